@@ -1,0 +1,1 @@
+# catalog codec targets.

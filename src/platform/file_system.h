@@ -1,0 +1,92 @@
+// Host file services behind a small interface: positioned block transfers with numbered
+// I/O results, file creation, directory listing and drive figures. The real realisation is
+// POSIX; tests use one that fails chosen calls with chosen numbers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qlz {
+
+// 0 for success, otherwise the number of the failure.
+using IoResult = std::uint16_t;
+
+namespace io {
+constexpr IoResult Ok = 0;
+constexpr IoResult FileNotFound = 2;
+constexpr IoResult PathNotFound = 3;
+constexpr IoResult AccessDenied = 5;
+constexpr IoResult NoMoreFiles = 18;
+constexpr IoResult FileExists = 80;
+constexpr IoResult ReadPastEnd = 100;  // a read delivered fewer bytes than asked
+constexpr IoResult DiskFull = 101;     // no room left for a write
+constexpr IoResult FileNotOpen = 103;
+constexpr IoResult OtherError = 106;   // any host failure without a closer number
+// The recoverable device conditions, offered for retry.
+constexpr IoResult WriteProtected = 150;
+constexpr IoResult DriveNotReady = 152;
+constexpr IoResult UnknownMedia = 157;
+constexpr IoResult WriteFault = 160;
+constexpr IoResult ReadFault = 161;
+constexpr IoResult HardwareFailure = 162;
+}  // namespace io
+
+// An open file with a current position.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads exactly count bytes at the current position; a short read gives ReadPastEnd
+  // (the position is then unspecified).
+  virtual IoResult Read(void* buffer, std::size_t count) = 0;
+  // Reads up to max bytes; got receives how many arrived (0 at the end of the file).
+  virtual IoResult ReadSome(void* buffer, std::size_t max, std::size_t& got) = 0;
+  // Writes exactly count bytes at the current position.
+  virtual IoResult Write(const void* data, std::size_t count) = 0;
+  virtual IoResult Seek(std::uint64_t position) = 0;
+  virtual std::uint64_t Position() const = 0;
+  virtual IoResult Size(std::uint64_t& size) = 0;
+  // Cuts the file at size bytes.
+  virtual IoResult Truncate(std::uint64_t size) = 0;
+  // Makes everything written so far durable.
+  virtual IoResult Sync() = 0;
+  virtual IoResult Close() = 0;
+  virtual const std::string& Path() const = 0;
+};
+
+enum class OpenMode { Read, ReadWrite };
+enum class CreateMode {
+  Truncate,   // an existing file is cut to zero length
+  Exclusive,  // fails with FileExists when the name exists, even if it appeared just now
+};
+
+// Total and free bytes of the file system holding a path; 0 or less when unknown.
+struct DriveSpace {
+  std::int64_t total = 0;
+  std::int64_t free = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Null on failure, with result set.
+  virtual std::unique_ptr<File> Open(std::string_view path, OpenMode mode, IoResult& result) = 0;
+  virtual std::unique_ptr<File> Create(std::string_view path, CreateMode mode,
+                                       IoResult& result) = 0;
+  // Names of the ordinary files of dir (no directories, no hidden or special files).
+  // PathNotFound (or another number) when dir cannot be searched.
+  virtual IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) = 0;
+  virtual DriveSpace SpaceOf(std::string_view path) = 0;
+  // The mount point of the file system holding path: it stands where a message names a
+  // drive letter.
+  virtual std::string MountPointOf(std::string_view path) = 0;
+  // Absolute directories ending with '/'.
+  virtual std::string CurrentDirectory() = 0;
+  virtual std::string HomeDirectory() = 0;
+  virtual std::string ProgramDirectory() = 0;
+};
+
+}  // namespace qlz

@@ -1,0 +1,1 @@
+# qlz_platform_files: POSIX files, the fault-injecting layer, directories, drives.

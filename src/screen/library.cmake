@@ -1,0 +1,1 @@
+# qlz_library: the screen library reader, colour scheme, display options.

@@ -1,0 +1,1 @@
+# qlz_shell: start-up, main menu, information and exit screens.

@@ -1,0 +1,1 @@
+# qlz_statistics: the catalog statistics screen.

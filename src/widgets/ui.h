@@ -1,0 +1,52 @@
+// The program-wide interface state every dialog works with: the screen, the screen
+// library with its colours, and the widgets' own program-wide state. One instance, made at
+// start-up and passed to every dialog.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/cell.h"
+#include "screen/color_scheme.h"
+#include "screen/text_screen.h"
+#include "text/short_string.h"
+
+namespace qlz {
+
+class ScreenLibrary;
+
+// Line editor state that lives for the whole run.
+struct EditorState {
+  bool InsertMode = false;
+  bool AutoAdvance = false;
+  CursorShape NormalCursorShape = 0x0607;
+};
+
+// The one message box that may be open.
+struct OpenMessageBox {
+  bool open = false;
+  int col = 0;
+  CellBlock saved;
+  std::uint16_t cursor = 0;
+};
+
+// The one progress bar.
+struct ProgressBar {
+  int row = 0;
+  int col = 0;
+  int width = 0;
+  double scale = 0;
+  ShortString noun{20};
+};
+
+struct Ui {
+  Ui(TextScreen& s, ScreenLibrary& l) : screen(s), library(l) {}
+
+  TextScreen& screen;
+  ScreenLibrary& library;
+  ColorScheme colors;
+  EditorState editor;
+  OpenMessageBox box;
+  ProgressBar progress;
+};
+
+}  // namespace qlz

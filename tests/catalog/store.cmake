@@ -1,0 +1,1 @@
+# catalog store tests.

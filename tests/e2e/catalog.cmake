@@ -1,0 +1,1 @@
+# catalog end-to-end tests

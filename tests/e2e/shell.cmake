@@ -1,0 +1,1 @@
+# main line end-to-end tests
