@@ -1,0 +1,19 @@
+// Results of the catalog store. AddEntry gives a positive slot number instead of StoreOk.
+#pragma once
+
+#include <cstdint>
+
+namespace qlz {
+
+using StoreResult = std::int16_t;
+
+constexpr StoreResult StoreOk = 0;
+constexpr StoreResult StoreReadError = -101;
+constexpr StoreResult StoreWriteError = -102;
+constexpr StoreResult StoreDamaged = -103;
+constexpr StoreResult StoreNoMemory = -201;
+constexpr StoreResult StoreDiskFull = -202;
+constexpr StoreResult StoreCatalogFull = -204;
+constexpr StoreResult StoreCancelled = -666;
+
+}  // namespace qlz

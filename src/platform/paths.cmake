@@ -1,0 +1,1 @@
+# qlz_platform_paths: ExpandPath, SplitPath.
