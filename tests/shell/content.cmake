@@ -1,0 +1,1 @@
+# layout tests of the search, form and report pictures
