@@ -19,6 +19,7 @@ namespace io {
 constexpr IoResult Ok = 0;
 constexpr IoResult FileNotFound = 2;
 constexpr IoResult PathNotFound = 3;
+constexpr IoResult TooManyOpenFiles = 4;
 constexpr IoResult AccessDenied = 5;
 constexpr IoResult NoMoreFiles = 18;
 constexpr IoResult FileExists = 80;

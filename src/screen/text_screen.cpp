@@ -8,9 +8,10 @@ TextScreen::TextScreen(Terminal& terminal) : terminal_(terminal) {}
 
 void TextScreen::WriteText(int row, int col, std::uint8_t attr, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    Cell& cell = At(row, col + static_cast<int>(i));
-    cell.ch = static_cast<std::uint8_t>(text[i]);
-    if (attr != KeepAttr) cell.attr = attr;
+    Cell* cell = Find(row, col + static_cast<int>(i));
+    if (cell == nullptr) continue;
+    cell->ch = static_cast<std::uint8_t>(text[i]);
+    if (attr != KeepAttr) cell->attr = attr;
   }
 }
 
@@ -31,9 +32,10 @@ void TextScreen::FillRect(int row, int col, int height, int width, std::uint8_t 
                           std::uint8_t ch) {
   for (int r = row; r < row + height; ++r) {
     for (int c = col; c < col + width; ++c) {
-      Cell& cell = At(r, c);
-      cell.ch = ch;
-      if (attr != KeepAttr) cell.attr = attr;
+      Cell* cell = Find(r, c);
+      if (cell == nullptr) continue;
+      cell->ch = ch;
+      if (attr != KeepAttr) cell->attr = attr;
     }
   }
 }
@@ -41,16 +43,19 @@ void TextScreen::FillRect(int row, int col, int height, int width, std::uint8_t 
 void TextScreen::PaintRect(int row, int col, int height, int width, std::uint8_t attr) {
   if (attr == KeepAttr) return;
   for (int r = row; r < row + height; ++r) {
-    for (int c = col; c < col + width; ++c) At(r, c).attr = attr;
+    for (int c = col; c < col + width; ++c) {
+      if (Cell* cell = Find(r, c)) cell->attr = attr;
+    }
   }
 }
 
 void TextScreen::DrawFrame(int row, int col, int height, int width, std::uint8_t inner_attr,
                            std::uint8_t frame_attr, const FrameChars& f) {
   auto put = [&](int r, int c, char ch, std::uint8_t attr) {
-    Cell& cell = At(r, c);
-    cell.ch = static_cast<std::uint8_t>(ch);
-    if (attr != KeepAttr) cell.attr = attr;
+    Cell* cell = Find(r, c);
+    if (cell == nullptr) return;
+    cell->ch = static_cast<std::uint8_t>(ch);
+    if (attr != KeepAttr) cell->attr = attr;
   };
   const int last_row = row + height - 1;
   const int last_col = col + width - 1;
@@ -70,11 +75,21 @@ void TextScreen::DrawFrame(int row, int col, int height, int width, std::uint8_t
 }
 
 CellBlock TextScreen::SaveRect(int row, int col, int height, int width) const {
+  // Callers keep the rectangle on the screen; the size is still capped at the screen so
+  // that a wrong call cannot run past the block, and cells off the screen read as blanks.
+  width = std::clamp(width, 0, kScreenCols);
+  height = std::clamp(height, 0, kScreenRows);
   CellBlock block;
   block.width = static_cast<std::uint8_t>(width);
   block.height = static_cast<std::uint8_t>(height);
   for (int r = 0; r < height; ++r) {
-    for (int c = 0; c < width; ++c) block.At(r + 1, c + 1) = CellAt(row + r, col + c);
+    for (int c = 0; c < width; ++c) {
+      const int sr = row + r;
+      const int sc = col + c;
+      if (sr >= 1 && sr <= kScreenRows && sc >= 1 && sc <= kScreenCols) {
+        block.At(r + 1, c + 1) = CellAt(sr, sc);
+      }
+    }
   }
   return block;
 }
@@ -83,6 +98,9 @@ void TextScreen::PutImage(int row, int col, const CellBlock& block) {
   const int w = block.width;
   const int h = block.height;
   if (w == 0 || h == 0) return;
+  // A block larger than the screen cannot be a valid block; its cells would lie beyond
+  // the storage.
+  if (w > kScreenCols || h > kScreenRows) return;
   if (col > kScreenCols || col + w - 1 < 1 || row > kScreenRows || row + h - 1 < 1) return;
   const int skip_top = std::max(0, 1 - row);
   const int skip_left = std::max(0, 1 - col);
@@ -116,20 +134,23 @@ void TextScreen::RestoreRect(int row, int col, int height, int width, const Cell
 
 void TextScreen::ScrollRect(int row, int col, int height, int width, int lines, int direction,
                             std::uint8_t attr) {
-  if (height <= 0 || width <= 0) return;
-  lines = std::clamp(lines, 0, height);
+  // Clip the window to the screen first; nothing outside it is touched.
+  const int top = std::max(row, 1);
+  const int left = std::max(col, 1);
+  const int bottom = std::min(row + height - 1, kScreenRows);
+  const int right = std::min(col + width - 1, kScreenCols);
+  if (top > bottom || left > right) return;
+  const int rows = bottom - top + 1;
+  // As with the video BIOS scroll, a count of 0 or of the whole height blanks the window.
+  if (lines <= 0 || lines > rows) lines = rows;
   const Cell blank{' ', attr};
   if (direction == 0) {
-    for (int r = row; r < row + height; ++r) {
-      for (int c = col; c < col + width; ++c) {
-        At(r, c) = r + lines < row + height ? At(r + lines, c) : blank;
-      }
+    for (int r = top; r <= bottom; ++r) {
+      for (int c = left; c <= right; ++c) At(r, c) = r + lines <= bottom ? At(r + lines, c) : blank;
     }
   } else {
-    for (int r = row + height - 1; r >= row; --r) {
-      for (int c = col; c < col + width; ++c) {
-        At(r, c) = r - lines >= row ? At(r - lines, c) : blank;
-      }
+    for (int r = bottom; r >= top; --r) {
+      for (int c = left; c <= right; ++c) At(r, c) = r - lines >= top ? At(r - lines, c) : blank;
     }
   }
 }

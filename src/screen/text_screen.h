@@ -26,7 +26,8 @@ class TextScreen {
   CellBlock SaveRect(int row, int col, int height, int width) const;
   void PutImage(int row, int col, const CellBlock& block);
   void RestoreRect(int row, int col, int height, int width, const CellBlock& full);
-  // direction 0 moves rows up, 1 down; freed rows become blanks in attr.
+  // direction 0 moves rows up, 1 down; freed rows become blanks in attr. lines of 0 or
+  // more than the height blanks the whole rectangle.
   void ScrollRect(int row, int col, int height, int width, int lines, int direction,
                   std::uint8_t attr);
 
@@ -63,6 +64,12 @@ class TextScreen {
 
  private:
   Cell& At(int row, int col) { return cells_[(row - 1) * kScreenCols + col - 1]; }
+  // The cell at (row, col), or nullptr off the screen: writes past the edges are dropped
+  // (no caller makes them; the guard keeps a wrong one from overwriting memory).
+  Cell* Find(int row, int col) {
+    if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return nullptr;
+    return &At(row, col);
+  }
 
   Terminal& terminal_;
   Cell cells_[kScreenCells];

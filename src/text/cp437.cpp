@@ -86,6 +86,37 @@ bool UnicodeToCp437(char32_t u, std::uint8_t& b) {
   return false;
 }
 
+char AsciiStandIn(std::uint8_t b) {
+  if (b >= 0x20 && b < 0x7F) return static_cast<char>(b);
+  if (b == 0x00 || b == 0xFF) return ' ';
+  // 0x80-0xAF: accented letters, currency and punctuation.
+  static constexpr char kLatin[] =
+      "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>";
+  static_assert(sizeof kLatin == 0x30 + 1);
+  if (b >= 0x80 && b <= 0xAF) return kLatin[b - 0x80];
+  if (b >= 0xB0 && b <= 0xB2) return '#';
+  if (b >= 0xDB && b <= 0xDF) return '#';
+  if (b >= 0xB3 && b <= 0xDA) {
+    const char32_t u = kGlyphs[b];
+    if (u == 0x2502 || u == 0x2551) return '|';
+    if (u == 0x2500 || u == 0x2550) return '-';
+    return '+';
+  }
+  // 0xE0-0xFE: Greek letters and mathematical signs.
+  static constexpr char kGreek[] = "aBGpSsutFTOd8oeN=+><()/~o..Vn2#";
+  static_assert(sizeof kGreek == 0x1F + 1);
+  if (b >= 0xE0) return kGreek[b - 0xE0];
+  // 0x01-0x1F and 0x7F: symbols.
+  switch (b) {
+    case 0x10: case 0x1A: return '>';
+    case 0x11: case 0x1B: return '<';
+    case 0x18: case 0x1E: return '^';
+    case 0x19: case 0x1F: return 'v';
+    case 0x07: case 0x09: return 'o';
+    default: return '*';
+  }
+}
+
 void AppendUtf8(std::string& out, char32_t u) {
   auto put = [&](unsigned v) { out.push_back(static_cast<char>(v)); };
   const auto v = static_cast<unsigned>(u);

@@ -13,6 +13,11 @@ char32_t Cp437ToUnicode(std::uint8_t b);
 // The byte whose glyph is u; false when no byte has it. Byte 0 is never produced.
 bool UnicodeToCp437(char32_t u, std::uint8_t& b);
 
+// An ASCII character that stands in for byte b's glyph on a terminal that cannot show it:
+// lines become - | +, shades and blocks #, accented letters their base letter, and
+// anything else without a likeness '?'. Printable ASCII stands for itself.
+char AsciiStandIn(std::uint8_t b);
+
 // UTF-8 helpers for the sources and the terminal.
 void AppendUtf8(std::string& out, char32_t u);
 // Decodes one code point at pos and advances pos; malformed input gives U+FFFD and

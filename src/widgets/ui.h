@@ -21,7 +21,8 @@ struct EditorState {
   CursorShape NormalCursorShape = 0x0607;
 };
 
-// The one message box that may be open.
+// The one message box that may be open: its left column, the cells it covers (with the
+// shadow area) and the cursor position when it opened (row high, column low).
 struct OpenMessageBox {
   bool open = false;
   int col = 0;
@@ -29,7 +30,8 @@ struct OpenMessageBox {
   std::uint16_t cursor = 0;
 };
 
-// The one progress bar.
+// The one progress bar: where it is, half-cells per unit of work, and the noun of the
+// cancel question.
 struct ProgressBar {
   int row = 0;
   int col = 0;
@@ -47,6 +49,8 @@ struct Ui {
   EditorState editor;
   OpenMessageBox box;
   ProgressBar progress;
+  // The help viewer's bar reopens on the item last used; it starts on Next.
+  int help_choice = 2;
 };
 
 }  // namespace qlz

@@ -1,1 +1,4 @@
-# terminal tests
+add_executable(qlz_terminal_tests
+  key_decoder_test.cpp)
+target_link_libraries(qlz_terminal_tests PRIVATE qlz_platform_terminal GTest::gtest_main)
+gtest_discover_tests(qlz_terminal_tests)

@@ -1,0 +1,48 @@
+// Loading, creating, committing and closing the catalog, and the index operations the rest
+// of the store builds on.
+#pragma once
+
+#include "catalog/catalog_session.h"
+#include "catalog/store_result.h"
+
+namespace qlz {
+
+struct Ui;
+
+// Opens Dir + Name + Ext of the session's path and builds the index and the keywords from
+// it, with a progress panel that Esc can cancel. Free records next to each other are
+// joined on disk as they are found. StoreOk, StoreReadError, StoreWriteError,
+// StoreDamaged, StoreNoMemory or StoreCancelled; on anything but StoreOk no catalog is
+// open afterwards.
+StoreResult LoadCatalog(CatalogSession& session, Ui& ui);
+
+// Creates the file as an empty catalog (120 bytes) carrying path.Comment and leaves it
+// open. The file must not exist yet: an existing name fails (the create command has
+// refused such names already). StoreOk or StoreWriteError.
+StoreResult CreateCatalog(CatalogSession& session, Ui& ui);
+
+// Rewrites the header with path.Comment and the record count, and sets HeaderDirty.
+StoreResult WriteCatalogHeader(CatalogSession& session, Ui& ui);
+
+// Writes the record count at offset 118 and makes everything written so far durable.
+// Clears HeaderDirty on success; StoreWriteError leaves it as it was.
+StoreResult CommitCatalog(CatalogSession& session, Ui& ui);
+
+// Forgets the open catalog: commits a dirty header, closes the file, releases every
+// summary and keyword, empties the index. Shows a "Please Wait" box over 50 records.
+void ClearCatalog(CatalogSession& session, Ui& ui);
+
+// At program end: commits a dirty header and closes the file, if a catalog is open.
+void CloseCatalogAtExit(CatalogSession& session, Ui& ui);
+
+// Writes one zero-filled free record over the extent of slot (its FilePosition and
+// RecordLength). StoreOk or StoreWriteError.
+StoreResult WriteFreeRecord(CatalogSession& session, Ui& ui, const IndexSlot& slot);
+
+// Zeroes all slots and both counts; with release, the summaries are given back first.
+void ClearIndex(CatalogSession& session, bool release);
+
+// The entry slot (1 to RecordCount) holding summary, 0 when none does.
+int SlotOfSummary(const CatalogIndex& index, const EntrySummary* summary);
+
+}  // namespace qlz

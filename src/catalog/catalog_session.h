@@ -1,0 +1,103 @@
+// The open catalog: its file, the in-memory index of its records, its keywords, its
+// location and the two state flags. One instance lives for the whole run (made by main on
+// the heap: the index is a fixed array of 2500 slots) and is passed to every operation
+// that reads or changes the catalog.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "entries/keyword_dictionary.h"
+#include "platform/file_system.h"
+#include "text/short_string.h"
+
+namespace qlz {
+
+constexpr int kMaxRecords = 2500;
+constexpr std::uint32_t kFirstRecordOffset = 120;
+constexpr std::uint32_t kRecordCountOffset = 118;
+constexpr std::uint16_t kRecordHeaderSize = 3;
+// Free records are held to this length on load; deleting joins only below it.
+constexpr std::uint32_t kMaxFreeRecord = 32768;
+
+// Where the current catalog lives: the file is Dir + Name + Ext.
+struct CatalogPath {
+  ShortString Dir{79};  // absolute, ending with '/' once set
+  ShortString Name{8};
+  ShortString Ext{4};  // ".QLX" once set
+  ShortString Comment{40};
+};
+
+// What searching, sorting and the match list need of an entry; the rest stays on disk.
+// Summaries never move while their entry is in the index, so others may keep pointers.
+struct EntrySummary {
+  std::uint16_t Category = 0;
+  ShortString Title{60};
+  std::uint8_t IssueNo = 0;
+  ShortString Keywords{60};
+};
+
+namespace slot_kind {
+constexpr std::uint8_t None = 0;
+constexpr std::uint8_t Entry = 1;
+constexpr std::uint8_t Free = 2;
+}  // namespace slot_kind
+
+// One record of the file.
+struct IndexSlot {
+  std::uint32_t FilePosition = 0;  // offset of the record header
+  std::uint16_t RecordLength = 0;  // header included
+  EntrySummary* Summary = nullptr;  // owned; set exactly for entry slots
+  std::uint8_t Kind = slot_kind::None;
+};
+
+// Slots[1] to Slots[RecordCount] describe the records in file order; Slots[0] is unused
+// so that slot numbers index the array directly. Slots above RecordCount are zero.
+struct CatalogIndex {
+  IndexSlot Slots[kMaxRecords + 1] = {};
+  std::uint16_t RecordCount = 0;
+  std::uint16_t EntryCount = 0;
+};
+
+// Gives EntrySummaries out one by one; null when no memory is left, never an exception.
+// Tests substitute one that runs out.
+class SummaryAllocator {
+ public:
+  virtual ~SummaryAllocator() = default;
+  virtual EntrySummary* Allocate() = 0;
+  virtual void Release(EntrySummary* summary) = 0;
+};
+
+// The ordinary heap, with non-throwing allocation.
+class HeapSummaryAllocator : public SummaryAllocator {
+ public:
+  EntrySummary* Allocate() override;
+  void Release(EntrySummary* summary) override;
+};
+
+struct CatalogSession {
+  explicit CatalogSession(FileSystem& fs) : files(fs) {}
+  CatalogSession(const CatalogSession&) = delete;
+  CatalogSession& operator=(const CatalogSession&) = delete;
+  // Summaries still held are given back; the file closes without a commit (the program
+  // commits through CloseCatalogAtExit before this).
+  ~CatalogSession();
+
+  FileSystem& files;
+  std::unique_ptr<File> file;  // the open catalog file while CatalogOpen
+  CatalogIndex index;
+  KeywordDictionary keywords;
+  CatalogPath path;
+  bool CatalogOpen = false;
+  bool HeaderDirty = false;
+
+  HeapSummaryAllocator heap_summaries;
+  SummaryAllocator* summaries = &heap_summaries;
+  // The size of the largest free block of memory, for the reserves kept before loading
+  // or adding an entry. Unset: this host has no such measure and the reserve always holds.
+  std::function<std::size_t()> largest_free_block;
+};
+
+}  // namespace qlz

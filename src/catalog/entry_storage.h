@@ -1,0 +1,33 @@
+// Adding, deleting and reading single entries of the open catalog, reusing free space.
+#pragma once
+
+#include "catalog/catalog_session.h"
+#include "catalog/store_result.h"
+#include "entries/entry_record.h"
+
+namespace qlz {
+
+struct Ui;
+
+// Stores the entry in the first free record large enough (splitting off a rest of 5
+// bytes or more), or else at the end of the file, and commits. Gives the new slot number
+// (1 to 2500) or StoreWriteError, StoreNoMemory, StoreDiskFull, StoreCatalogFull. The
+// keywords are the caller's to bring up to date.
+StoreResult AddEntry(CatalogSession& session, Ui& ui, EntryRecord entry);
+
+// Turns entry slot `slot` into free space joined with free neighbours; the last record of
+// the file is cut off instead. slot is lowered by one when the record joined the one
+// before it. The entry is gone from the index whatever the result (StoreOk or
+// StoreWriteError); its summary pointer is no longer valid.
+StoreResult DeleteEntry(CatalogSession& session, Ui& ui, int& slot);
+
+// Reads and decodes the entry of slot. StoreOk or StoreReadError.
+StoreResult ReadEntry(CatalogSession& session, Ui& ui, int slot, EntryRecord& entry);
+
+// The message for a failed AddEntry.
+void ShowStoreError(Ui& ui, StoreResult result);
+
+// True when there is memory for one more entry; otherwise shows why and gives false.
+bool CheckEntryMemory(CatalogSession& session, Ui& ui);
+
+}  // namespace qlz

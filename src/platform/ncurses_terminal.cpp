@@ -1,0 +1,387 @@
+#include "platform/ncurses_terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <deque>
+#include <thread>
+
+#include "platform/program_exit.h"
+#include "platform/signals.h"
+#include "text/cp437.h"
+
+// term.h defines macros named like terminfo capabilities; the ones that clash with
+// ordinary words are removed.
+#undef lines
+#undef columns
+
+namespace qlz {
+namespace {
+
+constexpr char kModifyOtherKeysOn[] = "\x1B[>4;1m";
+constexpr char kModifyOtherKeysOff[] = "\x1B[>4m";
+
+// Terminal facts that change how colours are drawn.
+struct Quirks {
+  bool has_colors = false;
+  bool sixteen_colors = false;  // 16 foregrounds as colours; otherwise bright is bold
+};
+
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// PC colour order is blue-green-red from bit 0; curses has red at bit 0 and blue at bit 2.
+short CursesColor(int pc) {
+  const int rgb = ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
+  return static_cast<short>(rgb | (pc & 8));
+}
+
+// Pair numbers: pair 0 is fixed to light grey on black, so the index is arranged with an
+// exclusive-or so that that combination falls on it.
+short PairOf(int fg, int bg, bool sixteen) {
+  const int index = sixteen ? (bg * 16 + fg) : (bg * 8 + fg);
+  return static_cast<short>(index ^ 7);
+}
+
+// A string capability of the terminal, or nullptr.
+const char* Capability(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
+  return value;
+}
+
+}  // namespace
+
+struct NcursesTerminal::Impl {
+  Options options;
+  SCREEN* screen = nullptr;
+  FILE* out = nullptr;
+  FILE* in = nullptr;
+  bool active = false;
+  bool utf8 = false;
+  Quirks quirks;
+  KeyDecoder decoder{25};
+  std::deque<KeyCode> ready;
+  bool sounding = false;
+  bool too_small = false;
+  // The grid as last presented, and what curses has been given of it.
+  Cell cells[kScreenCells];
+  Cell drawn[kScreenCells];
+  bool drawn_valid[kScreenCells] = {};
+  int cursor_row = 1;
+  int cursor_col = 1;
+  CursorShape shape = 0x0607;
+  CursorShape shown_shape = 0;
+  bool shape_known = false;
+  wchar_t glyphs[256] = {};
+};
+
+NcursesTerminal::NcursesTerminal(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::unique_ptr<NcursesTerminal> NcursesTerminal::Start(std::string& error,
+                                                         const Options& options) {
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  std::setlocale(LC_ALL, "");
+  impl->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  const int in_fd = dup(options.in_fd);
+  const int out_fd = dup(options.out_fd);
+  impl->in = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
+  impl->out = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
+  if (impl->in == nullptr || impl->out == nullptr || !isatty(options.out_fd)) {
+    if (impl->in != nullptr) std::fclose(impl->in);
+    if (impl->out != nullptr) std::fclose(impl->out);
+    error = "The standard output is not a terminal.";
+    return nullptr;
+  }
+  impl->screen = newterm(nullptr, impl->out, impl->in);
+  if (impl->screen == nullptr) {
+    std::fclose(impl->in);
+    std::fclose(impl->out);
+    const char* term = std::getenv("TERM");
+    error = std::string("This terminal type is unknown: TERM=") + (term ? term : "") + ".";
+    return nullptr;
+  }
+  set_term(impl->screen);
+  impl->active = true;
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  meta(stdscr, TRUE);
+  // Keys are read from the descriptor and decoded here, so curses neither reads input nor
+  // breaks off screen updates when typeahead is pending.
+  typeahead(-1);
+  leaveok(stdscr, FALSE);
+
+  int escape_delay = 25;
+  if (const char* env = std::getenv("ESCDELAY")) escape_delay = std::atoi(env);
+  impl->decoder = KeyDecoder(escape_delay, impl->utf8);
+  // The terminal's own names for the keys, where they differ from the common forms.
+  const struct {
+    const char* name;
+    KeyCode key;
+  } kNamedKeys[] = {
+      {"kcuu1", keys::Up},     {"kcud1", keys::Down},  {"kcub1", keys::Left},
+      {"kcuf1", keys::Right},  {"khome", keys::Home},  {"kend", keys::End},
+      {"kich1", keys::Ins},    {"kdch1", keys::Del},   {"kpp", keys::PgUp},
+      {"knp", keys::PgDn},     {"kcbt", keys::ShiftTab}, {"kent", keys::Enter},
+      {"kf1", keys::F1},       {"kf2", keys::F2},      {"kf3", keys::F3},
+      {"kf4", keys::F4},       {"kf5", keys::F5},      {"kf6", keys::F6},
+      {"kf7", keys::F7},       {"kf8", keys::F8},      {"kf9", keys::F9},
+      {"kf10", keys::F10},     {"kLFT5", keys::CtrlLeft}, {"kRIT5", keys::CtrlRight},
+      {"kHOM5", keys::CtrlHome}, {"kEND5", keys::CtrlEnd},
+  };
+  for (const auto& named : kNamedKeys) {
+    if (const char* seq = Capability(named.name)) impl->decoder.AddSequence(seq, named.key);
+  }
+
+  impl->quirks.has_colors = has_colors();
+  if (impl->quirks.has_colors) {
+    start_color();
+    impl->quirks.sixteen_colors = COLORS >= 16 && COLOR_PAIRS >= 128;
+    const int fgs = impl->quirks.sixteen_colors ? 16 : 8;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < fgs; ++fg) {
+        const short pair = PairOf(fg, bg, impl->quirks.sixteen_colors);
+        if (pair != 0 && pair < COLOR_PAIRS) init_pair(pair, CursesColor(fg), CursesColor(bg));
+      }
+    }
+  }
+
+  for (int b = 0; b < 256; ++b) {
+    const auto u = static_cast<wchar_t>(Cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    // A glyph the locale cannot write as one column gets its ASCII stand-in.
+    const bool usable = impl->utf8 && wcwidth(u) == 1;
+    impl->glyphs[b] = usable ? u : static_cast<wchar_t>(AsciiStandIn(static_cast<std::uint8_t>(b)));
+  }
+
+  std::unique_ptr<NcursesTerminal> terminal(new NcursesTerminal(std::move(impl)));
+  terminal->monochrome_ = !terminal->impl_->quirks.has_colors;
+  erase();
+  refresh();
+  putp(kModifyOtherKeysOn);
+  std::fflush(terminal->impl_->out);
+  if (options.own_process) {
+    InstallSignalFlags();
+    NcursesTerminal* self = terminal.get();
+    SetTerminalRestorer([self] { self->Restore(); });
+  }
+  terminal->HandleResize();
+  return terminal;
+}
+
+NcursesTerminal::~NcursesTerminal() {
+  Restore();
+  if (impl_->options.own_process) SetTerminalRestorer(nullptr);
+}
+
+void NcursesTerminal::Restore() {
+  if (!impl_->active) return;
+  impl_->active = false;
+  if (const char* reset = Capability("Se")) putp(reset);
+  putp(kModifyOtherKeysOff);
+  curs_set(1);
+  endwin();
+  std::fflush(impl_->out);
+  delscreen(impl_->screen);
+  impl_->screen = nullptr;
+  std::fclose(impl_->out);
+  std::fclose(impl_->in);
+}
+
+CursorShape NcursesTerminal::InitialCursorShape() const {
+  return monochrome_ ? kMonoCursor : 0x0607;
+}
+
+void NcursesTerminal::DrawCell(int index) {
+  Impl& im = *impl_;
+  const Cell cell = im.cells[index];
+  const int fg = cell.attr & 0x0F;
+  const int bg = (cell.attr >> 4) & 0x07;
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  if (im.quirks.has_colors) {
+    if (im.quirks.sixteen_colors) {
+      pair = PairOf(fg, bg, true);
+    } else {
+      pair = PairOf(fg & 7, bg, false);
+      if (fg & 8) attrs |= A_BOLD;
+    }
+  } else {
+    // Without colours: a light background shows reversed, a bright foreground bold.
+    if (bg >= 4 || bg == 7) attrs |= A_REVERSE;
+    if (fg & 8) attrs |= A_BOLD;
+  }
+  if (cell.attr & 0x80) attrs |= A_BLINK;
+  const wchar_t text[2] = {im.glyphs[cell.ch], L'\0'};
+  cchar_t cc;
+  setcchar(&cc, text, attrs, pair, nullptr);
+  mvadd_wch(index / kScreenCols, index % kScreenCols, &cc);
+  im.drawn[index] = cell;
+  im.drawn_valid[index] = true;
+}
+
+void NcursesTerminal::Update() {
+  Impl& im = *impl_;
+  if (!im.active || im.too_small) return;
+  for (int i = 0; i < kScreenCells; ++i) {
+    if (!im.drawn_valid[i] || !(im.drawn[i] == im.cells[i])) DrawCell(i);
+  }
+  const CursorShape shape = im.shape;
+  const bool hidden = shape == kHiddenCursor || (shape & 0x2000) != 0;
+  const bool block = !hidden && (shape >> 8) <= 2;
+  if (!im.shape_known || shape != im.shown_shape) {
+    if (hidden) {
+      curs_set(0);
+    } else if (block) {
+      // DECSCUSR where the terminal has it; otherwise curses' "very visible" cursor.
+      if (const char* set_style = Capability("Ss")) {
+        putp(tiparm(set_style, 2));
+        curs_set(1);
+      } else {
+        curs_set(2);
+      }
+    } else {
+      if (const char* reset = Capability("Se")) putp(reset);
+      curs_set(1);
+    }
+    im.shown_shape = shape;
+    im.shape_known = true;
+  }
+  move(std::clamp(im.cursor_row, 1, kScreenRows) - 1, std::clamp(im.cursor_col, 1, kScreenCols) - 1);
+  refresh();
+}
+
+void NcursesTerminal::Present(const Cell (&cells)[kScreenCells], int cursor_row, int cursor_col,
+                              CursorShape shape) {
+  Impl& im = *impl_;
+  std::memcpy(im.cells, cells, sizeof im.cells);
+  im.cursor_row = cursor_row;
+  im.cursor_col = cursor_col;
+  im.shape = shape;
+  HandleSignals();
+  Update();
+}
+
+void NcursesTerminal::RedrawAll() {
+  Impl& im = *impl_;
+  std::fill(std::begin(im.drawn_valid), std::end(im.drawn_valid), false);
+  im.shape_known = false;
+  clearok(curscr, TRUE);
+  Update();
+}
+
+void NcursesTerminal::HandleResize() {
+  Impl& im = *impl_;
+  winsize size{};
+  if (ioctl(im.options.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resize_term(size.ws_row, size.ws_col);
+  }
+  im.too_small = LINES < kScreenRows || COLS < kScreenCols;
+  erase();
+  if (im.too_small) {
+    // The notice stays until the terminal is large enough; keys meanwhile are dropped.
+    char notice[96];
+    std::snprintf(notice, sizeof notice, "Please make the terminal at least 80 x 25 (now %d x %d).",
+                  COLS, LINES);
+    curs_set(1);
+    im.shape_known = false;
+    mvaddnstr(0, 0, notice, COLS);
+    refresh();
+    return;
+  }
+  RedrawAll();
+}
+
+void NcursesTerminal::HandleSignals() {
+  if (TakeEndRequest()) EndProgram(0);
+  if (TakeResize()) HandleResize();
+}
+
+void NcursesTerminal::Pump(int wait_ms) {
+  Impl& im = *impl_;
+  HandleSignals();
+  pollfd fd{im.options.in_fd, POLLIN, 0};
+  const int ready = poll(&fd, 1, wait_ms);
+  if (ready < 0) {
+    if (errno != EINTR && errno != EAGAIN) EndProgram(0);
+    HandleSignals();
+    return;
+  }
+  if (ready > 0) {
+    char bytes[256];
+    const ssize_t n = read(im.options.in_fd, bytes, sizeof bytes);
+    if (n == 0) EndProgram(0);  // end of input: the terminal is gone
+    if (n < 0) {
+      if (errno != EINTR && errno != EAGAIN) EndProgram(0);
+    } else if (!im.too_small) {
+      im.decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), NowMs());
+    }
+  }
+  for (;;) {
+    const DecodedKey key = im.decoder.Next(NowMs());
+    if (key.kind == DecodedKey::None) break;
+    if (key.kind == DecodedKey::Drop) {
+      beep();
+      continue;
+    }
+    im.ready.push_back(key.key);
+  }
+  HandleSignals();
+}
+
+KeyCode NcursesTerminal::ReadKey() {
+  Impl& im = *impl_;
+  while (im.ready.empty()) {
+    // Wake at the decoder's deadline to decide a lone Esc, and now and then to look at
+    // the signal flags (a signal also interrupts the wait).
+    int wait_ms = 500;
+    if (im.decoder.Pending()) {
+      wait_ms = static_cast<int>(std::clamp<std::int64_t>(im.decoder.Deadline() - NowMs(), 0, 500));
+    }
+    Pump(wait_ms);
+  }
+  const KeyCode key = im.ready.front();
+  im.ready.pop_front();
+  return key;
+}
+
+bool NcursesTerminal::KeyPressed() {
+  Pump(0);
+  return !impl_->ready.empty();
+}
+
+void NcursesTerminal::Sound(int hz) {
+  if (hz <= 18) return;
+  // No speaker to program: the bell rings once when a tone starts from silence.
+  if (!impl_->sounding) beep();
+  impl_->sounding = true;
+}
+
+void NcursesTerminal::NoSound() { impl_->sounding = false; }
+
+void NcursesTerminal::Delay(int ms) {
+  const std::int64_t until = NowMs() + ms;
+  for (std::int64_t now = NowMs(); now < until; now = NowMs()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(until - now));
+    HandleSignals();
+  }
+}
+
+}  // namespace qlz

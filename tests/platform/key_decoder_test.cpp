@@ -1,0 +1,201 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/char_keys.h"
+
+namespace qlz {
+namespace {
+
+std::string Printable(std::string_view bytes) {
+  std::string out;
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == 0x1B) {
+      out += "ESC";
+    } else if (b < 0x20 || b >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// Every key the decoder gives for bytes that arrive at once, then once the Esc delay has
+// passed (D stands for a dropped character).
+std::vector<KeyCode> DecodeAll(std::string_view bytes, KeyDecoder decoder = KeyDecoder(25)) {
+  std::vector<KeyCode> out;
+  decoder.Feed(bytes, 1000);
+  for (std::int64_t now : {1000, 2000}) {
+    for (DecodedKey k = decoder.Next(now); k.kind != DecodedKey::None; k = decoder.Next(now))
+      out.push_back(k.kind == DecodedKey::Key ? k.key : KeyCode{0xDDDD});
+  }
+  return out;
+}
+
+struct Case {
+  const char* bytes;
+  KeyCode key;
+};
+
+void ExpectKeys(const char* terminal, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << terminal << " " << Printable(c.bytes));
+    const auto got = DecodeAll(c.bytes);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], c.key) << std::hex << got[0];
+  }
+}
+
+// Keys that every terminal sends the same way.
+TEST(KeyDecoderTest, ControlKeys) {
+  ExpectKeys("any", {
+                        {"\x1B", keys::Esc},
+                        {"\t", keys::Tab},
+                        {"\r", keys::Enter},
+                        {"\n", keys::CtrlEnter},
+                        {"\x7F", keys::Backspace},
+                        {"\x08", keys::Backspace},
+                        {" ", keys::Space},
+                        {"\x03", 0x2E03},  // Ctrl-C is an ordinary key
+                        {"a", 0x1E61},
+                        {"A", 0x1E41},
+                        {"7", 0x0837},
+                        {"?", 0x353F},
+                    });
+}
+
+TEST(KeyDecoderTest, Xterm) {
+  ExpectKeys("xterm", {
+                          {"\x1B[A", keys::Up},        {"\x1B[B", keys::Down},
+                          {"\x1B[C", keys::Right},     {"\x1B[D", keys::Left},
+                          {"\x1BOA", keys::Up},        {"\x1BOD", keys::Left},
+                          {"\x1B[H", keys::Home},      {"\x1B[F", keys::End},
+                          {"\x1BOH", keys::Home},      {"\x1BOF", keys::End},
+                          {"\x1B[2~", keys::Ins},      {"\x1B[3~", keys::Del},
+                          {"\x1B[5~", keys::PgUp},     {"\x1B[6~", keys::PgDn},
+                          {"\x1BOP", keys::F1},        {"\x1BOQ", keys::F2},
+                          {"\x1BOR", keys::F3},        {"\x1BOS", keys::F4},
+                          {"\x1B[15~", keys::F5},      {"\x1B[17~", keys::F6},
+                          {"\x1B[18~", keys::F7},      {"\x1B[19~", keys::F8},
+                          {"\x1B[20~", keys::F9},      {"\x1B[21~", keys::F10},
+                          {"\x1B[Z", keys::ShiftTab},  {"\x1B[1;5D", keys::CtrlLeft},
+                          {"\x1B[1;5C", keys::CtrlRight}, {"\x1B[1;5H", keys::CtrlHome},
+                          {"\x1B[1;5F", keys::CtrlEnd}, {"\x1B[27;5;13~", keys::CtrlEnter},
+                          {"\x1B[27;2;9~", keys::ShiftTab}, {"\x1B[1;2A", keys::Up},
+                          {"\x1BOM", keys::Enter},
+                      });
+}
+
+TEST(KeyDecoderTest, TmuxAndScreen) {
+  ExpectKeys("tmux", {
+                         {"\x1B[1~", keys::Home},       {"\x1B[4~", keys::End},
+                         {"\x1B[13;5u", keys::CtrlEnter}, {"\x1B[13u", keys::Enter},
+                         {"\x1B[1;5D", keys::CtrlLeft}, {"\x1B[1;5C", keys::CtrlRight},
+                         {"\x1B[1;5H", keys::CtrlHome}, {"\x1B[1;5F", keys::CtrlEnd},
+                         {"\x1B[1;5~", keys::CtrlHome}, {"\x1B[4;5~", keys::CtrlEnd},
+                         {"\x1B[97;5u", 0x1E01},        {"\x1B[9;2u", keys::ShiftTab},
+                     });
+}
+
+TEST(KeyDecoderTest, LinuxConsoleAndRxvt) {
+  ExpectKeys("linux", {
+                          {"\x1B[[A", keys::F1}, {"\x1B[[B", keys::F2}, {"\x1B[[C", keys::F3},
+                          {"\x1B[[D", keys::F4}, {"\x1B[[E", keys::F5}, {"\x1B[1~", keys::Home},
+                          {"\x1B[4~", keys::End}, {"\x1B[11~", keys::F1}, {"\x1B[14~", keys::F4},
+                          {"\x1B[7~", keys::Home}, {"\x1B[8~", keys::End},
+                          {"\x1BOd", keys::CtrlLeft}, {"\x1BOc", keys::CtrlRight},
+                      });
+}
+
+TEST(KeyDecoderTest, Utf8ToCodePage) {
+  ExpectKeys("utf8", {
+                         {"\xC3\xA9", 0x0082},  // é
+                         {"\xC2\xA3", 0x009C},  // £
+                         {"\xC3\xBC", 0x0081},  // ü
+                         {"\xE2\x96\x91", 0x00B0},  // light shade
+                     });
+  // No code page character: dropped (the terminal beeps), and the next key survives.
+  EXPECT_EQ(DecodeAll("\xE2\x82\xAC" "a"), (std::vector<KeyCode>{0xDDDD, 0x1E61}));
+  EXPECT_EQ(DecodeAll("\xF0\x9F\x98\x80"), (std::vector<KeyCode>{0xDDDD}));
+  // A stray continuation byte and a cut sequence are dropped, not turned into letters.
+  EXPECT_EQ(DecodeAll("\x80" "b"), (std::vector<KeyCode>{0xDDDD, 0x3062}));
+  EXPECT_EQ(DecodeAll("\xC3" "b"), (std::vector<KeyCode>{0xDDDD, 0x3062}));
+  // Without UTF-8 each byte is a Latin-1 character.
+  EXPECT_EQ(DecodeAll("\xE9", KeyDecoder(25, false)), (std::vector<KeyCode>{0x0082}));
+}
+
+TEST(KeyDecoderTest, LoneEscWaitsForTheDelay) {
+  KeyDecoder decoder(25);
+  decoder.Feed("\x1B", 100);
+  EXPECT_EQ(decoder.Next(100).kind, DecodedKey::None);
+  EXPECT_EQ(decoder.Next(124).kind, DecodedKey::None);
+  EXPECT_EQ(decoder.Deadline(), 125);
+  const DecodedKey esc = decoder.Next(125);
+  EXPECT_EQ(esc.kind, DecodedKey::Key);
+  EXPECT_EQ(esc.key, keys::Esc);
+  EXPECT_FALSE(decoder.Pending());
+}
+
+TEST(KeyDecoderTest, EscStartingASequenceInPieces) {
+  // The rest of the sequence comes 20 ms later, inside the delay: one key.
+  KeyDecoder decoder(25);
+  decoder.Feed("\x1B", 100);
+  EXPECT_EQ(decoder.Next(110).kind, DecodedKey::None);
+  decoder.Feed("[1;", 120);
+  EXPECT_EQ(decoder.Next(140).kind, DecodedKey::None);  // the delay counts from the last byte
+  decoder.Feed("5D", 141);
+  const DecodedKey key = decoder.Next(141);
+  EXPECT_EQ(key.key, keys::CtrlLeft);
+  EXPECT_FALSE(decoder.Pending());
+
+  // Esc, then '[' typed after the delay: Esc and then the '[' key.
+  decoder.Feed("\x1B", 200);
+  EXPECT_EQ(decoder.Next(230).key, keys::Esc);
+  decoder.Feed("[", 230);
+  EXPECT_EQ(decoder.Next(230).key, 0x1A5B);
+}
+
+TEST(KeyDecoderTest, SequencesBackToBack) {
+  EXPECT_EQ(DecodeAll("\x1B[A\x1B[B\x1B\x1B[6~x"),
+            (std::vector<KeyCode>{keys::Up, keys::Down, keys::Esc, keys::PgDn, 0x2D78}));
+  // Esc then a letter (Alt-letter): both keys.
+  EXPECT_EQ(DecodeAll("\x1Bq"), (std::vector<KeyCode>{keys::Esc, 0x1071}));
+  // Sequences of no use here are swallowed whole instead of typing their letters.
+  EXPECT_EQ(DecodeAll("\x1B[23~\x1B[<0;3;4M\x1B[?1;2c\x1B[I" "z"), (std::vector<KeyCode>{0x2C7A}));
+}
+
+TEST(KeyDecoderTest, AddedSequencesWin) {
+  KeyDecoder decoder(25);
+  decoder.AddSequence("\x1B[1;5D", keys::CtrlLeft);
+  decoder.AddSequence("\x1Bz9", keys::F9);  // a sequence the built-in rules do not know
+  EXPECT_EQ(DecodeAll("\x1Bz9\x1B[1;5D", decoder), (std::vector<KeyCode>{keys::F9, keys::CtrlLeft}));
+  // A prefix of an added sequence waits like any other.
+  decoder.Feed("\x1Bz", 0);
+  EXPECT_EQ(decoder.Next(10).kind, DecodedKey::None);
+  decoder.Feed("9", 10);
+  EXPECT_EQ(decoder.Next(10).key, keys::F9);
+}
+
+TEST(CharKeysTest, TypedCharactersCarryTheirKeys) {
+  EXPECT_EQ(KeyOfChar(' '), keys::Space);
+  EXPECT_EQ(KeyOfChar('\r'), keys::Enter);
+  EXPECT_EQ(KeyOfChar(0x1B), keys::Esc);
+  EXPECT_EQ(KeyOfChar('y'), 0x1579);
+  EXPECT_EQ(KeyOfChar('N'), 0x314E);
+  EXPECT_EQ(KeyOfChar('0'), 0x0B30);
+  EXPECT_EQ(KeyOfChar(0x82), 0x0082);
+  // Every printable ASCII character has a key.
+  for (int ch = 0x21; ch < 0x7F; ++ch)
+    EXPECT_NE(ScanCodeOfChar(static_cast<std::uint8_t>(ch)), 0) << static_cast<char>(ch);
+}
+
+}  // namespace
+}  // namespace qlz
