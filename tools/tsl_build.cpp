@@ -351,9 +351,8 @@ bool CheckItems(const std::map<int, const Item*>& by_number, const CompileOption
       const std::size_t length =
           item->palette >= kFirstPalette ? tsl::kMaxRecordLength : palette->second->color.size();
       if (item->max_index >= length) {
-        error = where + "palette index " + Hex2(item->max_index).substr(1) +
-                " is past the " + std::to_string(length) + " bytes of record " +
-                std::to_string(item->palette);
+        error = where + "palette index " + Hex2(item->max_index).substr(1) + " is past the " +
+                std::to_string(length) + " bytes of record " + std::to_string(item->palette);
         return false;
       }
     } else if ((number < 1 || number >= tsl::kFirstImage) &&
@@ -364,15 +363,10 @@ bool CheckItems(const std::map<int, const Item*>& by_number, const CompileOption
   }
   if (options.require_program_items) {
     for (int n = 1; n <= tsl::kLastImage; ++n) {
+      // The number ranges above already made 1-5 records and 6-43 images.
       if (by_number.count(n) == 0) {
         error = "screen library: item " + std::to_string(n) +
                 " is not defined in any source (items 1-43 are all needed)";
-        return false;
-      }
-      const bool is_image = by_number.at(n)->is_image;
-      if (is_image != (n >= tsl::kFirstImage)) {
-        error = Where(by_number.at(n)->file, by_number.at(n)->line) + "item " +
-                std::to_string(n) + " must be " + (is_image ? "a record" : "an image");
         return false;
       }
     }
@@ -388,8 +382,8 @@ std::vector<std::uint8_t> EncodeImageRuns(const ImageRuns& runs) {
   for (int i = 0; i < cells;) {
     int n = 1;
     while (i + n < cells && n < tsl::kMaxRunCount && runs.index[i + n] == runs.index[i]) ++n;
-    const auto word = static_cast<std::uint32_t>(((n >> 8) << 12) | (runs.index[i] << 8) |
-                                                 (n & 0xFF));
+    const auto word =
+        static_cast<std::uint32_t>(((n >> 8) << 12) | (runs.index[i] << 8) | (n & 0xFF));
     out.push_back(static_cast<std::uint8_t>(word & 0xFF));
     out.push_back(static_cast<std::uint8_t>(word >> 8));
     i += n;
@@ -426,8 +420,7 @@ bool CompileSources(const std::vector<SourceFile>& sources, std::vector<std::uin
     const auto [it, inserted] = by_number.emplace(item.number, &item);
     if (!inserted) {
       error = Where(item.file, item.line) + "item " + std::to_string(item.number) +
-              " is already defined at " + it->second->file + ":" +
-              std::to_string(it->second->line);
+              " is already defined at " + it->second->file + ":" + std::to_string(it->second->line);
       return false;
     }
   }
@@ -440,8 +433,7 @@ bool CompileSources(const std::vector<SourceFile>& sources, std::vector<std::uin
   // Layout: header, directory, records, resident images, then the on-demand images.
   const int last_item = by_number.rbegin()->first;
   std::vector<std::uint8_t> file(static_cast<std::size_t>(tsl::EntryOffset(last_item + 1)), 0);
-  auto place = [&](const Item& item, const std::vector<std::uint8_t>& bytes,
-                   std::uint8_t byte4) {
+  auto place = [&](const Item& item, const std::vector<std::uint8_t>& bytes, std::uint8_t byte4) {
     if (file.size() > 0xFFFF) {
       error = Where(item.file, item.line) + "item " + std::to_string(item.number) +
               " would start at offset " + std::to_string(file.size()) +
@@ -493,9 +485,7 @@ bool DecompileLibrary(const std::vector<std::uint8_t>& bytes, std::string& text,
                       std::string& error) {
   text.clear();
   error.clear();
-  auto word = [&](std::size_t at) {
-    return static_cast<int>(bytes[at] | (bytes[at + 1] << 8));
-  };
+  auto word = [&](std::size_t at) { return static_cast<int>(bytes[at] | (bytes[at + 1] << 8)); };
   if (bytes.size() < static_cast<std::size_t>(tsl::kHeaderSize)) {
     error = "library: shorter than its header";
     return false;

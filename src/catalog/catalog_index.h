@@ -2,6 +2,9 @@
 // of the store builds on.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "catalog/catalog_session.h"
 #include "catalog/store_result.h"
 
@@ -41,6 +44,10 @@ StoreResult WriteFreeRecord(CatalogSession& session, Ui& ui, const IndexSlot& sl
 
 // Zeroes all slots and both counts; with release, the summaries are given back first.
 void ClearIndex(CatalogSession& session, bool release);
+
+// Fills summary from the first items of an entry payload (category, title, issue number,
+// keywords) as stored. False when the payload ends inside them or a text is too long.
+bool ReadSummaryFields(const std::uint8_t* payload, std::size_t length, EntrySummary& summary);
 
 // The entry slot (1 to RecordCount) holding summary, 0 when none does.
 int SlotOfSummary(const CatalogIndex& index, const EntrySummary* summary);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "catalog/catalog_format.h"
 #include "entries/keyword_dictionary.h"
 #include "platform/file_system.h"
 #include "text/short_string.h"
@@ -16,11 +17,9 @@
 namespace qlz {
 
 constexpr int kMaxRecords = 2500;
-constexpr std::uint32_t kFirstRecordOffset = 120;
-constexpr std::uint32_t kRecordCountOffset = 118;
-constexpr std::uint16_t kRecordHeaderSize = 3;
-// Free records are held to this length on load; deleting joins only below it.
-constexpr std::uint32_t kMaxFreeRecord = 32768;
+// IndexSlot Kind of a slot above RecordCount (entry and free slots carry the record kinds
+// kEntryRecordKind and kFreeRecordKind).
+constexpr std::uint8_t kNoRecordKind = 0;
 
 // Where the current catalog lives: the file is Dir + Name + Ext.
 struct CatalogPath {
@@ -39,18 +38,12 @@ struct EntrySummary {
   ShortString Keywords{60};
 };
 
-namespace slot_kind {
-constexpr std::uint8_t None = 0;
-constexpr std::uint8_t Entry = 1;
-constexpr std::uint8_t Free = 2;
-}  // namespace slot_kind
-
 // One record of the file.
 struct IndexSlot {
-  std::uint32_t FilePosition = 0;  // offset of the record header
-  std::uint16_t RecordLength = 0;  // header included
-  EntrySummary* Summary = nullptr;  // owned; set exactly for entry slots
-  std::uint8_t Kind = slot_kind::None;
+  std::uint32_t FilePosition = 0;     // offset of the record header
+  std::uint16_t RecordLength = 0;     // header included
+  EntrySummary* Summary = nullptr;    // owned; set exactly for entry slots
+  std::uint8_t Kind = kNoRecordKind;  // 0 none, 1 entry, 2 free
 };
 
 // Slots[1] to Slots[RecordCount] describe the records in file order; Slots[0] is unused

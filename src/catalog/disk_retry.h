@@ -16,8 +16,7 @@ struct Ui;
 // file's mount point waits for Enter (the whole block is written again from the same
 // position) or Esc (that result is returned). 0 on success, the file then positioned
 // after the bytes; any other failure is returned at once.
-IoResult WriteWithRetry(Ui& ui, FileSystem& files, File& file, const void* data,
-                        std::size_t count);
+IoResult WriteWithRetry(Ui& ui, FileSystem& files, File& file, const void* data, std::size_t count);
 
 // The same for reading, retrying 152, 161 and 162.
 IoResult ReadWithRetry(Ui& ui, FileSystem& files, File& file, void* buffer, std::size_t count);

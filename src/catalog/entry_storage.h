@@ -18,7 +18,10 @@ StoreResult AddEntry(CatalogSession& session, Ui& ui, EntryRecord entry);
 // Turns entry slot `slot` into free space joined with free neighbours; the last record of
 // the file is cut off instead. slot is lowered by one when the record joined the one
 // before it. The entry is gone from the index whatever the result (StoreOk or
-// StoreWriteError); its summary pointer is no longer valid.
+// StoreWriteError); its summary pointer is no longer valid. When the free record cannot
+// be written, the index and the file no longer agree: the record count is set to what
+// the file holds and the catalog is closed (CatalogOpen off, every summary released), so
+// callers check CatalogOpen after StoreWriteError and drop all their summary pointers.
 StoreResult DeleteEntry(CatalogSession& session, Ui& ui, int& slot);
 
 // Reads and decodes the entry of slot. StoreOk or StoreReadError.

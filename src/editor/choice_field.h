@@ -19,7 +19,7 @@ namespace qlz {
 // outside min..max on entry becomes min.
 void ChoiceField(Ui& ui, int row, int col, std::uint8_t& value, int width, std::uint8_t min,
                  std::uint8_t max, std::span<const std::string_view> choices, int item_size,
-                 const LeaveDirections& leave, const KeyList& end_keys, KeyCode& key,
-                 bool& changed, std::uint8_t normal_attr, std::uint8_t edit_attr);
+                 const LeaveDirections& leave, const KeyList& end_keys, KeyCode& key, bool& changed,
+                 std::uint8_t normal_attr, std::uint8_t edit_attr);
 
 }  // namespace qlz

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "text/short_string.h"
 
@@ -25,6 +26,29 @@ enum FieldNumber : int {
   Description3Field = 11,
   Description4Field = 12,
 };
+
+// Default texts of fields 5 to 8. The codec stores a field equal to its default (ignoring
+// the case of A-Z) as a one-byte marker; the entry form fills them in on request.
+inline constexpr std::string_view kDefaultPublisher = "Brindlex, Inc.";
+inline constexpr std::string_view kDefaultDos = "DOS 2.1 or higher";
+inline constexpr std::string_view kDefaultMemory = "256K";
+inline constexpr std::string_view kDefaultHardware = "hard disk recommended";
+
+// The default of text field n; empty for the fields that have none.
+constexpr std::string_view FieldDefault(int n) {
+  switch (n) {
+    case PublisherField:
+      return kDefaultPublisher;
+    case DosField:
+      return kDefaultDos;
+    case MemoryField:
+      return kDefaultMemory;
+    case HardwareField:
+      return kDefaultHardware;
+    default:
+      return {};
+  }
+}
 
 struct EntryRecord {
   std::uint16_t Category = 0;  // group * 256 + subcategory; 0 = none

@@ -10,9 +10,13 @@ namespace {
 
 constexpr char kEsc = '\x1B';
 
-DecodedKey KeyResult(KeyCode key) { return {DecodedKey::Key, key}; }
+DecodedKey KeyResult(KeyCode key) {
+  return {DecodedKey::Key, key};
+}
 // A complete sequence the program has no use for (Shift-F11, a focus report): swallowed.
-DecodedKey Swallowed() { return {DecodedKey::None, 0}; }
+DecodedKey Swallowed() {
+  return {DecodedKey::None, 0};
+}
 
 // A typed character given as a code point: its code page 437 byte with scan code 0, or a
 // drop when the code page has no such character.
@@ -29,17 +33,23 @@ DecodedKey OtherKey(int ch, int mod) {
   const bool shift = (bits & 1) != 0;
   const bool ctrl = (bits & 4) != 0;
   switch (ch) {
-    case 13: return KeyResult(ctrl ? keys::CtrlEnter : keys::Enter);
-    case 9: return KeyResult(shift ? keys::ShiftTab : keys::Tab);
-    case 27: return KeyResult(keys::Esc);
+    case 13:
+      return KeyResult(ctrl ? keys::CtrlEnter : keys::Enter);
+    case 9:
+      return KeyResult(shift ? keys::ShiftTab : keys::Tab);
+    case 27:
+      return KeyResult(keys::Esc);
     case 8:
-    case 127: return KeyResult(keys::Backspace);
-    default: break;
+    case 127:
+      return KeyResult(keys::Backspace);
+    default:
+      break;
   }
   if (ch <= 0 || ch > 0x10FFFF) return Swallowed();
   if (ctrl && ch < 0x80) {
     const int lower = ch >= 'A' && ch <= 'Z' ? ch + 32 : ch;
-    if (lower >= 'a' && lower <= 'z') return KeyResult(KeyOfChar(static_cast<std::uint8_t>(lower & 0x1F)));
+    if (lower >= 'a' && lower <= 'z')
+      return KeyResult(KeyOfChar(static_cast<std::uint8_t>(lower & 0x1F)));
   }
   return CharOfCodePoint(static_cast<char32_t>(ch));
 }
@@ -47,17 +57,28 @@ DecodedKey OtherKey(int ch, int mod) {
 // Cursor and editing keys by their CSI final byte (also the SS3 forms).
 KeyCode CursorKey(char final_byte, bool ctrl) {
   switch (final_byte) {
-    case 'A': return keys::Up;
-    case 'B': return keys::Down;
-    case 'C': return ctrl ? keys::CtrlRight : keys::Right;
-    case 'D': return ctrl ? keys::CtrlLeft : keys::Left;
-    case 'H': return ctrl ? keys::CtrlHome : keys::Home;
-    case 'F': return ctrl ? keys::CtrlEnd : keys::End;
-    case 'P': return keys::F1;
-    case 'Q': return keys::F2;
-    case 'R': return keys::F3;
-    case 'S': return keys::F4;
-    default: return 0;
+    case 'A':
+      return keys::Up;
+    case 'B':
+      return keys::Down;
+    case 'C':
+      return ctrl ? keys::CtrlRight : keys::Right;
+    case 'D':
+      return ctrl ? keys::CtrlLeft : keys::Left;
+    case 'H':
+      return ctrl ? keys::CtrlHome : keys::Home;
+    case 'F':
+      return ctrl ? keys::CtrlEnd : keys::End;
+    case 'P':
+      return keys::F1;
+    case 'Q':
+      return keys::F2;
+    case 'R':
+      return keys::F3;
+    case 'S':
+      return keys::F4;
+    default:
+      return 0;
   }
 }
 
@@ -65,24 +86,41 @@ KeyCode CursorKey(char final_byte, bool ctrl) {
 KeyCode TildeKey(int number, bool ctrl) {
   switch (number) {
     case 1:
-    case 7: return ctrl ? keys::CtrlHome : keys::Home;
+    case 7:
+      return ctrl ? keys::CtrlHome : keys::Home;
     case 4:
-    case 8: return ctrl ? keys::CtrlEnd : keys::End;
-    case 2: return keys::Ins;
-    case 3: return keys::Del;
-    case 5: return keys::PgUp;
-    case 6: return keys::PgDn;
-    case 11: return keys::F1;
-    case 12: return keys::F2;
-    case 13: return keys::F3;
-    case 14: return keys::F4;
-    case 15: return keys::F5;
-    case 17: return keys::F6;
-    case 18: return keys::F7;
-    case 19: return keys::F8;
-    case 20: return keys::F9;
-    case 21: return keys::F10;
-    default: return 0;
+    case 8:
+      return ctrl ? keys::CtrlEnd : keys::End;
+    case 2:
+      return keys::Ins;
+    case 3:
+      return keys::Del;
+    case 5:
+      return keys::PgUp;
+    case 6:
+      return keys::PgDn;
+    case 11:
+      return keys::F1;
+    case 12:
+      return keys::F2;
+    case 13:
+      return keys::F3;
+    case 14:
+      return keys::F4;
+    case 15:
+      return keys::F5;
+    case 17:
+      return keys::F6;
+    case 18:
+      return keys::F7;
+    case 19:
+      return keys::F8;
+    case 20:
+      return keys::F9;
+    case 21:
+      return keys::F10;
+    default:
+      return 0;
   }
 }
 
@@ -206,12 +244,17 @@ DecodedKey KeyDecoder::DecodePlain(std::size_t& length, bool timed_out) const {
   length = 1;
   if (b < 0x80) {
     switch (b) {
-      case 0x0D: return KeyResult(keys::Enter);
-      case 0x0A: return KeyResult(keys::CtrlEnter);
+      case 0x0D:
+        return KeyResult(keys::Enter);
+      case 0x0A:
+        return KeyResult(keys::CtrlEnter);
       case 0x08:
-      case 0x7F: return KeyResult(keys::Backspace);
-      case 0x00: return KeyResult(0x0300);  // Ctrl-2 / Ctrl-Space
-      default: return KeyResult(KeyOfChar(b));
+      case 0x7F:
+        return KeyResult(keys::Backspace);
+      case 0x00:
+        return KeyResult(0x0300);  // Ctrl-2 / Ctrl-Space
+      default:
+        return KeyResult(KeyOfChar(b));
     }
   }
   if (!utf8_) return CharOfCodePoint(b);

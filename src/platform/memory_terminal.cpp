@@ -9,7 +9,9 @@ namespace qlz {
 
 MemoryTerminal::MemoryTerminal() = default;
 
-void MemoryTerminal::PressKey(KeyCode key) { script_.push_back({key, 0}); }
+void MemoryTerminal::PressKey(KeyCode key) {
+  script_.push_back({key, 0});
+}
 
 void MemoryTerminal::PressKeys(std::initializer_list<KeyCode> keys) {
   for (KeyCode key : keys) PressKey(key);
@@ -27,7 +29,9 @@ const Cell& MemoryTerminal::CellAt(int row, int col) const {
   return cells_[(row - 1) * kScreenCols + (col - 1)];
 }
 
-std::string MemoryTerminal::RowText(int row) const { return RowText(row, 1, kScreenCols); }
+std::string MemoryTerminal::RowText(int row) const {
+  return RowText(row, 1, kScreenCols);
+}
 
 std::string MemoryTerminal::RowText(int row, int col, int length) const {
   std::string text;
@@ -90,10 +94,16 @@ void MemoryTerminal::Sound(int hz) {
   sounding_hz_ = hz;
 }
 
-void MemoryTerminal::NoSound() { sounding_hz_ = 0; }
+void MemoryTerminal::NoSound() {
+  sounding_hz_ = 0;
+}
 
-void MemoryTerminal::Delay(int ms) { now_ms_ += std::max(0, ms); }
+void MemoryTerminal::Delay(int ms) {
+  now_ms_ += std::max(0, ms);
+}
 
-CursorShape MemoryTerminal::InitialCursorShape() const { return monochrome_ ? 0x0B0C : 0x0607; }
+CursorShape MemoryTerminal::InitialCursorShape() const {
+  return monochrome_ ? 0x0B0C : 0x0607;
+}
 
 }  // namespace qlz

@@ -8,6 +8,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -18,6 +19,7 @@
 #include <deque>
 #include <thread>
 
+#include "platform/pc_colors.h"
 #include "platform/program_exit.h"
 #include "platform/signals.h"
 #include "text/cp437.h"
@@ -42,19 +44,6 @@ struct Quirks {
 std::int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// PC colour order is blue-green-red from bit 0; curses has red at bit 0 and blue at bit 2.
-short CursesColor(int pc) {
-  const int rgb = ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
-  return static_cast<short>(rgb | (pc & 8));
-}
-
-// Pair numbers: pair 0 is fixed to light grey on black, so the index is arranged with an
-// exclusive-or so that that combination falls on it.
-short PairOf(int fg, int bg, bool sixteen) {
-  const int index = sixteen ? (bg * 16 + fg) : (bg * 8 + fg);
-  return static_cast<short>(index ^ 7);
 }
 
 // A string capability of the terminal, or nullptr.
@@ -87,13 +76,29 @@ struct NcursesTerminal::Impl {
   CursorShape shape = 0x0607;
   CursorShape shown_shape = 0;
   bool shape_known = false;
+  bool cursor_style_set = false;  // a DECSCUSR style is in force and must be reset
+
+  // Writes our own control sequences straight to the terminal. Curses has flushed its
+  // output at the end of every update, so they never land inside one of its sequences.
+  void Emit(const char* bytes) const {
+    std::size_t left = std::strlen(bytes);
+    while (left > 0) {
+      const ssize_t n = write(options.out_fd, bytes, left);
+      if (n <= 0) {
+        if (n < 0 && errno == EINTR) continue;
+        return;
+      }
+      bytes += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
   wchar_t glyphs[256] = {};
 };
 
 NcursesTerminal::NcursesTerminal(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<NcursesTerminal> NcursesTerminal::Start(std::string& error,
-                                                         const Options& options) {
+                                                        const Options& options) {
   auto impl = std::make_unique<Impl>();
   impl->options = options;
   std::setlocale(LC_ALL, "");
@@ -137,14 +142,14 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Start(std::string& error,
     const char* name;
     KeyCode key;
   } kNamedKeys[] = {
-      {"kcuu1", keys::Up},     {"kcud1", keys::Down},  {"kcub1", keys::Left},
-      {"kcuf1", keys::Right},  {"khome", keys::Home},  {"kend", keys::End},
-      {"kich1", keys::Ins},    {"kdch1", keys::Del},   {"kpp", keys::PgUp},
-      {"knp", keys::PgDn},     {"kcbt", keys::ShiftTab}, {"kent", keys::Enter},
-      {"kf1", keys::F1},       {"kf2", keys::F2},      {"kf3", keys::F3},
-      {"kf4", keys::F4},       {"kf5", keys::F5},      {"kf6", keys::F6},
-      {"kf7", keys::F7},       {"kf8", keys::F8},      {"kf9", keys::F9},
-      {"kf10", keys::F10},     {"kLFT5", keys::CtrlLeft}, {"kRIT5", keys::CtrlRight},
+      {"kcuu1", keys::Up},       {"kcud1", keys::Down},     {"kcub1", keys::Left},
+      {"kcuf1", keys::Right},    {"khome", keys::Home},     {"kend", keys::End},
+      {"kich1", keys::Ins},      {"kdch1", keys::Del},      {"kpp", keys::PgUp},
+      {"knp", keys::PgDn},       {"kcbt", keys::ShiftTab},  {"kent", keys::Enter},
+      {"kf1", keys::F1},         {"kf2", keys::F2},         {"kf3", keys::F3},
+      {"kf4", keys::F4},         {"kf5", keys::F5},         {"kf6", keys::F6},
+      {"kf7", keys::F7},         {"kf8", keys::F8},         {"kf9", keys::F9},
+      {"kf10", keys::F10},       {"kLFT5", keys::CtrlLeft}, {"kRIT5", keys::CtrlRight},
       {"kHOM5", keys::CtrlHome}, {"kEND5", keys::CtrlEnd},
   };
   for (const auto& named : kNamedKeys) {
@@ -175,8 +180,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Start(std::string& error,
   terminal->monochrome_ = !terminal->impl_->quirks.has_colors;
   erase();
   refresh();
-  putp(kModifyOtherKeysOn);
-  std::fflush(terminal->impl_->out);
+  terminal->impl_->Emit(kModifyOtherKeysOn);
   if (options.own_process) {
     InstallSignalFlags();
     NcursesTerminal* self = terminal.get();
@@ -194,8 +198,10 @@ NcursesTerminal::~NcursesTerminal() {
 void NcursesTerminal::Restore() {
   if (!impl_->active) return;
   impl_->active = false;
-  if (const char* reset = Capability("Se")) putp(reset);
-  putp(kModifyOtherKeysOff);
+  if (impl_->cursor_style_set) {
+    if (const char* reset = Capability("Se")) impl_->Emit(reset);
+  }
+  impl_->Emit(kModifyOtherKeysOff);
   curs_set(1);
   endwin();
   std::fflush(impl_->out);
@@ -243,29 +249,26 @@ void NcursesTerminal::Update() {
   for (int i = 0; i < kScreenCells; ++i) {
     if (!im.drawn_valid[i] || !(im.drawn[i] == im.cells[i])) DrawCell(i);
   }
+  move(std::clamp(im.cursor_row, 1, kScreenRows) - 1,
+       std::clamp(im.cursor_col, 1, kScreenCols) - 1);
+  refresh();
   const CursorShape shape = im.shape;
+  if (im.shape_known && shape == im.shown_shape) return;
   const bool hidden = shape == kHiddenCursor || (shape & 0x2000) != 0;
   const bool block = !hidden && (shape >> 8) <= 2;
-  if (!im.shape_known || shape != im.shown_shape) {
-    if (hidden) {
-      curs_set(0);
-    } else if (block) {
-      // DECSCUSR where the terminal has it; otherwise curses' "very visible" cursor.
-      if (const char* set_style = Capability("Ss")) {
-        putp(tiparm(set_style, 2));
-        curs_set(1);
-      } else {
-        curs_set(2);
-      }
-    } else {
-      if (const char* reset = Capability("Se")) putp(reset);
-      curs_set(1);
-    }
-    im.shown_shape = shape;
-    im.shape_known = true;
+  if (hidden) {
+    curs_set(0);
+  } else if (const char* set_style = Capability("Ss")) {
+    // DECSCUSR: a steady block in insert mode, the PC's underline otherwise.
+    curs_set(1);
+    im.Emit(tiparm(set_style, block ? 2 : 4));
+    im.cursor_style_set = true;
+  } else {
+    // Without it, curses' "very visible" cursor stands for the block.
+    curs_set(block ? 2 : 1);
   }
-  move(std::clamp(im.cursor_row, 1, kScreenRows) - 1, std::clamp(im.cursor_col, 1, kScreenCols) - 1);
-  refresh();
+  im.shown_shape = shape;
+  im.shape_known = true;
 }
 
 void NcursesTerminal::Present(const Cell (&cells)[kScreenCells], int cursor_row, int cursor_col,
@@ -374,7 +377,9 @@ void NcursesTerminal::Sound(int hz) {
   impl_->sounding = true;
 }
 
-void NcursesTerminal::NoSound() { impl_->sounding = false; }
+void NcursesTerminal::NoSound() {
+  impl_->sounding = false;
+}
 
 void NcursesTerminal::Delay(int ms) {
   const std::int64_t until = NowMs() + ms;

@@ -68,6 +68,8 @@ class PosixFile : public File {
       const ssize_t n = ::pwrite(fd_, bytes + done, ask, static_cast<off_t>(position_));
       if (n < 0) {
         if (errno == EINTR) continue;
+        // A file opened for reading only.
+        if (errno == EBADF) return io::AccessDenied;
         return IoResultOfErrno(errno, true);
       }
       // A write that takes nothing would loop forever; the host has no room.

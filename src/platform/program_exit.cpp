@@ -25,7 +25,9 @@ void RunOnce(std::function<void()>& hook) {
 
 }  // namespace
 
-void SetCatalogCloser(std::function<void()> closer) { CatalogCloser() = std::move(closer); }
+void SetCatalogCloser(std::function<void()> closer) {
+  CatalogCloser() = std::move(closer);
+}
 
 void SetTerminalRestorer(std::function<void()> restorer) {
   TerminalRestorer() = std::move(restorer);

@@ -9,8 +9,12 @@ namespace {
 volatile std::sig_atomic_t end_requested = 0;
 volatile std::sig_atomic_t resized = 0;
 
-extern "C" void OnEndSignal(int) { end_requested = 1; }
-extern "C" void OnResizeSignal(int) { resized = 1; }
+extern "C" void OnEndSignal(int) {
+  end_requested = 1;
+}
+extern "C" void OnResizeSignal(int) {
+  resized = 1;
+}
 
 void Catch(int sig, void (*handler)(int)) {
   struct sigaction action {};

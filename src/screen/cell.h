@@ -83,7 +83,9 @@ constexpr KeyCode PadEnd = 0x4F31;
 constexpr KeyCode PadDown = 0x5032;
 }  // namespace keys
 
-constexpr std::uint8_t KeyChar(KeyCode key) { return static_cast<std::uint8_t>(key & 0xFF); }
+constexpr std::uint8_t KeyChar(KeyCode key) {
+  return static_cast<std::uint8_t>(key & 0xFF);
+}
 
 // A counted list of key codes.
 struct KeyList {

@@ -351,9 +351,8 @@ void PromptMissingLibrary(ScreenLibrary& library) {
   screen.DrawFrame(11, 1, 4, 80, 0x0F, 0x70, SingleFrame);
   screen.WriteCentered(12, 1, 80, KeepAttr,
                        MissingLibraryText(library.LibraryName(), library.LibraryDrive()));
-  screen.WriteCentered(
-      13, 1, 80, KeepAttr,
-      "Press Enter to retry file or press ESC to abort program and exit to DOS.");
+  screen.WriteCentered(13, 1, 80, KeepAttr,
+                       "Press Enter to retry file or press ESC to abort program and exit to DOS.");
   screen.SetCursor(13, 78);
   for (;;) {
     screen.Beep();

@@ -23,17 +23,19 @@ constexpr char AttrSwitch = '\x02';
 
 // Fixed facts of the library format.
 namespace tsl {
-constexpr int kHeaderSize = 5;      // ResidentSize, ScratchSize, one spare byte
-constexpr int kEntrySize = 4;       // offset word, spare byte, length or palette
-constexpr int kMaxItem = 255;       // palette references are one byte
-constexpr int kFirstImage = 6;      // items 1-5 are the interface colour records
-constexpr int kLastImage = 43;      // the program's pictures are items 6-43
+constexpr int kHeaderSize = 5;  // ResidentSize, ScratchSize, one spare byte
+constexpr int kEntrySize = 4;   // offset word, spare byte, length or palette
+constexpr int kMaxItem = 255;   // palette references are one byte
+constexpr int kFirstImage = 6;  // items 1-5 are the interface colour records
+constexpr int kLastImage = 43;  // the program's pictures are items 6-43
 constexpr int kMaxRecordLength = 16;
 constexpr int kMaxRunCount = 4095;  // 12-bit attribute run counts
 constexpr int kMaxCharRun = 255;
 constexpr int kMinImageSize = 5;  // W, H, one attribute word, one character
 // Where item n's directory entry starts.
-constexpr int EntryOffset(int n) { return kHeaderSize + (n - 1) * kEntrySize; }
+constexpr int EntryOffset(int n) {
+  return kHeaderSize + (n - 1) * kEntrySize;
+}
 }  // namespace tsl
 
 // One image's runs decoded: per cell the palette index (0-15) and the character, row by
@@ -48,8 +50,7 @@ struct ImageRuns {
 // Decodes an encoded image from the size bytes at data. False when the bytes are not a
 // well-formed image (W or H out of range, a zero count, counts that do not add up to
 // W x H, runs past the end); used receives the number of bytes the image took.
-bool DecodeImageRuns(const std::uint8_t* data, std::size_t size, ImageRuns& out,
-                     std::size_t& used);
+bool DecodeImageRuns(const std::uint8_t* data, std::size_t size, ImageRuns& out, std::size_t& used);
 
 class ScreenLibrary {
  public:

@@ -164,7 +164,9 @@ std::uint16_t TextScreen::GetCursor() const {
   return static_cast<std::uint16_t>(((cursor_row_ & 0xFF) << 8) | (cursor_col_ & 0xFF));
 }
 
-void TextScreen::Flush() { terminal_.Present(cells_, cursor_row_, cursor_col_, shape_); }
+void TextScreen::Flush() {
+  terminal_.Present(cells_, cursor_row_, cursor_col_, shape_);
+}
 
 KeyCode TextScreen::ReadKey() {
   Flush();
@@ -192,7 +194,9 @@ void TextScreen::Sound(int hz) {
   terminal_.Sound(hz);
 }
 
-void TextScreen::NoSound() { terminal_.NoSound(); }
+void TextScreen::NoSound() {
+  terminal_.NoSound();
+}
 
 void TextScreen::Delay(int ms) {
   Flush();

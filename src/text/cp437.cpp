@@ -90,8 +90,7 @@ char AsciiStandIn(std::uint8_t b) {
   if (b >= 0x20 && b < 0x7F) return static_cast<char>(b);
   if (b == 0x00 || b == 0xFF) return ' ';
   // 0x80-0xAF: accented letters, currency and punctuation.
-  static constexpr char kLatin[] =
-      "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>";
+  static constexpr char kLatin[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>";
   static_assert(sizeof kLatin == 0x30 + 1);
   if (b >= 0x80 && b <= 0xAF) return kLatin[b - 0x80];
   if (b >= 0xB0 && b <= 0xB2) return '#';
@@ -108,12 +107,23 @@ char AsciiStandIn(std::uint8_t b) {
   if (b >= 0xE0) return kGreek[b - 0xE0];
   // 0x01-0x1F and 0x7F: symbols.
   switch (b) {
-    case 0x10: case 0x1A: return '>';
-    case 0x11: case 0x1B: return '<';
-    case 0x18: case 0x1E: return '^';
-    case 0x19: case 0x1F: return 'v';
-    case 0x07: case 0x09: return 'o';
-    default: return '*';
+    case 0x10:
+    case 0x1A:
+      return '>';
+    case 0x11:
+    case 0x1B:
+      return '<';
+    case 0x18:
+    case 0x1E:
+      return '^';
+    case 0x19:
+    case 0x1F:
+      return 'v';
+    case 0x07:
+    case 0x09:
+      return 'o';
+    default:
+      return '*';
   }
 }
 

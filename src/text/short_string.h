@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,7 +39,8 @@ class ShortString {
 
   void Assign(std::string_view text) {
     const auto n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(capacity_));
-    std::copy_n(text.begin(), n, bytes_.begin() + 1);
+    // The source may be (part of) this text itself.
+    if (n > 0) std::memmove(bytes_.data() + 1, text.data(), n);
     bytes_[0] = static_cast<std::uint8_t>(n);
   }
 
@@ -74,6 +76,10 @@ class ShortString {
     return a.View() == b.View();
   }
   friend bool operator==(const ShortString& a, std::string_view b) { return a.View() == b; }
+  // Literals would otherwise convert both ways.
+  friend bool operator==(const ShortString& a, const char* b) {
+    return a.View() == std::string_view(b);
+  }
 
  private:
   static int ClampCapacity(int capacity) { return std::clamp(capacity, 0, kMaxCapacity); }

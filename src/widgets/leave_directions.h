@@ -17,6 +17,8 @@ inline constexpr LeaveDirections kNoLeave{0, 0, 0, 0};
 inline constexpr LeaveDirections kLeaveUpDown{1, 0, 1, 0};
 
 // Characters that count as hot letters: "!" to "z".
-constexpr bool IsHotLetterChar(std::uint8_t c) { return c >= 33 && c <= 122; }
+constexpr bool IsHotLetterChar(std::uint8_t c) {
+  return c >= 33 && c <= 122;
+}
 
 }  // namespace qlz

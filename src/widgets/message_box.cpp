@@ -56,8 +56,8 @@ void MessageBox(Ui& ui, std::string_view line1, std::string_view line2, MessageK
     return;
   }
   const KindInfo& info = kKinds[k];
-  const int inner = std::max({static_cast<int>(line1.size()), static_cast<int>(line2.size()),
-                              info.min_inner});
+  const int inner =
+      std::max({static_cast<int>(line1.size()), static_cast<int>(line2.size()), info.min_inner});
   const int width = std::min(inner + 6, 78);
   const int height = line2.empty() ? 7 : 8;
   const int col = (80 - width) / 2 + 1;

@@ -49,7 +49,7 @@ bool StepProgress(Ui& ui, int done) {
   }
 
   if (ui.screen.KeyPressed()) {
-    if (ui.screen.ReadKey() == keys::Esc) {
+    if (KeyChar(ui.screen.ReadKey()) == 27) {
       std::string question = "Are you sure you want to cancel this ";
       question += bar.noun.View();
       question += "?";

@@ -74,60 +74,96 @@ TEST(KeyDecoderTest, ControlKeys) {
 
 TEST(KeyDecoderTest, Xterm) {
   ExpectKeys("xterm", {
-                          {"\x1B[A", keys::Up},        {"\x1B[B", keys::Down},
-                          {"\x1B[C", keys::Right},     {"\x1B[D", keys::Left},
-                          {"\x1BOA", keys::Up},        {"\x1BOD", keys::Left},
-                          {"\x1B[H", keys::Home},      {"\x1B[F", keys::End},
-                          {"\x1BOH", keys::Home},      {"\x1BOF", keys::End},
-                          {"\x1B[2~", keys::Ins},      {"\x1B[3~", keys::Del},
-                          {"\x1B[5~", keys::PgUp},     {"\x1B[6~", keys::PgDn},
-                          {"\x1BOP", keys::F1},        {"\x1BOQ", keys::F2},
-                          {"\x1BOR", keys::F3},        {"\x1BOS", keys::F4},
-                          {"\x1B[15~", keys::F5},      {"\x1B[17~", keys::F6},
-                          {"\x1B[18~", keys::F7},      {"\x1B[19~", keys::F8},
-                          {"\x1B[20~", keys::F9},      {"\x1B[21~", keys::F10},
-                          {"\x1B[Z", keys::ShiftTab},  {"\x1B[1;5D", keys::CtrlLeft},
-                          {"\x1B[1;5C", keys::CtrlRight}, {"\x1B[1;5H", keys::CtrlHome},
-                          {"\x1B[1;5F", keys::CtrlEnd}, {"\x1B[27;5;13~", keys::CtrlEnter},
-                          {"\x1B[27;2;9~", keys::ShiftTab}, {"\x1B[1;2A", keys::Up},
+                          {"\x1B[A", keys::Up},
+                          {"\x1B[B", keys::Down},
+                          {"\x1B[C", keys::Right},
+                          {"\x1B[D", keys::Left},
+                          {"\x1BOA", keys::Up},
+                          {"\x1BOD", keys::Left},
+                          {"\x1B[H", keys::Home},
+                          {"\x1B[F", keys::End},
+                          {"\x1BOH", keys::Home},
+                          {"\x1BOF", keys::End},
+                          {"\x1B[2~", keys::Ins},
+                          {"\x1B[3~", keys::Del},
+                          {"\x1B[5~", keys::PgUp},
+                          {"\x1B[6~", keys::PgDn},
+                          {"\x1BOP", keys::F1},
+                          {"\x1BOQ", keys::F2},
+                          {"\x1BOR", keys::F3},
+                          {"\x1BOS", keys::F4},
+                          {"\x1B[15~", keys::F5},
+                          {"\x1B[17~", keys::F6},
+                          {"\x1B[18~", keys::F7},
+                          {"\x1B[19~", keys::F8},
+                          {"\x1B[20~", keys::F9},
+                          {"\x1B[21~", keys::F10},
+                          {"\x1B[Z", keys::ShiftTab},
+                          {"\x1B[1;5D", keys::CtrlLeft},
+                          {"\x1B[1;5C", keys::CtrlRight},
+                          {"\x1B[1;5H", keys::CtrlHome},
+                          {"\x1B[1;5F", keys::CtrlEnd},
+                          {"\x1B[27;5;13~", keys::CtrlEnter},
+                          {"\x1B[27;2;9~", keys::ShiftTab},
+                          {"\x1B[1;2A", keys::Up},
                           {"\x1BOM", keys::Enter},
                       });
 }
 
 TEST(KeyDecoderTest, TmuxAndScreen) {
   ExpectKeys("tmux", {
-                         {"\x1B[1~", keys::Home},       {"\x1B[4~", keys::End},
-                         {"\x1B[13;5u", keys::CtrlEnter}, {"\x1B[13u", keys::Enter},
-                         {"\x1B[1;5D", keys::CtrlLeft}, {"\x1B[1;5C", keys::CtrlRight},
-                         {"\x1B[1;5H", keys::CtrlHome}, {"\x1B[1;5F", keys::CtrlEnd},
-                         {"\x1B[1;5~", keys::CtrlHome}, {"\x1B[4;5~", keys::CtrlEnd},
-                         {"\x1B[97;5u", 0x1E01},        {"\x1B[9;2u", keys::ShiftTab},
+                         {"\x1B[1~", keys::Home},
+                         {"\x1B[4~", keys::End},
+                         {"\x1B[13;5u", keys::CtrlEnter},
+                         {"\x1B[13u", keys::Enter},
+                         {"\x1B[1;5D", keys::CtrlLeft},
+                         {"\x1B[1;5C", keys::CtrlRight},
+                         {"\x1B[1;5H", keys::CtrlHome},
+                         {"\x1B[1;5F", keys::CtrlEnd},
+                         {"\x1B[1;5~", keys::CtrlHome},
+                         {"\x1B[4;5~", keys::CtrlEnd},
+                         {"\x1B[97;5u", 0x1E01},
+                         {"\x1B[9;2u", keys::ShiftTab},
                      });
 }
 
 TEST(KeyDecoderTest, LinuxConsoleAndRxvt) {
   ExpectKeys("linux", {
-                          {"\x1B[[A", keys::F1}, {"\x1B[[B", keys::F2}, {"\x1B[[C", keys::F3},
-                          {"\x1B[[D", keys::F4}, {"\x1B[[E", keys::F5}, {"\x1B[1~", keys::Home},
-                          {"\x1B[4~", keys::End}, {"\x1B[11~", keys::F1}, {"\x1B[14~", keys::F4},
-                          {"\x1B[7~", keys::Home}, {"\x1B[8~", keys::End},
-                          {"\x1BOd", keys::CtrlLeft}, {"\x1BOc", keys::CtrlRight},
+                          {"\x1B[[A", keys::F1},
+                          {"\x1B[[B", keys::F2},
+                          {"\x1B[[C", keys::F3},
+                          {"\x1B[[D", keys::F4},
+                          {"\x1B[[E", keys::F5},
+                          {"\x1B[1~", keys::Home},
+                          {"\x1B[4~", keys::End},
+                          {"\x1B[11~", keys::F1},
+                          {"\x1B[14~", keys::F4},
+                          {"\x1B[7~", keys::Home},
+                          {"\x1B[8~", keys::End},
+                          {"\x1BOd", keys::CtrlLeft},
+                          {"\x1BOc", keys::CtrlRight},
                       });
 }
 
 TEST(KeyDecoderTest, Utf8ToCodePage) {
   ExpectKeys("utf8", {
-                         {"\xC3\xA9", 0x0082},  // é
-                         {"\xC2\xA3", 0x009C},  // £
-                         {"\xC3\xBC", 0x0081},  // ü
+                         {"\xC3\xA9", 0x0082},      // é
+                         {"\xC2\xA3", 0x009C},      // £
+                         {"\xC3\xBC", 0x0081},      // ü
                          {"\xE2\x96\x91", 0x00B0},  // light shade
                      });
   // No code page character: dropped (the terminal beeps), and the next key survives.
-  EXPECT_EQ(DecodeAll("\xE2\x82\xAC" "a"), (std::vector<KeyCode>{0xDDDD, 0x1E61}));
+  EXPECT_EQ(DecodeAll("\xE2\x82\xAC"
+                      "a"),
+            (std::vector<KeyCode>{0xDDDD, 0x1E61}));
   EXPECT_EQ(DecodeAll("\xF0\x9F\x98\x80"), (std::vector<KeyCode>{0xDDDD}));
   // A stray continuation byte and a cut sequence are dropped, not turned into letters.
-  EXPECT_EQ(DecodeAll("\x80" "b"), (std::vector<KeyCode>{0xDDDD, 0x3062}));
-  EXPECT_EQ(DecodeAll("\xC3" "b"), (std::vector<KeyCode>{0xDDDD, 0x3062}));
+  EXPECT_EQ(DecodeAll("\x80"
+                      "b"),
+            (std::vector<KeyCode>{0xDDDD, 0x3062}));
+  EXPECT_EQ(DecodeAll("\xC3"
+                      "b"),
+            (std::vector<KeyCode>{0xDDDD, 0x3062}));
   // Without UTF-8 each byte is a Latin-1 character.
   EXPECT_EQ(DecodeAll("\xE9", KeyDecoder(25, false)), (std::vector<KeyCode>{0x0082}));
 }
@@ -169,14 +205,17 @@ TEST(KeyDecoderTest, SequencesBackToBack) {
   // Esc then a letter (Alt-letter): both keys.
   EXPECT_EQ(DecodeAll("\x1Bq"), (std::vector<KeyCode>{keys::Esc, 0x1071}));
   // Sequences of no use here are swallowed whole instead of typing their letters.
-  EXPECT_EQ(DecodeAll("\x1B[23~\x1B[<0;3;4M\x1B[?1;2c\x1B[I" "z"), (std::vector<KeyCode>{0x2C7A}));
+  EXPECT_EQ(DecodeAll("\x1B[23~\x1B[<0;3;4M\x1B[?1;2c\x1B[I"
+                      "z"),
+            (std::vector<KeyCode>{0x2C7A}));
 }
 
 TEST(KeyDecoderTest, AddedSequencesWin) {
   KeyDecoder decoder(25);
   decoder.AddSequence("\x1B[1;5D", keys::CtrlLeft);
   decoder.AddSequence("\x1Bz9", keys::F9);  // a sequence the built-in rules do not know
-  EXPECT_EQ(DecodeAll("\x1Bz9\x1B[1;5D", decoder), (std::vector<KeyCode>{keys::F9, keys::CtrlLeft}));
+  EXPECT_EQ(DecodeAll("\x1Bz9\x1B[1;5D", decoder),
+            (std::vector<KeyCode>{keys::F9, keys::CtrlLeft}));
   // A prefix of an added sequence waits like any other.
   decoder.Feed("\x1Bz", 0);
   EXPECT_EQ(decoder.Next(10).kind, DecodedKey::None);

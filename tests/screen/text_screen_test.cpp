@@ -31,7 +31,8 @@ class TextScreenTest : public ::testing::Test {
   }
   std::string Row(int row) {
     std::string text;
-    for (int c = 1; c <= kScreenCols; ++c) text.push_back(static_cast<char>(screen.CellAt(row, c).ch));
+    for (int c = 1; c <= kScreenCols; ++c)
+      text.push_back(static_cast<char>(screen.CellAt(row, c).ch));
     return text;
   }
 
@@ -103,10 +104,10 @@ TEST_F(TextScreenTest, WriteCenteredStartColumn) {
   };
   static const std::string full_width(80, 'x');
   const Case cases[] = {
-      {1, 80, "ab", 40},          // floor((80 - 2) / 2) + 1
-      {1, 80, "abc", 39},         // floor(78 / 2)
-      {1, 80, "a", 40},           // floor(80 / 2)
-      {10, 20, "abcd", 13},       // floor(27 / 2)
+      {1, 80, "ab", 40},     // floor((80 - 2) / 2) + 1
+      {1, 80, "abc", 39},    // floor(78 / 2)
+      {1, 80, "a", 40},      // floor(80 / 2)
+      {10, 20, "abcd", 13},  // floor(27 / 2)
       {1, 80, full_width.c_str(), 1},
   };
   for (const Case& c : cases) {
@@ -212,15 +213,15 @@ TEST_F(TextScreenTest, PutImageClipping) {
     int first_row, first_col, rows, cols, block_row, block_col;
   };
   const Case cases[] = {
-      {5, 5, 5, 5, 3, 4, 1, 1},        // fully on screen
-      {5, -1, 5, 1, 3, 2, 1, 3},       // two columns left of column 1
-      {0, 5, 1, 5, 2, 4, 2, 1},        // one row above row 1
-      {-1, 0, 1, 1, 1, 3, 3, 2},       // above and left
-      {24, 78, 24, 78, 2, 3, 1, 1},    // runs off the bottom right
-      {5, 81, 0, 0, 0, 0, 0, 0},       // column 81: nothing
-      {26, 5, 0, 0, 0, 0, 0, 0},       // below the last row
-      {5, -3, 0, 0, 0, 0, 0, 0},       // ends left of column 1
-      {-2, 5, 0, 0, 0, 0, 0, 0},       // ends above row 1
+      {5, 5, 5, 5, 3, 4, 1, 1},      // fully on screen
+      {5, -1, 5, 1, 3, 2, 1, 3},     // two columns left of column 1
+      {0, 5, 1, 5, 2, 4, 2, 1},      // one row above row 1
+      {-1, 0, 1, 1, 1, 3, 3, 2},     // above and left
+      {24, 78, 24, 78, 2, 3, 1, 1},  // runs off the bottom right
+      {5, 81, 0, 0, 0, 0, 0, 0},     // column 81: nothing
+      {26, 5, 0, 0, 0, 0, 0, 0},     // below the last row
+      {5, -3, 0, 0, 0, 0, 0, 0},     // ends left of column 1
+      {-2, 5, 0, 0, 0, 0, 0, 0},     // ends above row 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "at " << c.row << "," << c.col);
@@ -266,19 +267,21 @@ TEST_F(TextScreenTest, RestoreRectCopiesFromTheFullScreenBlock) {
   };
   const Case cases[] = {
       {5, 10, 3, 20, 5, 10, 7, 29},
-      {0, -2, 3, 5, 1, 1, 2, 2},    // shortened to start at row 1, column 1
+      {0, -2, 3, 5, 1, 1, 2, 2},  // shortened to start at row 1, column 1
       {24, 79, 5, 5, 24, 79, 25, 80},
-      {1, -5, 2, 6, 0, 0, 0, 0},    // width 0 after shortening
+      {1, -5, 2, 6, 0, 0, 0, 0},  // width 0 after shortening
       {26, 1, 2, 2, 0, 0, 0, 0},
       {1, 81, 2, 2, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.row << "," << c.col << " " << c.height << "x" << c.width);
+    SCOPED_TRACE(::testing::Message()
+                 << c.row << "," << c.col << " " << c.height << "x" << c.width);
     screen.FillRect(1, 1, 25, 80, 0x70, ' ');
     screen.RestoreRect(c.row, c.col, c.height, c.width, full);
     for (int r = 1; r <= kScreenRows; ++r)
       for (int col = 1; col <= kScreenCols; ++col) {
-        const bool inside = c.top > 0 && r >= c.top && r <= c.bottom && col >= c.left && col <= c.right;
+        const bool inside =
+            c.top > 0 && r >= c.top && r <= c.bottom && col >= c.left && col <= c.right;
         const Cell expected =
             inside ? saved[static_cast<std::size_t>((r - 1) * 80 + col - 1)] : Cell{' ', 0x70};
         EXPECT_EQ(screen.CellAt(r, col), expected) << r << "," << col;
@@ -299,13 +302,15 @@ TEST_F(TextScreenTest, ScrollRect) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.lines << " dir " << c.direction);
     screen.FillRect(1, 1, 25, 80, 0x07, '.');
-    for (int r = 3; r <= 7; ++r) screen.FillRect(r, 2, 1, 3, 0x1E, static_cast<std::uint8_t>('a' + r - 3));
+    for (int r = 3; r <= 7; ++r)
+      screen.FillRect(r, 2, 1, 3, 0x1E, static_cast<std::uint8_t>('a' + r - 3));
     screen.ScrollRect(3, 2, 5, 3, c.lines, c.direction, 0x30);
     for (int r = 3; r <= 7; ++r) {
       const char want = c.column[r - 3];
       for (int col = 2; col <= 4; ++col) {
         EXPECT_EQ(screen.CellAt(r, col),
-                  (Cell{static_cast<std::uint8_t>(want), want == ' ' ? std::uint8_t{0x30} : std::uint8_t{0x1E}}))
+                  (Cell{static_cast<std::uint8_t>(want),
+                        want == ' ' ? std::uint8_t{0x30} : std::uint8_t{0x1E}}))
             << r << "," << col;
       }
       EXPECT_EQ(screen.CellAt(r, 1).ch, '.');
@@ -362,8 +367,8 @@ TEST_F(TextScreenTest, ReadKeyClearsTheEnhancedKeyPrefix) {
     KeyCode raw, read;
   };
   const Case cases[] = {
-      {0x4800, keys::Up}, {0x48E0, keys::Up},   {0x47E0, keys::Home}, {0x53E0, keys::Del},
-      {0x4838, keys::PadUp}, {0x1C0D, keys::Enter}, {0x00E0, 0x0000},  {0x1E61, 0x1E61},
+      {0x4800, keys::Up},    {0x48E0, keys::Up},    {0x47E0, keys::Home}, {0x53E0, keys::Del},
+      {0x4838, keys::PadUp}, {0x1C0D, keys::Enter}, {0x00E0, 0x0000},     {0x1E61, 0x1E61},
   };
   for (const Case& c : cases) terminal.PressKey(c.raw);
   for (const Case& c : cases) EXPECT_EQ(screen.ReadKey(), c.read) << std::hex << c.raw;

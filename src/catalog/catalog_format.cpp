@@ -1,0 +1,171 @@
+#include "catalog/catalog_format.h"
+
+#include <cstring>
+
+#include "entries/issue_number.h"
+#include "text/text_ops.h"
+
+namespace qlz {
+namespace {
+
+constexpr std::uint8_t kWholeText = 255;
+
+void Put(CatalogHeader& header, std::size_t& at, std::string_view text) {
+  std::memcpy(header.data() + at, text.data(), text.size());
+  at += text.size();
+}
+
+}  // namespace
+
+CatalogHeader BuildCatalogHeader(std::string_view program_line, std::string_view comment) {
+  CatalogHeader header{};
+  std::size_t at = 0;
+  Put(header, at, HeaderMagic);
+  Put(header, at, "\r\n");
+  Put(header, at, program_line.substr(0, kMaxProgramLine));
+  Put(header, at, "\r\n");
+  Put(header, at, comment.substr(0, kMaxCatalogComment));
+  Put(header, at, "\r\n");
+  Put(header, at, "\x1A");
+  return header;
+}
+
+void WriteRecordHeader(const RecordHeader& header, std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(header.PayloadLength & 0xFF);
+  out[1] = static_cast<std::uint8_t>(header.PayloadLength >> 8);
+  out[2] = header.RecordKind;
+}
+
+RecordHeader ReadRecordHeader(const std::uint8_t* in) {
+  RecordHeader header;
+  header.PayloadLength = static_cast<std::uint16_t>(in[0] | (in[1] << 8));
+  header.RecordKind = in[2];
+  return header;
+}
+
+bool PackBytes(ByteCursor& cursor, const void* source, std::size_t n) {
+  if (cursor.failed || cursor.out == nullptr || n > cursor.Remaining()) {
+    cursor.failed = true;
+    return false;
+  }
+  if (n > 0) std::memcpy(cursor.out + cursor.position, source, n);
+  cursor.position += n;
+  return true;
+}
+
+bool UnpackBytes(ByteCursor& cursor, void* destination, std::size_t n) {
+  if (cursor.failed || n > cursor.Remaining()) {
+    cursor.failed = true;
+    return false;
+  }
+  if (n > 0) std::memcpy(destination, cursor.data + cursor.position, n);
+  cursor.position += n;
+  return true;
+}
+
+bool PackText(ByteCursor& cursor, std::string_view text) {
+  if (cursor.failed || text.size() > 255 || text.size() + 1 > cursor.Remaining() ||
+      cursor.out == nullptr) {
+    cursor.failed = true;
+    return false;
+  }
+  const auto length = static_cast<std::uint8_t>(text.size());
+  PackBytes(cursor, &length, 1);
+  return PackBytes(cursor, text.data(), text.size());
+}
+
+bool UnpackText(ByteCursor& cursor, ShortString& destination) {
+  if (cursor.failed || cursor.Remaining() < 1) {
+    cursor.failed = true;
+    return false;
+  }
+  const std::size_t length = cursor.data[cursor.position];
+  if (length > static_cast<std::size_t>(destination.Capacity()) ||
+      length > cursor.Remaining() - 1) {
+    cursor.failed = true;
+    return false;
+  }
+  destination.Assign(
+      std::string_view(reinterpret_cast<const char*>(cursor.data + cursor.position + 1), length));
+  cursor.position += length + 1;
+  return true;
+}
+
+int EncodeEntry(const EntryRecord& entry, std::uint8_t* out) {
+  EntryRecord e = entry;
+  for (ShortString& field : e.Fields) TrimTrailingChar(field, ' ');
+
+  ByteCursor cursor = ByteCursor::ForWriting(out, kMaxEncodedEntry);
+  const std::uint8_t category[2] = {static_cast<std::uint8_t>(e.Category & 0xFF),
+                                    static_cast<std::uint8_t>(e.Category >> 8)};
+  PackBytes(cursor, category, 2);
+  PackText(cursor, e.Field(TitleField));
+
+  const ShortString& issue = e.Field(IssueField);
+  if (const std::uint8_t n = IssueNumber(issue); n != 0) {
+    const char code[2] = {static_cast<char>(IssueNumberCode), static_cast<char>(n)};
+    PackText(cursor, std::string_view(code, 2));
+  } else if (issue == kRenewalIssueText) {
+    const char code = static_cast<char>(RenewalCode);
+    PackText(cursor, std::string_view(&code, 1));
+  } else {
+    PackText(cursor, issue);
+  }
+
+  PackText(cursor, e.Field(KeywordsField));
+  PackText(cursor, e.Field(AuthorField));
+  for (int f = PublisherField; f <= HardwareField; ++f) {
+    const ShortString& text = e.Field(f);
+    if (!text.Empty() && CompareNoCase(text, FieldDefault(f), 1, 1, kWholeText) == 0) {
+      const char marker = static_cast<char>(DefaultMarker);
+      PackText(cursor, std::string_view(&marker, 1));
+    } else {
+      PackText(cursor, text);
+    }
+  }
+  for (int f = Description1Field; f <= Description4Field; ++f) PackText(cursor, e.Field(f));
+
+  std::uint8_t flags = 0;
+  if (e.Mono != 0) flags |= 1;
+  if (e.CGA != 0) flags |= 2;
+  if (e.EGA != 0) flags |= 4;
+  if (e.VGA != 0) flags |= 8;
+  PackBytes(cursor, &flags, 1);
+  // Every field holds at most 60 characters, so the 735 bytes always suffice.
+  return static_cast<int>(cursor.position);
+}
+
+StoreResult DecodeEntry(const std::uint8_t* payload, std::size_t length, EntryRecord& out) {
+  ByteCursor cursor = ByteCursor::ForReading(payload, length);
+  EntryRecord e;
+  std::uint8_t category[2] = {0, 0};
+  UnpackBytes(cursor, category, 2);
+  e.Category = static_cast<std::uint16_t>(category[0] | (category[1] << 8));
+  // Each field has capacity 60: a longer length byte fails the cursor.
+  for (ShortString& field : e.Fields) UnpackText(cursor, field);
+  std::uint8_t flags = 0;
+  UnpackBytes(cursor, &flags, 1);
+  if (cursor.failed) return StoreDamaged;
+
+  e.Mono = (flags & 1) != 0 ? 1 : 0;
+  e.CGA = (flags & 2) != 0 ? 1 : 0;
+  e.EGA = (flags & 4) != 0 ? 1 : 0;
+  e.VGA = (flags & 8) != 0 ? 1 : 0;
+
+  ShortString& issue = e.Field(IssueField);
+  if (issue.Length() == 2 && issue[1] == IssueNumberCode) {
+    const std::uint8_t n = issue[2];
+    issue = kIssuePrefix;
+    issue.Append(LongToTextWidth(n, 2).View());
+  } else if (issue.Length() >= 1 && issue.Length() <= 2 && issue[1] == RenewalCode) {
+    issue = kRenewalIssueText;
+  }
+  for (int f = PublisherField; f <= HardwareField; ++f) {
+    ShortString& text = e.Field(f);
+    if (text.Length() == 1 && text[1] == DefaultMarker) text = FieldDefault(f);
+  }
+  out = e;
+  return StoreOk;
+}
+
+}  // namespace qlz

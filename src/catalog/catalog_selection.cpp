@@ -1,0 +1,175 @@
+#include "catalog/catalog_selection.h"
+
+#include <memory>
+#include <string>
+
+#include "catalog/catalog_index.h"
+#include "catalog/file_chooser.h"
+#include "platform/paths.h"
+#include "screen/cell.h"
+#include "screen/screen_library.h"
+#include "widgets/edit_line.h"
+#include "widgets/help_viewer.h"
+#include "widgets/leave_directions.h"
+#include "widgets/message_box.h"
+#include "widgets/option_bar.h"
+#include "widgets/prompt_line.h"
+
+namespace qlz {
+
+namespace {
+
+constexpr int kCreateImage = 25;
+constexpr int kPathTextCapacity = 56;
+constexpr int kCommentCapacity = 40;
+// A message box line holds at most this many characters.
+constexpr std::size_t kMessageWidth = 72;
+
+constexpr std::string_view kCreatePrompts[3] = {
+    "Type directory path and filename for catalog to create.",
+    "Type a comment describing this new catalog.",
+    "Use \x02\x1b\x1a\x02 to highlight an action, and press \x02"
+    "Enter\x02.",
+};
+constexpr LeaveDirections kCreateLeave[3] = {{3, 0, 2, 0}, {1, 0, 3, 0}, {2, 0, 1, 0}};
+constexpr KeyList kLineEndKeys = MakeKeyList(keys::Enter, keys::Esc, keys::F1, keys::F4, keys::Up,
+                                             keys::Down, keys::Tab, keys::ShiftTab);
+// The first three keys stand for the bar's items: Help, Create, Cancel.
+constexpr KeyList kBarEndKeys =
+    MakeKeyList(keys::F1, keys::F4, keys::Esc, keys::Enter, keys::Tab, keys::ShiftTab);
+
+std::string FileOf(const CatalogPath& path) {
+  return HostToScreen(path.Name.Str() + path.Ext.Str());
+}
+
+void ShowError(Ui& ui, std::string_view line1, std::string_view line2) {
+  MessageBox(ui, line1, line2, MessageKind::PressAnyKey, ui.colors.Colors[11]);
+}
+
+}  // namespace
+
+bool FileExists(FileSystem& files, std::string_view file_name) {
+  IoResult result = io::Ok;
+  std::unique_ptr<File> file = files.Open(file_name, OpenMode::Read, result);
+  if (!file || result != io::Ok) return false;
+  return file->Close() == io::Ok;
+}
+
+bool LoadFailureLines(CatalogSession& session, StoreResult result, std::string& line1,
+                      std::string& line2) {
+  const CatalogPath& path = session.path;
+  switch (result) {
+    case StoreReadError: {
+      // The mount point stands where a drive letter would, cut so that the line fits.
+      const std::string head = "An error occurred while trying to access drive ";
+      std::string where = HostToScreen(session.files.MountPointOf(path.Dir.View()));
+      where.resize(std::min(where.size(), kMessageWidth - head.size() - 2));
+      line1 = head + where + ":.";
+      line2 = "Please check the disk and try again.";
+      return true;
+    }
+    case StoreDamaged:
+      line1 =
+          "The file \"" + FileOf(path) + "\" could not be loaded correctly and may be corrupted.";
+      line2 = "Please restore a backup version if you have one.";
+      return true;
+    case StoreNoMemory:
+      line1 = "There is not enough computer memory to load \"" + FileOf(path) + ".\"";
+      line2 = "Please remove any other programs resident in memory, and try again.";
+      return true;
+    default:
+      return false;
+  }
+}
+
+void LoadCommand(CatalogSession& session, Ui& ui) {
+  CatalogPath scratch = session.path;
+  if (!ChooseCatalogFile(session.files, ui, scratch, "LOAD")) return;
+  ui.screen.FillRect(10, 2, 15, 78, ui.colors.Colors[2], ' ');
+  session.path = scratch;
+  const StoreResult result = LoadCatalog(session, ui);
+  std::string line1, line2;
+  if (LoadFailureLines(session, result, line1, line2)) ShowError(ui, line1, line2);
+}
+
+bool CreateAttempt(CatalogSession& session, Ui& ui, std::string_view path_text,
+                   std::string_view comment_text) {
+  FileSystem& files = session.files;
+  const std::string full =
+      ExpandPath(ScreenToHost(path_text), files.CurrentDirectory(), files.HomeDirectory());
+  CatalogPath scratch;
+  SplitPath(full, scratch.Dir, scratch.Name, scratch.Ext);
+  scratch.Comment = comment_text;
+  scratch.Ext = ".QLX";
+  // A directory longer than a catalog location holds would be cut into the name of
+  // another directory: it is refused like a missing name.
+  const std::size_t dir_length = full.rfind('/') + 1;
+  if (scratch.Name.Empty() || dir_length > static_cast<std::size_t>(kSplitDirMax)) {
+    ShowError(ui, "You have not specified a valid filename.", "Please try again.");
+    return false;
+  }
+  if (FileExists(files, scratch.Dir.Str() + scratch.Name.Str() + scratch.Ext.Str())) {
+    ShowError(ui, "The file you specified already exists.",
+              "Please try another filename for this catalog.");
+    return false;
+  }
+  session.path = scratch;
+  if (CreateCatalog(session, ui) != StoreOk) {
+    ShowError(ui, "A disk error occurred while trying to create \"" + FileOf(scratch) + ".\"",
+              "The file was not created.");
+    return false;
+  }
+  return true;
+}
+
+void CreateCommand(CatalogSession& session, Ui& ui, int& bar_choice) {
+  int field = 1;
+  ShortString comment_text(kCommentCapacity);
+  ShortString path_text(HostToScreen(session.path.Dir.View()), kPathTextCapacity);
+  ui.library.ShowScreen(11, 3, kCreateImage);
+  const ColorScheme& c = ui.colors;
+  for (;;) {
+    ShowPromptLine(ui, 24, 23, kCreatePrompts[field - 1]);
+    KeyCode key = 0;
+    bool changed = false;
+    const LeaveDirections& leave = kCreateLeave[field - 1];
+    if (field == 1) {
+      EditLine(ui, 14, 19, path_text, kPathTextCapacity, false, PathChars(), leave, kLineEndKeys,
+               key, changed, c.Colors[5], c.Colors[6]);
+    } else if (field == 2) {
+      EditLine(ui, 16, 19, comment_text, kCommentCapacity, false, PrintableChars, leave,
+               kLineEndKeys, key, changed, c.Colors[5], c.Colors[6]);
+    } else {
+      OptionBar(ui, bars::kCreateCatalog, "HCC", leave, kBarEndKeys, bar_choice, key, c.Colors[0],
+                c.Colors[1]);
+      if (key == keys::Enter && bar_choice >= 1 && bar_choice <= 3) {
+        key = kBarEndKeys.keys[bar_choice - 1];
+      }
+    }
+    switch (key) {
+      case keys::Up:
+      case keys::ShiftTab:
+      case keys::PadUp:
+        field = field == 1 ? 3 : field - 1;
+        break;
+      case keys::Enter:
+      case keys::Down:
+      case keys::Tab:
+      case keys::PadDown:
+        field = field == 3 ? 1 : field + 1;
+        break;
+      case keys::Esc:
+        return;
+      case keys::F1:
+        ShowHelpPage(ui, help::kCreateCatalogPage);
+        break;
+      case keys::F4:
+        if (CreateAttempt(session, ui, path_text.View(), comment_text.View())) return;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace qlz

@@ -1,0 +1,427 @@
+#include "catalog/file_chooser.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_format.h"
+#include "platform/paths.h"
+#include "screen/cell.h"
+#include "screen/screen_library.h"
+#include "text/cp437.h"
+#include "text/text_ops.h"
+#include "widgets/help_viewer.h"
+#include "widgets/leave_directions.h"
+#include "widgets/message_box.h"
+#include "widgets/prompt_line.h"
+
+namespace qlz {
+
+namespace {
+
+constexpr int kChooserImage = 24;
+constexpr int kFirstListRow = 17;
+constexpr int kListRows = 5;
+constexpr int kTopBorderRow = 16;
+constexpr int kBottomBorderRow = 22;
+
+constexpr std::string_view kPlainBorder = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+constexpr std::string_view kTopMarker = "\xB4\x18 MORE \x18\xC3";
+constexpr std::string_view kBottomMarker = "\xB4\x19 MORE \x19\xC3";
+
+constexpr LeaveDirections kPathLeave{0, 0, 2, 0};
+constexpr KeyList kPathEndKeys =
+    MakeKeyList(keys::Esc, keys::Enter, keys::F1, keys::Up, keys::Down, keys::Tab, keys::ShiftTab);
+
+// The directory's file names as the host gives them; the list owns at most 100 accepted.
+bool IsCandidateName(std::string_view file_name) {
+  return HasCatalogExtension(file_name) && file_name.size() - 4 <= kNameCapacity;
+}
+
+// Splits the first lines off a block read from the start of a text file.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+
+  // The next line cut to max characters (the rest of the line is skipped); empty at the
+  // end of the text, as a text-file reader gives.
+  std::string_view Next(std::size_t max) {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
+    std::string_view line = text_.substr(start, pos_ - start);
+    if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
+    if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+    return line.substr(0, std::min(line.size(), max));
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// State of one run of the chooser.
+class Chooser {
+ public:
+  Chooser(FileSystem& files, Ui& ui, std::string_view caption)
+      : files_(files), ui_(ui), screen_(ui.screen), caption_(caption, 5) {}
+
+  bool Run(CatalogPath& location);
+
+ private:
+  void Scan();
+  void RedrawList();
+  void DrawEntry(int i, int row);
+  KeyCode RunList();
+  void PathLine(KeyCode& key);
+  void ShowPath();
+
+  FileSystem& files_;
+  Ui& ui_;
+  TextScreen& screen_;
+  ShortString caption_;
+  ShortString path_{kChooserPathCapacity};
+  ShortString name_{8};
+  ShortString ext_{4};
+  ShortString comment_{40};
+  // Heap-held: a hundred entries of three texts are too large for the stack of a dialog.
+  std::unique_ptr<ChooserList> list_ = std::make_unique<ChooserList>();
+  int top_ = 1;
+  int current_ = 1;
+  int bar_row_ = kFirstListRow;
+  int last_row_ = kFirstListRow - 1;
+  int bottom_ = 1;
+};
+
+void Chooser::ShowPath() {
+  screen_.WriteChars(14, 11, PadRight(HostToScreen(path_.View()), kChooserPathShown).View());
+}
+
+void Chooser::Scan() {
+  const std::uint8_t notice = ui_.colors.Colors[12];
+  MessageBox(ui_, "Searching for QLZ INDEXER files in directory:",
+             "\"" + HostToScreen(path_.View()) + "\"", MessageKind::PleaseWait, notice);
+  top_ = 1;
+  current_ = 1;
+  bar_row_ = kFirstListRow;
+  const IoResult status = ScanCatalogFiles(files_, path_.View(), *list_);
+  const int count = list_->Count;
+  last_row_ = count < kListRows ? kFirstListRow - 1 + count : kFirstListRow + kListRows - 1;
+  MessageBox(ui_, "", "", MessageKind::Close, 0);
+  RedrawList();
+  if (status != io::Ok) {
+    screen_.WriteChars(17, 21, "The file directory you specified does");
+    screen_.WriteChars(18, 24, "not exist.");
+    screen_.WriteChars(20, 21, "Please correct the drive/path entry.");
+  } else if (count == 0) {
+    screen_.WriteChars(18, 21, "There are no QLZ INDEXER files");
+    screen_.WriteChars(19, 21, "in this directory.");
+  }
+}
+
+void Chooser::DrawEntry(int i, int row) {
+  const ChooserEntry& e = list_->Entries[i];
+  screen_.WriteChars(row, 5, HostToScreen(e.Name.View()));
+  screen_.WriteChars(row, 13, HostToScreen(e.Ext.View()));
+  screen_.WriteChars(row, 20, e.Comment.View());
+}
+
+void Chooser::RedrawList() {
+  screen_.WriteChars(kTopBorderRow, 4, top_ > 1 ? kTopMarker : kPlainBorder);
+  bottom_ = top_;
+  screen_.FillRect(kFirstListRow, 4, kListRows, 14, KeepAttr, ' ');
+  screen_.FillRect(kFirstListRow, 19, kListRows, 58, KeepAttr, ' ');
+  screen_.WriteChars(kBottomBorderRow, 4, kPlainBorder);
+  const int count = list_->Count;
+  if (count == 0) return;
+  for (int row = kFirstListRow; row <= last_row_; ++row) {
+    DrawEntry(bottom_, row);
+    if (bottom_ == count) return;
+    ++bottom_;
+  }
+  // Every row is used and entries remain below.
+  --bottom_;
+  screen_.WriteChars(kBottomBorderRow, 4, kBottomMarker);
+}
+
+KeyCode Chooser::RunList() {
+  const std::uint8_t normal = ui_.colors.ChooserColors[3];
+  const std::uint8_t bar = ui_.colors.ChooserColors[4];
+  const int count = list_->Count;
+  for (;;) {
+    screen_.PaintRect(bar_row_, 4, 1, 14, bar);
+    screen_.PaintRect(bar_row_, 19, 1, 58, bar);
+    screen_.SetCursor(bar_row_, 5);
+    const KeyCode key = screen_.ReadKey();
+    screen_.PaintRect(bar_row_, 4, 1, 14, normal);
+    screen_.PaintRect(bar_row_, 19, 1, 58, normal);
+    switch (key) {
+      case keys::Up:
+      case keys::PadUp:
+        if (bar_row_ > kFirstListRow) {
+          --bar_row_;
+          --current_;
+        } else if (top_ == 1) {
+          return keys::Up;
+        } else {
+          --top_;
+          --bottom_;
+          current_ = top_;
+          screen_.ScrollRect(kFirstListRow, 4, kListRows, 14, 1, 1, normal);
+          screen_.ScrollRect(kFirstListRow, 19, kListRows, 58, 1, 1, normal);
+          DrawEntry(top_, kFirstListRow);
+          if (top_ == 1) screen_.WriteChars(kTopBorderRow, 4, kPlainBorder);
+          if (bottom_ < count) screen_.WriteChars(kBottomBorderRow, 4, kBottomMarker);
+        }
+        break;
+      case keys::Down:
+      case keys::PadDown:
+        if (bar_row_ < last_row_) {
+          ++bar_row_;
+          ++current_;
+        } else if (bottom_ < count) {
+          ++bottom_;
+          ++top_;
+          current_ = bottom_;
+          screen_.ScrollRect(kFirstListRow, 4, kListRows, 14, 1, 0, normal);
+          screen_.ScrollRect(kFirstListRow, 19, kListRows, 58, 1, 0, normal);
+          DrawEntry(bottom_, last_row_);
+          if (top_ > 1) screen_.WriteChars(kTopBorderRow, 4, kTopMarker);
+          if (bottom_ == count) screen_.WriteChars(kBottomBorderRow, 4, kPlainBorder);
+        }
+        break;
+      case keys::Home:
+      case keys::PadHome:
+        if (current_ != top_) {
+          current_ = top_;
+          bar_row_ = kFirstListRow;
+        } else {
+          top_ = 1;
+          current_ = 1;
+          bar_row_ = kFirstListRow;
+          RedrawList();
+        }
+        break;
+      case keys::End:
+      case keys::PadEnd:
+        if (current_ != bottom_) {
+          current_ = bottom_;
+          bar_row_ = last_row_;
+        } else if (bottom_ < count) {
+          top_ = count - (kListRows - 1);
+          current_ = count;
+          bar_row_ = last_row_;
+          RedrawList();
+        }
+        break;
+      case keys::PgUp:
+        if (top_ > kListRows) {
+          top_ -= kListRows;
+          current_ -= kListRows;
+        } else {
+          current_ = current_ - top_ + 1;
+          top_ = 1;
+        }
+        RedrawList();
+        break;
+      case keys::PgDn:
+        if (bottom_ + kListRows <= count) {
+          top_ += kListRows;
+          current_ += kListRows;
+        } else if (count > kListRows) {
+          top_ = count - (kListRows - 1);
+          current_ = count;
+          bar_row_ = last_row_;
+        }
+        RedrawList();
+        break;
+      case keys::Tab:
+      case keys::ShiftTab:
+      case keys::Enter: {
+        const ChooserEntry& e = list_->Entries[current_];
+        name_ = e.Name.View();
+        ext_ = e.Ext.View();
+        comment_ = e.Comment.View();
+        return key;
+      }
+      case keys::F1:
+      case keys::Esc:
+        return key;
+      default:
+        break;
+    }
+  }
+}
+
+void Chooser::PathLine(KeyCode& key) {
+  ShowPromptLine(ui_, 24, 23,
+                 "Type a drive and path specifier, and press \x02"
+                 "Enter\x02.");
+  // The line is edited as the screen shows it and goes back to host bytes afterwards.
+  ShortString shown(HostToScreen(path_.View()), kChooserPathCapacity);
+  bool changed = false;
+  EditLine(ui_, 14, 11, shown, kChooserPathShown, false, PathChars(), kPathLeave, kPathEndKeys, key,
+           changed, ui_.colors.ChooserColors[1], ui_.colors.ChooserColors[2]);
+  if (changed) path_ = ScreenToHost(shown.View());
+  if (changed || key == keys::Enter) {
+    NormalizeChooserPath(files_, path_);
+    ShowPath();
+    Scan();
+  }
+}
+
+bool Chooser::Run(CatalogPath& location) {
+  ui_.library.ShowScreen(12, 3, kChooserImage);
+  screen_.WriteChars(12, 6, "\xB4 " + caption_.Str() + " an existing file \xC3");
+  name_ = location.Name.View();
+  ext_ = location.Ext.View();
+  comment_ = location.Comment.View();
+  path_ = location.Dir.View();
+  if (path_.Empty()) path_ = ".";
+  NormalizeChooserPath(files_, path_);
+  ShowPath();
+  Scan();
+
+  bool done = false;
+  bool chosen = false;
+  int focus = 2;
+  KeyCode key = 0;
+  while (!done) {
+    key = 0;
+    if (focus == 1) {
+      PathLine(key);
+    } else if (list_->Count == 0) {
+      focus = 1;
+    } else {
+      ShowPromptLine(ui_, 24, 23,
+                     "Use \x02\x18\x19\x02 to highlight a file, and press \x02"
+                     "Enter\x02 to " +
+                         caption_.Str() + " it.");
+      key = RunList();
+    }
+    switch (key) {
+      case keys::Up:
+      case keys::ShiftTab:
+      case keys::Down:
+      case keys::Tab:
+        focus = focus == 1 ? 2 : 1;
+        break;
+      case keys::Enter:
+        if (focus == 1) {
+          focus = 2;
+        } else {
+          done = true;
+          chosen = true;
+        }
+        break;
+      case keys::Esc:
+        done = true;
+        break;
+      case keys::F1:
+        ShowHelpPage(ui_, help::kFileChooserPage);
+        break;
+      default:
+        break;
+    }
+  }
+  if (key == keys::Enter) {
+    location.Name = name_.View();
+    location.Dir = path_.View();
+    location.Comment = comment_.View();
+    location.Ext = ext_.View();
+  }
+  return chosen;
+}
+
+}  // namespace
+
+CharSet PathChars() {
+  CharSet set = FileNameChars;
+  set.set('/');
+  return set;
+}
+
+std::string HostToScreen(std::string_view host) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < host.size()) {
+    std::uint8_t b = 0;
+    out.push_back(UnicodeToCp437(NextUtf8(host, pos), b) ? static_cast<char>(b) : '?');
+  }
+  return out;
+}
+
+std::string ScreenToHost(std::string_view screen) {
+  std::string out;
+  for (const char c : screen) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
+bool ReadCatalogHeaderLines(FileSystem& files, std::string_view path, ShortString& comment) {
+  IoResult result = io::Ok;
+  std::unique_ptr<File> file = files.Open(path, OpenMode::Read, result);
+  if (!file || result != io::Ok) return false;
+  // Three lines of at most 80 characters and their line ends fit in this block; a longer
+  // line is cut anyway, and a file whose first lines are longer is no catalog.
+  char block[3 * (kHeaderLineLength + 2)];
+  std::size_t got = 0;
+  const IoResult read = file->ReadSome(block, sizeof block, got);
+  const IoResult closed = file->Close();
+  if (read != io::Ok || closed != io::Ok) return false;
+  std::string_view text(block, got);
+  if (const std::size_t end = text.find('\x1A'); end != std::string_view::npos) {
+    text = text.substr(0, end);
+  }
+  LineReader lines(text);
+  if (lines.Next(kHeaderLineLength) != HeaderMagic) return false;
+  if (lines.Next(kHeaderLineLength) != ProgramLine) return false;
+  comment = lines.Next(kHeaderLineLength);
+  return true;
+}
+
+IoResult ScanCatalogFiles(FileSystem& files, std::string_view dir, ChooserList& list) {
+  list.Count = 0;
+  std::vector<std::string> names;
+  const IoResult status = files.ListFiles(dir, names);
+  if (status != io::Ok && status != io::NoMoreFiles) return status;
+  const std::string base(dir);
+  for (const std::string& file_name : names) {
+    if (list.Count >= kMaxChooserEntries) break;
+    if (!IsCandidateName(file_name)) continue;
+    ShortString comment(kHeaderLineLength);
+    if (!ReadCatalogHeaderLines(files, base + file_name, comment)) continue;
+    ChooserEntry& e = list.Entries[++list.Count];
+    const std::size_t cut = file_name.size() - 4;
+    e.Name = std::string_view(file_name).substr(0, cut);
+    e.Ext = std::string_view(file_name).substr(cut);
+    e.Comment = comment.View();
+  }
+  // Insertion sort by name, byte for byte: equal names keep the order found.
+  for (int i = 2; i <= list.Count; ++i) {
+    const ChooserEntry held = list.Entries[i];
+    int j = i - 1;
+    while (j >= 1 && list.Entries[j].Name.View() > held.Name.View()) {
+      list.Entries[j + 1] = list.Entries[j];
+      --j;
+    }
+    list.Entries[j + 1] = held;
+  }
+  return io::Ok;
+}
+
+void NormalizeChooserPath(FileSystem& files, ShortString& path) {
+  path = ExpandPath(path.View(), files.CurrentDirectory(), files.HomeDirectory());
+  if (!path.Empty() && path[path.Length()] != '/') path.Append('/');
+  if (path.Length() > kChooserPathShown) {
+    do {
+      path.SetLength(path.Length() - 1);
+    } while (!path.Empty() && path[path.Length()] != '/');
+  }
+}
+
+bool ChooseCatalogFile(FileSystem& files, Ui& ui, CatalogPath& location, std::string_view caption) {
+  Chooser chooser(files, ui, caption);
+  return chooser.Run(location);
+}
+
+}  // namespace qlz

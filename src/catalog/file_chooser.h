@@ -1,0 +1,68 @@
+// The catalog file chooser: a directory's catalog files listed with their comments, a
+// path line to change the directory, and the list to pick one from. The load and merge
+// commands share it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "catalog/catalog_session.h"
+#include "platform/file_system.h"
+#include "text/short_string.h"
+#include "widgets/edit_line.h"
+#include "widgets/ui.h"
+
+namespace qlz {
+
+constexpr int kMaxChooserEntries = 100;
+// The chooser's path is held to 67 characters and shown and edited in 65.
+constexpr int kChooserPathCapacity = 67;
+constexpr int kChooserPathShown = 65;
+// Header lines are read up to this many characters each.
+constexpr int kHeaderLineLength = 80;
+
+// One listed catalog file. Ext is the extension as spelled on disk, so that the file opens
+// again by the name it has.
+struct ChooserEntry {
+  ShortString Name{8};
+  ShortString Ext{4};
+  ShortString Comment{40};
+};
+
+// Entries[1] to Entries[Count], sorted by Name.
+struct ChooserList {
+  ChooserEntry Entries[kMaxChooserEntries + 1];
+  int Count = 0;
+};
+
+// The characters allowed in a typed path: the file name characters and the separator.
+CharSet PathChars();
+
+// Host paths are UTF-8; the screen shows code page 437 (a character it lacks shows as
+// '?'). Typed text goes the other way.
+std::string HostToScreen(std::string_view host);
+std::string ScreenToHost(std::string_view screen);
+
+// The first three text lines of a file, each cut to 80 characters, as a text-file reader
+// sees them: a line ends at CR LF, a lone CR or LF, or the end of the file; an end mark
+// (26) ends the text. True when the file opened and read without error and its first two
+// lines are HeaderMagic and ProgramLine exactly; comment then receives the third line.
+bool ReadCatalogHeaderLines(FileSystem& files, std::string_view path, ShortString& comment);
+
+// Fills list with the catalog files of dir (ending with '/'): ordinary files named with
+// ".QLX" in any letter case after a name of 1 to 8 characters, whose header lines match,
+// at most 100 of them, sorted by Name. Gives the directory search's result: io::Ok, or the
+// number of the failure (the list is then empty).
+IoResult ScanCatalogFiles(FileSystem& files, std::string_view dir, ChooserList& list);
+
+// Makes a typed chooser path a listable directory: expanded, cut to 67, ending with '/',
+// and cut back to a '/' when longer than 65.
+void NormalizeChooserPath(FileSystem& files, ShortString& path);
+
+// Runs the chooser. location gives the starting directory, name and comment; on a choice
+// it receives the listed directory, the file's Name, Ext and Comment, and the result is
+// true. On Esc location is unchanged and the result is false. caption ("LOAD" or
+// "MERGE") is cut to 5 characters.
+bool ChooseCatalogFile(FileSystem& files, Ui& ui, CatalogPath& location, std::string_view caption);
+
+}  // namespace qlz

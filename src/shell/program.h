@@ -1,0 +1,45 @@
+// Start-up, the run and the way out of the program, on a terminal and file system given
+// by the caller, so the whole program can also run headless on an in-memory terminal.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/terminal.h"
+
+namespace qlz {
+
+// The file the pictures, help pages and colours come from.
+inline constexpr std::string_view kScreenLibraryName = "VUZODUZA.TSL";
+
+struct ProgramSetup {
+  FileSystem& files;
+  // The command-line arguments after the program name.
+  std::vector<std::string> args;
+  // Brings the terminal up. It is called only once the screen library is open, so that
+  // nothing is drawn when the program cannot start; null (with error set) when there is no
+  // usable terminal.
+  std::function<Terminal*(std::string& error)> start_terminal;
+  // Where the message about a missing screen library goes (standard output).
+  std::ostream& out;
+  // Where a terminal that cannot start is reported (standard error).
+  std::ostream& errors;
+  // Replaces the installed data folder searched for the screen library (empty: none).
+  std::optional<std::string> data_dir;
+};
+
+struct ProgramResult {
+  int exit_code = 0;
+  // The framed top rows of the exit screen as UTF-8 lines, to print once the terminal is
+  // put back; empty when the program ended before the exit screen.
+  std::vector<std::string> farewell;
+};
+
+// Runs the program from start-up to the exit screen and closes the open catalog.
+ProgramResult RunProgram(const ProgramSetup& setup);
+
+}  // namespace qlz

@@ -1,0 +1,173 @@
+#include "shell/statistics_screen.h"
+
+#include <cstdint>
+
+#include "catalog/catalog_index.h"
+#include "catalog/file_chooser.h"
+#include "entries/format_thousands.h"
+#include "screen/screen_library.h"
+#include "shell/main_menu.h"
+#include "text/text_ops.h"
+#include "widgets/edit_line.h"
+#include "widgets/help_viewer.h"
+#include "widgets/leave_directions.h"
+#include "widgets/option_bar.h"
+#include "widgets/prompt_line.h"
+
+namespace qlz {
+
+namespace {
+
+constexpr int kStatisticsImage = 23;
+constexpr int kFigureCol = 29;
+// Figures run from column 29 to column 79, inside the main frame.
+constexpr std::size_t kFigureRoom = 51;
+constexpr std::size_t kPathBreak = 50;
+constexpr int kCommentCapacity = 40;
+constexpr std::int64_t kHeaderArea = 120;
+
+constexpr std::string_view kPrompts[2] = {
+    "Type a descriptive comment about this catalog file.",
+    "Use \x02\x1b\x1a\x02 to highlight an action and then press \x02" "Enter\x02.",
+};
+constexpr KeyList kEndKeys =
+    MakeKeyList(keys::F1, keys::F4, keys::Esc, keys::ShiftTab, keys::Tab, keys::Enter);
+
+std::string Cut(std::string text, std::size_t room) {
+  if (text.size() > room) text.resize(room);
+  return text;
+}
+
+void DrawFigures(CatalogSession& session, Ui& ui) {
+  TextScreen& screen = ui.screen;
+  const CatalogPath& path = session.path;
+  screen.FillRect(1, 1, 25, 80, ui.colors.Colors[2], ' ');
+  ui.library.ShowScreen(3, 3, kStatisticsImage);
+
+  std::string line1, line2;
+  SplitStatisticsPath(HostToScreen(path.Dir.Str() + path.Name.Str() + path.Ext.Str()), line1,
+                      line2);
+  screen.WriteChars(5, kFigureCol, line1);
+  screen.WriteChars(6, kFigureCol, Cut(line2, kFigureRoom));
+  screen.WriteChars(7, kFigureCol, path.Comment.View());
+
+  FileSystem& files = session.files;
+  const DriveSpace space = files.SpaceOf(path.Dir.View());
+  if (space.total > 0) {
+    const ShortString total = FormatThousands(space.total);
+    // The mount point stands where the drive letter would, cut so that the row fits.
+    const std::string head = total.Str() + " total bytes on Drive ";
+    const std::size_t room = kFigureRoom > head.size() + 1 ? kFigureRoom - head.size() - 1 : 0;
+    const std::string mount = Cut(HostToScreen(files.MountPointOf(path.Dir.View())), room);
+    screen.WriteChars(9, kFigureCol, head + mount + ":");
+    if (space.free > 0) {
+      const ShortString free = PadLeft(FormatThousands(space.free).View(),
+                                       static_cast<std::uint8_t>(total.Length()));
+      screen.WriteChars(10, kFigureCol, free.Str() + " bytes remaining on disk");
+    } else {
+      screen.WriteChars(10, kFigureCol, "Disk is full!");
+    }
+  } else {
+    screen.WriteChars(9, kFigureCol, "(could not determine disk size)");
+  }
+
+  const CatalogIndex& index = session.index;
+  screen.WriteChars(13, kFigureCol, LongToText(index.EntryCount).Str() + " catalog entries");
+
+  std::uint64_t file_size = 0;
+  const bool size_known = session.file && session.file->Size(file_size) == io::Ok;
+  const std::int64_t size = size_known ? static_cast<std::int64_t>(file_size) : 0;
+  const ShortString size_text = FormatThousands(size);
+  const auto width = static_cast<std::uint8_t>(size_text.Length());
+  screen.WriteChars(15, kFigureCol,
+                    size_known ? size_text.Str() + " bytes occupied" : "Disk Error reading size");
+
+  std::int64_t used = kHeaderArea;
+  std::int64_t free_bytes = 0;
+  for (int s = 1; s <= index.RecordCount && s <= kMaxRecords; ++s) {
+    const IndexSlot& slot = index.Slots[s];
+    (slot.Kind == kEntryRecordKind ? used : free_bytes) += slot.RecordLength;
+  }
+  for (const auto& [row, x] : {std::pair{16, used}, std::pair{17, free_bytes}}) {
+    screen.WriteChars(row, kFigureCol, PadLeft(FormatThousands(x).View(), width).Str() +
+                                           " bytes" + PercentText(x, size));
+  }
+  ShowMarkedText(screen, 25, 3, ui.colors.Colors[2], ui.colors.Colors[3],
+                 "Press \x02" "F1\x02 for Help.");
+}
+
+}  // namespace
+
+void SplitStatisticsPath(const std::string& path, std::string& line1, std::string& line2) {
+  if (path.size() <= kPathBreak) {
+    line1 = path;
+    line2.clear();
+    return;
+  }
+  const std::size_t slash = path.rfind('/', kPathBreak - 1);
+  const std::size_t i = slash == std::string::npos ? 0 : slash + 1;
+  line1 = path.substr(0, i) + "+";
+  line2 = path.substr(i);
+}
+
+std::string PercentText(std::int64_t x, std::int64_t size) {
+  if (size <= 0) return {};
+  const auto percent = static_cast<std::int32_t>(static_cast<double>(x) * 100.0 /
+                                                     static_cast<double>(size) +
+                                                 0.5);
+  return "  (" + LongToText(percent).Str() + "%)";
+}
+
+void StatisticsScreen(CatalogSession& session, Ui& ui, int& bar_choice) {
+  DrawFigures(session, ui);
+  const ColorScheme& c = ui.colors;
+  ShortString comment(session.path.Comment.View(), kCommentCapacity);
+  int focus = 1;
+  for (;;) {
+    ShowPromptLine(ui, 25, 23, kPrompts[focus - 1]);
+    KeyCode key = 0;
+    if (focus == 1) {
+      bool changed = false;
+      EditLine(ui, 7, kFigureCol, comment, kCommentCapacity, false, PrintableChars,
+               kLeaveUpDown, kEndKeys, key, changed, c.Colors[5], c.Colors[6]);
+    } else {
+      OptionBar(ui, bars::kStatistics, "HSC", kLeaveUpDown, kEndKeys, bar_choice, key,
+                c.Colors[0], c.Colors[1]);
+      if (key == keys::Enter && bar_choice >= 1 && bar_choice <= 3) {
+        key = kEndKeys.keys[bar_choice - 1];
+      }
+    }
+    bool close = false;
+    switch (key) {
+      case keys::Up:
+      case keys::Down:
+      case keys::PadUp:
+      case keys::PadDown:
+      case keys::Tab:
+      case keys::ShiftTab:
+      case keys::Enter:
+        focus = focus == 1 ? 2 : 1;
+        break;
+      case keys::F1:
+        HelpViewer(ui, help::kStatistics);
+        break;
+      case keys::F4:
+        if (!(comment == session.path.Comment)) {
+          session.path.Comment = comment.View();
+          // A failed write has shown its own prompts; the screen closes either way.
+          WriteCatalogHeader(session, ui);
+        }
+        close = true;
+        break;
+      case keys::Esc:
+        close = true;
+        break;
+      default:
+        break;
+    }
+    if (close) break;
+  }
+  MainBackground(ui);
+}
+
+}  // namespace qlz

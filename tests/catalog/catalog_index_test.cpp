@@ -1,0 +1,391 @@
+#include "catalog/catalog_index.h"
+
+#include <gtest/gtest.h>
+
+#include "catalog/entry_storage.h"
+#include "platform/program_exit.h"
+#include "store_rig.h"
+
+namespace qlz {
+namespace {
+
+using testing::CatalogBytes;
+using testing::EntryBytes;
+using testing::FreeRecord;
+using testing::HeaderBytes;
+using testing::SizedEntry;
+using testing::StoreRig;
+
+class CatalogIndexTest : public ::testing::Test {
+ protected:
+  CatalogSession& session() { return *rig_.session; }
+  StoreResult Load() { return LoadCatalog(session(), rig_.ui); }
+  void ExpectNoCatalog() {
+    EXPECT_FALSE(session().CatalogOpen);
+    EXPECT_FALSE(session().HeaderDirty);
+    EXPECT_FALSE(session().file);
+    EXPECT_EQ(rig_.RecordCount(), 0);
+    EXPECT_EQ(rig_.EntryCount(), 0);
+    EXPECT_FALSE(HasKeywords(session().keywords));
+  }
+
+  StoreRig rig_;
+};
+
+TEST_F(CatalogIndexTest, CreateWritesTheEmptyCatalog) {
+  session().path.Comment = "Games from the spring issues";
+  ASSERT_EQ(CreateCatalog(session(), rig_.ui), StoreOk);
+  EXPECT_TRUE(session().CatalogOpen);
+  EXPECT_FALSE(session().HeaderDirty);
+  const std::string bytes = rig_.FileBytes();
+  ASSERT_EQ(bytes.size(), 120u);
+  EXPECT_EQ(bytes, CatalogBytes(0, "", "Games from the spring issues"));
+  // The comment line, its end, the end mark, zeros, and the count 0.
+  EXPECT_EQ(bytes.substr(53, 28), "Games from the spring issues");
+  EXPECT_EQ(bytes.substr(81, 3), "\r\n\x1A");
+  EXPECT_EQ(bytes.substr(84), std::string(36, '\0'));
+  // The new catalog loads as an empty one.
+  ASSERT_EQ(Load(), StoreOk);
+  EXPECT_TRUE(session().CatalogOpen);
+  EXPECT_EQ(rig_.RecordCount(), 0);
+}
+
+TEST_F(CatalogIndexTest, CreateFailuresLeaveNoCatalog) {
+  // An existing file is never truncated, even when it appears after the name was checked.
+  rig_.WriteFile("someone else's file");
+  EXPECT_EQ(CreateCatalog(session(), rig_.ui), StoreWriteError);
+  ExpectNoCatalog();
+  EXPECT_EQ(rig_.FileBytes(), "someone else's file");
+  std::remove(rig_.dir.File("TEST.QLX").c_str());
+
+  rig_.files.FailNth(FaultOp::Create, 1, io::AccessDenied);
+  EXPECT_EQ(CreateCatalog(session(), rig_.ui), StoreWriteError);
+  ExpectNoCatalog();
+
+  // The header cannot be written, then the durable flush fails.
+  rig_.files.FailNth(FaultOp::Write, 1, io::DiskFull);
+  EXPECT_EQ(CreateCatalog(session(), rig_.ui), StoreWriteError);
+  ExpectNoCatalog();
+  std::remove(rig_.dir.File("TEST.QLX").c_str());
+  rig_.files.FailNth(FaultOp::Sync, 1, io::WriteFault, true);
+  EXPECT_EQ(CreateCatalog(session(), rig_.ui), StoreWriteError);
+  ExpectNoCatalog();
+}
+
+TEST_F(CatalogIndexTest, LoadBuildsSummariesAndKeywords) {
+  EntryRecord a = SizedEntry(60, "Zebra Paint", "paint,\xFFgraphics");
+  a.Category = 0x0203;
+  a.Field(IssueField) = "QLZ #42";
+  EntryRecord b = SizedEntry(40, "Chess", "games");
+  b.Field(IssueField) = "Quarterlyzine Subscription Renewal Premium";
+  rig_.WriteFile(CatalogBytes(3, EntryBytes(a) + FreeRecord(50) + EntryBytes(b, 3)));
+  ASSERT_EQ(Load(), StoreOk);
+  EXPECT_TRUE(session().CatalogOpen);
+  EXPECT_FALSE(session().HeaderDirty);
+  ASSERT_EQ(rig_.RecordCount(), 3);
+  EXPECT_EQ(rig_.EntryCount(), 2);
+
+  const IndexSlot& s1 = rig_.Slot(1);
+  EXPECT_EQ(s1.FilePosition, 120u);
+  EXPECT_EQ(s1.Kind, kEntryRecordKind);
+  ASSERT_NE(s1.Summary, nullptr);
+  EXPECT_EQ(s1.Summary->Title, "Zebra Paint");
+  EXPECT_EQ(s1.Summary->Category, 0x0203);
+  EXPECT_EQ(s1.Summary->IssueNo, 42);
+  EXPECT_EQ(s1.Summary->Keywords, "paint,\xFFgraphics");
+  const IndexSlot& s2 = rig_.Slot(2);
+  EXPECT_EQ(s2.FilePosition, s1.FilePosition + s1.RecordLength);
+  EXPECT_EQ(s2.Kind, kFreeRecordKind);
+  EXPECT_EQ(s2.RecordLength, 50);
+  EXPECT_EQ(s2.Summary, nullptr);
+  const IndexSlot& s3 = rig_.Slot(3);
+  EXPECT_EQ(s3.FilePosition, s2.FilePosition + 50);
+  EXPECT_EQ(s3.RecordLength, 43);  // slack included
+  EXPECT_EQ(s3.Summary->IssueNo, 0);
+  EXPECT_EQ(rig_.Slot(4).Kind, kNoRecordKind);
+
+  // Keywords in order, each once.
+  const KeywordNode* k = session().keywords.Head;
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->Text(), "games");
+  EXPECT_EQ(k->Next->Text(), "graphics");
+  EXPECT_EQ(k->Next->Next->Text(), "paint");
+
+  EXPECT_EQ(SlotOfSummary(session().index, s3.Summary), 3);
+  EntrySummary stranger;
+  EXPECT_EQ(SlotOfSummary(session().index, &stranger), 0);
+  EXPECT_EQ(SlotOfSummary(session().index, nullptr), 0);
+}
+
+TEST_F(CatalogIndexTest, LoadEmptyAndShortCounts) {
+  rig_.WriteFile(CatalogBytes(0, ""));
+  ASSERT_EQ(Load(), StoreOk);
+  EXPECT_TRUE(session().CatalogOpen);
+  EXPECT_EQ(rig_.RecordCount(), 0);
+  EXPECT_FALSE(HasKeywords(session().keywords));
+
+  // A stored count below the records loads only that many.
+  const std::string two =
+      EntryBytes(SizedEntry(30, "One", "first")) + EntryBytes(SizedEntry(30, "Two", "second"));
+  rig_.WriteFile(CatalogBytes(1, two));
+  ASSERT_EQ(Load(), StoreOk);
+  EXPECT_EQ(rig_.RecordCount(), 1);
+  EXPECT_EQ(rig_.Slot(1).Summary->Title, "One");
+  EXPECT_EQ(session().keywords.Head->Next, nullptr);
+}
+
+// Files from elsewhere: each gets its result, nothing is written to it, and no catalog
+// stays open.
+TEST_F(CatalogIndexTest, DamagedFilesAreRefusedUntouched) {
+  const std::string e = EntryBytes(SizedEntry(40, "Fine", "kw"));
+  // A title length byte of 61 with enough bytes after it.
+  std::string long_field = EntryBytes(SizedEntry(200, "T"));
+  long_field[3 + 2] = 61;
+  std::string short_payload = HeaderBytes(14, kEntryRecordKind) + std::string(14, '\0');
+  std::string over_length = HeaderBytes(740, kEntryRecordKind) + std::string(740, '\0');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    StoreResult expected;
+  };
+  const Case cases[] = {
+      {"count above the records", CatalogBytes(3, e + e), StoreReadError},
+      {"huge count", CatalogBytes(0xFFFF, e), StoreReadError},
+      {"record kind 0", CatalogBytes(2, e + HeaderBytes(10, 0) + std::string(10, '\0')),
+       StoreDamaged},
+      {"record kind 3", CatalogBytes(1, HeaderBytes(10, 3) + std::string(10, '\0')), StoreDamaged},
+      {"entry payload above 739", CatalogBytes(1, over_length), StoreDamaged},
+      {"text longer than a field", CatalogBytes(1, long_field), StoreDamaged},
+      {"payload ends inside the encoding", CatalogBytes(1, short_payload), StoreDamaged},
+      {"entry cut off", CatalogBytes(1, e.substr(0, 20)), StoreReadError},
+      {"record header cut off", CatalogBytes(2, e + "\x05"), StoreReadError},
+      {"free record above 32768", CatalogBytes(1, FreeRecord(32769)), StoreDamaged},
+      {"free record of 65538", CatalogBytes(1, HeaderBytes(0xFFFF, 2)), StoreDamaged},
+      // Joining these would zero-fill past the end of the file.
+      {"free record past the end",
+       CatalogBytes(2, FreeRecord(100) + HeaderBytes(200, 2) + std::string(50, '\0')),
+       StoreReadError},
+      {"no count", CatalogBytes(0, "").substr(0, 119), StoreReadError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig_.WriteFile(c.bytes);
+    EXPECT_EQ(Load(), c.expected);
+    ExpectNoCatalog();
+    EXPECT_EQ(rig_.FileBytes(), c.bytes);
+  }
+  std::remove(rig_.dir.File("TEST.QLX").c_str());
+  EXPECT_EQ(Load(), StoreReadError);
+  ExpectNoCatalog();
+}
+
+TEST_F(CatalogIndexTest, MoreRecordsThanSlotsIsDamaged) {
+  std::string records;
+  const std::string e = EntryBytes(SizedEntry(18, ""));
+  for (int i = 0; i < kMaxRecords + 1; ++i) records += e;
+  rig_.WriteFile(CatalogBytes(kMaxRecords + 1, records));
+  EXPECT_EQ(Load(), StoreDamaged);
+  ExpectNoCatalog();
+  rig_.WriteFile(CatalogBytes(kMaxRecords, records));
+  EXPECT_EQ(Load(), StoreOk);
+  EXPECT_EQ(rig_.RecordCount(), kMaxRecords);
+}
+
+TEST_F(CatalogIndexTest, AdjacentFreeRecordsAreJoinedOnDisk) {
+  const std::string e1 = EntryBytes(SizedEntry(40, "First"));
+  const std::string e2 = EntryBytes(SizedEntry(50, "Second"));
+  rig_.WriteFile(CatalogBytes(4, e1 + FreeRecord(300) + FreeRecord(500) + e2));
+  ASSERT_EQ(Load(), StoreOk);
+  EXPECT_EQ(rig_.RecordCount(), 3);
+  EXPECT_EQ(rig_.Slot(2).RecordLength, 800);
+  EXPECT_EQ(rig_.Slot(3).FilePosition, 120u + 40 + 800);
+  EXPECT_EQ(rig_.Slot(3).Summary->Title, "Second");
+  EXPECT_FALSE(session().HeaderDirty);
+  const std::string joined = CatalogBytes(3, e1 + FreeRecord(800) + e2);
+  EXPECT_EQ(rig_.FileBytes(), joined);
+  // Loading again finds nothing more to join.
+  ASSERT_EQ(Load(), StoreOk);
+  EXPECT_EQ(rig_.FileBytes(), joined);
+}
+
+TEST_F(CatalogIndexTest, JoiningOnLoadStopsAt32768) {
+  struct Case {
+    std::string records;
+    std::uint16_t stored;
+    std::string expected;
+    int record_count;
+  };
+  const std::string e = EntryBytes(SizedEntry(30));
+  const Case cases[] = {
+      {FreeRecord(16384) + FreeRecord(16384), 2, FreeRecord(32768), 1},
+      {FreeRecord(16384) + FreeRecord(16385), 2, FreeRecord(16384) + FreeRecord(16385), 2},
+      // The count is lowered record by record as three join into one.
+      {e + FreeRecord(100) + FreeRecord(100) + FreeRecord(100), 4, e + FreeRecord(300), 2},
+      // A free record first is joined with nothing before it.
+      {FreeRecord(300) + e + FreeRecord(10), 3, FreeRecord(300) + e + FreeRecord(10), 3},
+  };
+  for (const Case& c : cases) {
+    rig_.WriteFile(CatalogBytes(c.stored, c.records));
+    ASSERT_EQ(Load(), StoreOk);
+    EXPECT_EQ(rig_.RecordCount(), c.record_count);
+    EXPECT_EQ(rig_.FileBytes(),
+              CatalogBytes(static_cast<std::uint16_t>(c.record_count), c.expected));
+  }
+}
+
+TEST_F(CatalogIndexTest, CancelLeavesNoCatalogAndAConsistentFile) {
+  std::string records;
+  for (int i = 1; i <= 20; ++i) {
+    records += EntryBytes(SizedEntry(40, "Entry " + std::to_string(i), "kw" + std::to_string(i)));
+    // A pair of free records after the fifth entry, joined before the cancel.
+    if (i == 5) records += FreeRecord(100) + FreeRecord(100);
+  }
+  rig_.WriteFile(CatalogBytes(22, records));
+  // Esc at record 10 (the ninth poll sees nothing), then Y to the question.
+  rig_.terminal.PressKeyLater(keys::Esc, 9);
+  rig_.terminal.PressKey(0x1559);
+  EXPECT_EQ(Load(), StoreCancelled);
+  ExpectNoCatalog();
+  EXPECT_EQ(rig_.terminal.PendingKeys(), 0u);
+  // The question was asked about this load.
+  EXPECT_NE(rig_.terminal.ScreenText().find("Are you sure you want to cancel this file load?"),
+            std::string::npos);
+  // The join that happened stands with its lowered count.
+  ASSERT_EQ(Load(), StoreOk);
+  EXPECT_EQ(rig_.RecordCount(), 21);
+  EXPECT_EQ(rig_.EntryCount(), 20);
+  EXPECT_EQ(rig_.Slot(6).RecordLength, 200);
+}
+
+TEST_F(CatalogIndexTest, NoMemoryForASummaryOrTheReserve) {
+  std::string records;
+  for (int i = 0; i < 3; ++i) records += EntryBytes(SizedEntry(30, "E", "word"));
+  rig_.WriteFile(CatalogBytes(3, records));
+  testing::RationedSummaries two(2);
+  session().summaries = &two;
+  EXPECT_EQ(Load(), StoreNoMemory);
+  ExpectNoCatalog();
+  session().summaries = &session().heap_summaries;
+
+  std::size_t free_block = 3072;
+  session().largest_free_block = [&] { return free_block; };
+  EXPECT_EQ(Load(), StoreNoMemory);
+  ExpectNoCatalog();
+  free_block = 3073;
+  EXPECT_EQ(Load(), StoreOk);
+}
+
+TEST_F(CatalogIndexTest, FailedJoinOnLoadIsAWriteError) {
+  const std::string bytes = CatalogBytes(2, FreeRecord(300) + FreeRecord(500));
+  rig_.WriteFile(bytes);
+  rig_.files.FailNth(FaultOp::Write, 1, io::AccessDenied);
+  EXPECT_EQ(Load(), StoreWriteError);
+  ExpectNoCatalog();
+  EXPECT_EQ(rig_.FileBytes(), bytes);
+}
+
+TEST_F(CatalogIndexTest, RetriedReadDuringLoad) {
+  rig_.WriteFile(CatalogBytes(1, EntryBytes(SizedEntry(40, "Kept"))));
+  // The payload read fails once with drive not ready; Enter retries it.
+  rig_.files.FailNth(FaultOp::Read, 3, io::DriveNotReady);
+  rig_.terminal.PressKey(keys::Enter);
+  ASSERT_EQ(Load(), StoreOk);
+  EXPECT_EQ(rig_.Slot(1).Summary->Title, "Kept");
+  // Esc at the prompt gives up the load.
+  rig_.files.FailNth(FaultOp::Read, 2, io::ReadFault);
+  rig_.terminal.PressKey(keys::Esc);
+  EXPECT_EQ(Load(), StoreReadError);
+  ExpectNoCatalog();
+}
+
+TEST_F(CatalogIndexTest, ClearingShowsPleaseWaitAbove50Records) {
+  for (int records : {50, 51}) {
+    SCOPED_TRACE(records);
+    std::string bytes;
+    // Free records count as well.
+    for (int i = 0; i < records; ++i) {
+      bytes += i % 2 == 0 ? EntryBytes(SizedEntry(20)) : FreeRecord(20);
+    }
+    rig_.WriteFile(CatalogBytes(static_cast<std::uint16_t>(records), bytes));
+    ASSERT_EQ(Load(), StoreOk);
+    rig_.screen.FillRect(1, 1, 25, 80, 0x07, ' ');
+    rig_.screen.Flush();
+    ClearCatalog(session(), rig_.ui);
+    ExpectNoCatalog();
+    const std::string shown = rig_.terminal.RowText(14, 34, 14);
+    if (records == 51) {
+      EXPECT_EQ(shown, "Please Wait...");
+      EXPECT_NE(rig_.terminal.RowText(12).find("Clearing previous file from memory."),
+                std::string::npos);
+      EXPECT_EQ(rig_.terminal.CellAt(12, 30).attr, 0x1E);
+    } else {
+      EXPECT_EQ(shown, std::string(14, ' '));
+    }
+    // The box is gone from the screen again.
+    EXPECT_EQ(rig_.screen.CellAt(14, 34).ch, ' ');
+  }
+}
+
+TEST_F(CatalogIndexTest, HeaderCommitAndItsFailures) {
+  ASSERT_EQ(CreateCatalog(session(), rig_.ui), StoreOk);
+  session().path.Comment = "new comment";
+  ASSERT_EQ(WriteCatalogHeader(session(), rig_.ui), StoreOk);
+  EXPECT_TRUE(session().HeaderDirty);
+  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(0, "", "new comment"));
+  // Both writes are attempted when the first fails.
+  const int writes = rig_.files.Calls(FaultOp::Write);
+  rig_.files.FailNth(FaultOp::Write, 1, io::AccessDenied);
+  EXPECT_EQ(WriteCatalogHeader(session(), rig_.ui), StoreWriteError);
+  EXPECT_EQ(rig_.files.Calls(FaultOp::Write), writes + 2);
+
+  rig_.files.FailNth(FaultOp::Sync, 1, io::WriteFault);
+  EXPECT_EQ(CommitCatalog(session(), rig_.ui), StoreWriteError);
+  EXPECT_TRUE(session().HeaderDirty);
+  rig_.files.FailNth(FaultOp::Write, 1, io::DiskFull);
+  EXPECT_EQ(CommitCatalog(session(), rig_.ui), StoreWriteError);
+  EXPECT_TRUE(session().HeaderDirty);
+  EXPECT_EQ(CommitCatalog(session(), rig_.ui), StoreOk);
+  EXPECT_FALSE(session().HeaderDirty);
+}
+
+// A catalog whose count at offset 118 is behind the index: a delete in the middle joined
+// two records and left the commit for later.
+void MakeDirtyCatalog(StoreRig& rig) {
+  const std::string records = EntryBytes(SizedEntry(40, "A")) + FreeRecord(60) +
+                              EntryBytes(SizedEntry(40, "B")) + EntryBytes(SizedEntry(40, "C"));
+  rig.WriteFile(CatalogBytes(4, records));
+  ASSERT_EQ(LoadCatalog(*rig.session, rig.ui), StoreOk);
+  int slot = 3;
+  ASSERT_EQ(DeleteEntry(*rig.session, rig.ui, slot), StoreOk);
+  ASSERT_EQ(slot, 2);
+  ASSERT_TRUE(rig.session->HeaderDirty);
+  ASSERT_EQ(rig.FileBytes().substr(118, 2), testing::CountBytes(4));
+}
+
+TEST_F(CatalogIndexTest, EndingTheProgramCommitsADirtyHeader) {
+  MakeDirtyCatalog(rig_);
+  EXPECT_EXIT(
+      {
+        SetCatalogCloser([this] { CloseCatalogAtExit(session(), rig_.ui); });
+        EndProgram(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(3, EntryBytes(SizedEntry(40, "A")) + FreeRecord(100) +
+                                                  EntryBytes(SizedEntry(40, "C"))));
+}
+
+TEST_F(CatalogIndexTest, ClearingAndClosingCommitADirtyHeader) {
+  MakeDirtyCatalog(rig_);
+  CloseCatalogAtExit(session(), rig_.ui);
+  EXPECT_FALSE(session().CatalogOpen);
+  EXPECT_EQ(rig_.FileBytes().substr(118, 2), testing::CountBytes(3));
+
+  MakeDirtyCatalog(rig_);
+  ClearCatalog(session(), rig_.ui);
+  EXPECT_EQ(rig_.FileBytes().substr(118, 2), testing::CountBytes(3));
+  ASSERT_EQ(Load(), StoreOk);
+  EXPECT_EQ(rig_.EntryCount(), 2);
+}
+
+}  // namespace
+}  // namespace qlz

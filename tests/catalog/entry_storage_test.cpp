@@ -1,0 +1,460 @@
+#include "catalog/entry_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "catalog/catalog_index.h"
+#include "store_rig.h"
+
+namespace qlz {
+namespace {
+
+using testing::CatalogBytes;
+using testing::CountBytes;
+using testing::EntryBytes;
+using testing::FreeRecord;
+using testing::SizedEntry;
+using testing::StoreRig;
+
+// The record stream as the file should hold it, kept as plain bytes per record, with the
+// rules for placing and freeing records written out again in their simplest form.
+class StreamModel {
+ public:
+  struct Record {
+    bool entry;
+    std::string bytes;
+  };
+
+  int Add(const EntryRecord& e) {
+    const std::string record = EntryBytes(e);
+    const std::size_t needed = record.size();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (records[i].entry || records[i].bytes.size() < needed) continue;
+      const std::size_t rest = records[i].bytes.size() - needed;
+      if (rest >= 5) {
+        if (records.size() >= kMaxRecords) return StoreCatalogFull;
+        records[i] = {true, record};
+        records.insert(records.begin() + static_cast<long>(i) + 1,
+                       {false, FreeRecord(static_cast<int>(rest))});
+      } else {
+        records[i] = {true, EntryBytes(e, static_cast<int>(rest))};
+      }
+      disk_count = Count();
+      return static_cast<int>(i) + 1;
+    }
+    if (records.size() >= kMaxRecords) return StoreCatalogFull;
+    records.push_back({true, record});
+    disk_count = Count();
+    return Count();
+  }
+
+  void Delete(int& slot) {
+    std::size_t i = static_cast<std::size_t>(slot - 1);
+    records[i] = {false, FreeRecord(Length(i))};
+    if (i > 0 && !records[i - 1].entry && Length(i - 1) + Length(i) < 32768) {
+      Join(i - 1);
+      --i;
+    }
+    if (i + 1 < records.size() && !records[i + 1].entry && Length(i) + Length(i + 1) < 32768) {
+      Join(i);
+    }
+    slot = static_cast<int>(i) + 1;
+    if (i + 1 == records.size()) {
+      records.pop_back();
+      disk_count = Count();
+    }
+  }
+
+  std::string File() const {
+    std::string all;
+    for (const Record& r : records) all += r.bytes;
+    return CatalogBytes(disk_count, all);
+  }
+  std::uint16_t Count() const { return static_cast<std::uint16_t>(records.size()); }
+  int Length(std::size_t i) const { return static_cast<int>(records[i].bytes.size()); }
+
+  std::vector<Record> records;
+  std::uint16_t disk_count = 0;
+
+ private:
+  void Join(std::size_t a) {
+    records[a] = {false, FreeRecord(Length(a) + Length(a + 1))};
+    records.erase(records.begin() + static_cast<long>(a) + 1);
+  }
+};
+
+class EntryStorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { rig_.files.SetSpace(DriveSpace{1 << 30, 1 << 29}); }
+
+  CatalogSession& session() { return *rig_.session; }
+  void Open(const std::string& records, std::uint16_t count) {
+    rig_.WriteFile(CatalogBytes(count, records));
+    ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
+  }
+  StoreResult Add(const EntryRecord& e) { return AddEntry(session(), rig_.ui, e); }
+  StoreResult Delete(int& slot) { return DeleteEntry(session(), rig_.ui, slot); }
+  // The index agrees with the model record for record.
+  void ExpectIndexIs(const StreamModel& model) {
+    ASSERT_EQ(rig_.RecordCount(), model.Count());
+    std::uint32_t position = 120;
+    int entries = 0;
+    for (std::size_t i = 0; i < model.records.size(); ++i) {
+      const IndexSlot& slot = rig_.Slot(static_cast<int>(i) + 1);
+      EXPECT_EQ(slot.FilePosition, position) << "slot " << i + 1;
+      EXPECT_EQ(slot.RecordLength, model.Length(i)) << "slot " << i + 1;
+      EXPECT_EQ(slot.Kind, model.records[i].entry ? kEntryRecordKind : kFreeRecordKind);
+      EXPECT_EQ(slot.Summary != nullptr, model.records[i].entry);
+      entries += model.records[i].entry ? 1 : 0;
+      position += static_cast<std::uint32_t>(model.Length(i));
+    }
+    EXPECT_EQ(rig_.EntryCount(), entries);
+    EXPECT_EQ(rig_.Slot(model.Count() + 1).Kind, kNoRecordKind);
+  }
+
+  StoreRig rig_;
+};
+
+TEST_F(EntryStorageTest, AddToAnEmptyCatalog) {
+  ASSERT_EQ(CreateCatalog(session(), rig_.ui), StoreOk);
+  EntryRecord e = SizedEntry(100, "Star Trader   ", "space");
+  e.Field(IssueField) = "QLZ #7";
+  ASSERT_EQ(Add(e), 1);
+  EXPECT_FALSE(session().HeaderDirty);
+  EXPECT_EQ(rig_.Slot(1).FilePosition, 120u);
+  EXPECT_EQ(rig_.RecordCount(), 1);
+  // The stored entry and its summary have lost the trailing blanks.
+  EXPECT_EQ(rig_.Slot(1).Summary->Title, "Star Trader");
+  EXPECT_EQ(rig_.Slot(1).Summary->IssueNo, 7);
+  EXPECT_EQ(rig_.Slot(1).Summary->Keywords, "space");
+  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(1, EntryBytes(e)));
+  EXPECT_EQ(rig_.FileBytes().size(), 120u + rig_.Slot(1).RecordLength);
+  EntryRecord back;
+  ASSERT_EQ(ReadEntry(session(), rig_.ui, 1, back), StoreOk);
+  EXPECT_EQ(back.Field(TitleField), "Star Trader");
+  EXPECT_EQ(back.Field(IssueField), "Quarterlyzine # 7");
+}
+
+TEST_F(EntryStorageTest, FreeRecordIsTakenWholeOrSplit) {
+  const EntryRecord e = SizedEntry(100, "New");
+  const std::string tail = EntryBytes(SizedEntry(30, "Tail"));
+  struct Case {
+    int free_length;
+    std::string expected;
+    int record_count;
+  };
+  const Case cases[] = {
+      {100, EntryBytes(e) + tail, 2},
+      {104, EntryBytes(e, 4) + tail, 2},
+      {105, EntryBytes(e) + FreeRecord(5) + tail, 3},
+      {400, EntryBytes(e) + FreeRecord(300) + tail, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free_length);
+    Open(FreeRecord(c.free_length) + tail, 2);
+    ASSERT_EQ(Add(e), 1);
+    EXPECT_EQ(rig_.RecordCount(), c.record_count);
+    EXPECT_EQ(rig_.FileBytes(),
+              CatalogBytes(static_cast<std::uint16_t>(c.record_count), c.expected));
+    EXPECT_EQ(rig_.Slot(c.record_count).Summary->Title, "Tail");
+    // Slack is part of the record and ignored when reading.
+    EntryRecord back;
+    ASSERT_EQ(ReadEntry(session(), rig_.ui, 1, back), StoreOk);
+    EXPECT_EQ(back.Field(TitleField), "New");
+    EXPECT_EQ(back.Field(Description4Field), e.Field(Description4Field));
+  }
+}
+
+TEST_F(EntryStorageTest, FirstFitTakesTheLowestSlot) {
+  const std::string e = EntryBytes(SizedEntry(30, "E"));
+  Open(e + FreeRecord(500) + e + FreeRecord(100) + e, 5);
+  ASSERT_EQ(Add(SizedEntry(95, "Fits both")), 2);
+  EXPECT_EQ(rig_.Slot(3).Kind, kFreeRecordKind);
+  EXPECT_EQ(rig_.Slot(3).RecordLength, 405);
+  EXPECT_EQ(rig_.Slot(5).RecordLength, 100);
+}
+
+TEST_F(EntryStorageTest, FullCatalogAndFullDisk) {
+  const std::string e = EntryBytes(SizedEntry(18, ""));
+  std::string records;
+  for (int i = 0; i < kMaxRecords - 1; ++i) records += e;
+  // A 2500-record catalog whose last record is free.
+  const EntryRecord fits_with_slack = SizedEntry(96);
+  const EntryRecord leaves_five = SizedEntry(95);
+  Open(records + FreeRecord(100), kMaxRecords);
+  const std::string before = rig_.FileBytes();
+  EXPECT_EQ(Add(leaves_five), StoreCatalogFull);
+  EXPECT_EQ(rig_.FileBytes(), before);
+  EXPECT_EQ(Add(SizedEntry(101)), StoreCatalogFull);
+  // Full before the disk is even asked.
+  rig_.files.SetSpace(DriveSpace{0, 0});
+  EXPECT_EQ(Add(SizedEntry(101)), StoreCatalogFull);
+  EXPECT_EQ(Add(fits_with_slack), kMaxRecords);
+  EXPECT_EQ(rig_.RecordCount(), kMaxRecords);
+  EXPECT_EQ(rig_.Slot(kMaxRecords).RecordLength, 100);
+
+  Open(EntryBytes(SizedEntry(40)), 1);
+  const std::string one = rig_.FileBytes();
+  const EntryRecord hundred = SizedEntry(100);
+  for (std::int64_t free_bytes : {std::int64_t{-1}, std::int64_t{0}, std::int64_t{100}}) {
+    rig_.files.SetSpace(DriveSpace{1000, free_bytes});
+    EXPECT_EQ(Add(hundred), StoreDiskFull) << free_bytes;
+  }
+  EXPECT_EQ(rig_.FileBytes(), one);
+  rig_.files.SetSpace(DriveSpace{1000, 101});
+  EXPECT_EQ(Add(hundred), 2);
+}
+
+TEST_F(EntryStorageTest, DeleteJoinsAndCuts) {
+  const std::string a = EntryBytes(SizedEntry(40, "A"));
+  const std::string b = EntryBytes(SizedEntry(300, "B"));
+  const std::string c = EntryBytes(SizedEntry(100, "C"));
+  const std::string z = EntryBytes(SizedEntry(50, "Z"));
+
+  // Between free records of 100 and 200: one free record of 600, the slot one lower.
+  Open(a + FreeRecord(100) + b + FreeRecord(200) + z, 5);
+  int slot = 3;
+  ASSERT_EQ(Delete(slot), StoreOk);
+  EXPECT_EQ(slot, 2);
+  EXPECT_EQ(rig_.RecordCount(), 3);
+  EXPECT_EQ(rig_.Slot(2).RecordLength, 600);
+  EXPECT_EQ(rig_.Slot(3).Summary->Title, "Z");
+  EXPECT_TRUE(session().HeaderDirty);
+  // The count follows with the next commit.
+  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(5, a + FreeRecord(600) + z));
+  ASSERT_EQ(CommitCatalog(session(), rig_.ui), StoreOk);
+  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(3, a + FreeRecord(600) + z));
+
+  // A join would pass 32767 bytes: the two stay apart.
+  Open(a + FreeRecord(32700) + c + z, 4);
+  slot = 3;
+  ASSERT_EQ(Delete(slot), StoreOk);
+  EXPECT_EQ(slot, 3);
+  EXPECT_EQ(rig_.RecordCount(), 4);
+  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(4, a + FreeRecord(32700) + FreeRecord(100) + z));
+
+  // The last record: the file ends where it began, the free one before it goes too.
+  Open(a + c + FreeRecord(100) + z, 4);
+  slot = 4;
+  ASSERT_EQ(Delete(slot), StoreOk);
+  EXPECT_EQ(slot, 3);
+  EXPECT_EQ(rig_.RecordCount(), 2);
+  EXPECT_FALSE(session().HeaderDirty);
+  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(2, a + c));
+  slot = 2;
+  ASSERT_EQ(Delete(slot), StoreOk);
+  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(1, a));
+  slot = 1;
+  ASSERT_EQ(Delete(slot), StoreOk);
+  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(0, ""));
+  EXPECT_EQ(rig_.EntryCount(), 0);
+}
+
+// Random adds and deletes, the file compared byte for byte with the model after each
+// step, then loaded again.
+TEST_F(EntryStorageTest, AddDeleteSequenceMatchesTheModel) {
+  ASSERT_EQ(CreateCatalog(session(), rig_.ui), StoreOk);
+  StreamModel model;
+  std::mt19937 random(20260101);
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    const bool add = rig_.EntryCount() == 0 || random() % 100 < 55;
+    if (add) {
+      const int length = 18 + static_cast<int>(random() % 400);
+      const EntryRecord e = SizedEntry(length, "S" + std::to_string(step));
+      const int expected = model.Add(e);
+      ASSERT_EQ(Add(e), expected);
+      EXPECT_EQ(rig_.Slot(expected).Summary->Title, "S" + std::to_string(step));
+    } else {
+      // The k-th entry in slot order.
+      int k = static_cast<int>(random() % rig_.EntryCount());
+      int slot = 0;
+      for (int i = 1; i <= rig_.RecordCount(); ++i) {
+        if (rig_.Slot(i).Kind == kEntryRecordKind && k-- == 0) {
+          slot = i;
+          break;
+        }
+      }
+      int model_slot = slot;
+      model.Delete(model_slot);
+      ASSERT_EQ(Delete(slot), StoreOk);
+      EXPECT_EQ(slot, model_slot);
+    }
+    ASSERT_EQ(rig_.FileBytes(), model.File());
+    ExpectIndexIs(model);
+  }
+  std::vector<std::string> titles;
+  for (int i = 1; i <= rig_.RecordCount(); ++i) {
+    if (const EntrySummary* s = rig_.Slot(i).Summary) titles.push_back(s->Title.Str());
+  }
+  ClearCatalog(session(), rig_.ui);
+  model.disk_count = model.Count();
+  EXPECT_EQ(rig_.FileBytes(), model.File());
+  ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
+  ExpectIndexIs(model);
+  std::size_t t = 0;
+  for (int i = 1; i <= rig_.RecordCount(); ++i) {
+    if (rig_.Slot(i).Kind != kEntryRecordKind) continue;
+    ASSERT_LT(t, titles.size());
+    EXPECT_EQ(rig_.Slot(i).Summary->Title, titles[t++]);
+    EntryRecord back;
+    ASSERT_EQ(ReadEntry(session(), rig_.ui, i, back), StoreOk);
+    EXPECT_EQ(back.Field(TitleField), rig_.Slot(i).Summary->Title);
+  }
+  EXPECT_EQ(t, titles.size());
+}
+
+TEST_F(EntryStorageTest, FailedWritesOfANewEntryLeaveTheCatalogAsItWas) {
+  const std::string z = EntryBytes(SizedEntry(50, "Z"));
+  struct Case {
+    const char* what;
+    std::string records;
+    std::uint16_t count;
+    int failing_write;
+  };
+  const Case cases[] = {
+      {"into a free record", FreeRecord(200) + z, 2, 1},
+      // The rest was split off and written before the entry failed.
+      {"split", FreeRecord(400) + z, 2, 3},
+      {"append", z, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(c.records, c.count);
+    const std::string before = rig_.FileBytes();
+    // Every write of the entry fails; the rewrite of the free space does not.
+    rig_.files.FailNth(FaultOp::Write, c.failing_write, io::AccessDenied);
+    EXPECT_EQ(Add(SizedEntry(100, "New")), StoreWriteError);
+    rig_.files.ClearAll();
+    EXPECT_EQ(rig_.FileBytes(), before);
+    EXPECT_EQ(rig_.RecordCount(), c.count);
+    EXPECT_EQ(rig_.EntryCount(), 1);
+    EXPECT_EQ(rig_.Slot(1).Summary == nullptr, c.count == 2);
+  }
+}
+
+TEST_F(EntryStorageTest, NoMemoryAndFailedCommit) {
+  Open(EntryBytes(SizedEntry(50, "Z")), 1);
+  testing::RationedSummaries none(0);
+  session().summaries = &none;
+  EXPECT_EQ(Add(SizedEntry(100)), StoreNoMemory);
+  EXPECT_EQ(rig_.RecordCount(), 1);
+  session().summaries = &session().heap_summaries;
+
+  // The entry is written and indexed, but not made durable.
+  rig_.files.FailNth(FaultOp::Sync, 1, io::WriteFault);
+  EXPECT_EQ(Add(SizedEntry(100, "Kept")), StoreWriteError);
+  EXPECT_EQ(rig_.RecordCount(), 2);
+  EXPECT_EQ(rig_.Slot(2).Summary->Title, "Kept");
+  EXPECT_TRUE(session().HeaderDirty);
+}
+
+// A delete whose free record cannot be written must not leave a count that hides records
+// of the file: here an earlier delete's join is not committed yet either.
+TEST_F(EntryStorageTest, FailedDeleteWriteNeverLosesRecords) {
+  const std::string a = EntryBytes(SizedEntry(40, "A"));
+  const std::string b = EntryBytes(SizedEntry(40, "B"));
+  const std::string c = EntryBytes(SizedEntry(40, "C"));
+  const std::string d = EntryBytes(SizedEntry(40, "D"));
+  struct Case {
+    const char* what;
+    int failing_write;  // of the free record: 1 its header, 2 its zeros
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"nothing written", 1, CatalogBytes(4, a + FreeRecord(100) + c + d)},
+      {"header written", 2, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Open(a + FreeRecord(60) + b + c + d, 5);
+    int slot = 3;
+    ASSERT_EQ(Delete(slot), StoreOk);  // B joins the free record; count 5 still on disk
+    slot = 3;
+    rig_.files.FailNth(FaultOp::Write, k.failing_write, io::AccessDenied);
+    EXPECT_EQ(Delete(slot), StoreWriteError);  // C would join too
+    rig_.files.ClearAll();
+    EXPECT_FALSE(session().CatalogOpen);
+    EXPECT_EQ(rig_.RecordCount(), 0);
+    if (!k.expected.empty()) EXPECT_EQ(rig_.FileBytes(), k.expected);
+    // The file loads as it stands, and D is still there to read and keep.
+    ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
+    const int last = rig_.RecordCount();
+    ASSERT_EQ(rig_.Slot(last).Summary->Title, "D");
+    ASSERT_EQ(Add(SizedEntry(200, "After")), last + 1);
+    EntryRecord back;
+    ASSERT_EQ(ReadEntry(session(), rig_.ui, last, back), StoreOk);
+    EXPECT_EQ(back.Field(TitleField), "D");
+  }
+}
+
+TEST_F(EntryStorageTest, FailedCutOfTheLastRecord) {
+  Open(EntryBytes(SizedEntry(40, "A")) + EntryBytes(SizedEntry(40, "B")), 2);
+  rig_.files.FailNth(FaultOp::Truncate, 1, io::WriteFault);
+  int slot = 2;
+  EXPECT_EQ(Delete(slot), StoreWriteError);
+  EXPECT_EQ(rig_.RecordCount(), 1);
+  // The next append writes over what was left.
+  ASSERT_EQ(Add(SizedEntry(30, "C")), 2);
+  EXPECT_EQ(rig_.FileBytes().substr(118, 2), CountBytes(2));
+  ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
+  EXPECT_EQ(rig_.Slot(2).Summary->Title, "C");
+}
+
+TEST_F(EntryStorageTest, ReadEntryFailures) {
+  Open(EntryBytes(SizedEntry(40, "A")) + FreeRecord(30), 2);
+  EntryRecord back;
+  EXPECT_EQ(ReadEntry(session(), rig_.ui, 2, back), StoreReadError);  // free
+  EXPECT_EQ(ReadEntry(session(), rig_.ui, 3, back), StoreReadError);
+  EXPECT_EQ(ReadEntry(session(), rig_.ui, 0, back), StoreReadError);
+  rig_.files.FailNth(FaultOp::Read, 1, io::ReadFault);
+  rig_.terminal.PressKey(keys::Esc);
+  EXPECT_EQ(ReadEntry(session(), rig_.ui, 1, back), StoreReadError);
+  ASSERT_EQ(ReadEntry(session(), rig_.ui, 1, back), StoreOk);
+  EXPECT_EQ(back.Field(TitleField), "A");
+}
+
+TEST_F(EntryStorageTest, StoreErrorMessages) {
+  struct Case {
+    StoreResult result;
+    const char* line1;
+    const char* line2;
+  };
+  const Case cases[] = {
+      {StoreCatalogFull, "You have reached the maximum number of allowable entries for this",
+       "catalog file.  Try deleting some entries or start a new catalog."},
+      {StoreDiskFull, "There is not enough free disk space to create another entry.    ",
+       "Remove any unnecessary files from the data disk, and try again."},
+      {StoreNoMemory, "There is not enough computer memory available", "to create another entry."},
+      {StoreWriteError, "A disk error occurred while writing to the catalog file.",
+       "The new entry could not be written to disk.             "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    rig_.terminal.PressKey(keys::Space);
+    const int beeps = rig_.terminal.BeepCount();
+    ShowStoreError(rig_.ui, c.result);
+    EXPECT_EQ(rig_.terminal.BeepCount(), beeps + 1);
+    EXPECT_NE(rig_.terminal.RowText(12).find(c.line1), std::string::npos);
+    EXPECT_NE(rig_.terminal.RowText(13).find(c.line2), std::string::npos);
+    EXPECT_EQ(rig_.terminal.CellAt(12, 40).attr, 0x4F);
+  }
+}
+
+TEST_F(EntryStorageTest, CheckEntryMemory) {
+  EXPECT_TRUE(CheckEntryMemory(session(), rig_.ui));  // no measure on this host
+  std::size_t free_block = 3198;
+  session().largest_free_block = [&] { return free_block; };
+  EXPECT_TRUE(CheckEntryMemory(session(), rig_.ui));
+  EXPECT_EQ(rig_.terminal.KeysRead(), 0u);
+  free_block = 3197;
+  rig_.terminal.PressKey(keys::Space);
+  EXPECT_FALSE(CheckEntryMemory(session(), rig_.ui));
+  EXPECT_NE(rig_.terminal.RowText(13).find("to create another catalog entry.             "),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace qlz

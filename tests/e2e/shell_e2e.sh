@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The real program in tmux: information screen, main menu moves, the refusal without a
+# catalog, help and back, the leave question, and the exit screen left on the terminal.
+# Usage: shell_e2e.sh PATH_TO_QLZINDEX
+set -euo pipefail
+command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+program=$(realpath "$1")
+source "$(dirname "$0")/tmux_lib.sh"
+
+work=$(mktemp -d)
+trap 'tmux_stop; rm -rf "$work"' EXIT
+
+expect_cursor() {
+  local want="$1 $2" got
+  got=$(tmux_cursor)
+  [[ "$got" == "$want" ]] || tmux_fail "cursor at $got, expected $want ($3)"
+}
+
+# The highlighted button carries the highlight colour (yellow on red) on its label row.
+expect_highlight_on_row() {
+  local row=$1 text=$2 line
+  line=$(tmux_screen -e | sed -n "${row}p")
+  [[ "$line" == *"$text"* ]] || tmux_fail "row $row does not show $text"
+  grep -qE $'\e\\[([0-9;]*;)?41(;[0-9;]*)?m' <<<"$line" \
+    || tmux_fail "no red background on row $row"
+}
+
+# Started from an empty directory: the library is found beside the program.
+tmux_start "$work" "$program"
+tmux_wait_for "About QLZ INDEXER"
+expect_cursor 23 27 "information screen"
+
+tmux_keys x
+tmux_wait_for "Leave program"
+expect_cursor 13 5 "item 1"
+expect_highlight_on_row 13 "Create catalog"
+
+# A, A, A: item 4, then 6, then 8; the cursor sits on the button's letter.
+tmux_keys A
+tmux_settle
+expect_cursor 13 31 "item 4"
+expect_highlight_on_row 13 "Add entries"
+tmux_keys A
+tmux_settle
+expect_cursor 21 31 "item 6"
+tmux_keys A
+tmux_settle
+expect_cursor 17 57 "item 8"
+expect_highlight_on_row 17 "About QLZ INDEXER"
+
+# Back to item 4; Enter without a catalog is refused.
+tmux_keys A
+tmux_settle
+expect_cursor 13 31 "item 4 again"
+tmux_keys Enter
+tmux_wait_for "You cannot perform this action until you open a catalog."
+tmux_keys Space
+tmux_settle
+tmux_screen | grep -qF "You cannot perform" && tmux_fail "the message stayed"
+menu=$(tmux_screen -e)
+
+# F1 shows the first main menu help page; Esc returns to the same screen.
+tmux_keys F1
+tmux_wait_for "THE MAIN MENU"
+tmux_screen | grep -qF "Page 1 of 3" || tmux_fail "no page line"
+tmux_keys Escape
+tmux_wait_for "Leave program"
+[[ "$(tmux_screen -e)" == "$menu" ]] || tmux_fail "the menu changed after help"
+expect_cursor 13 31 "item 4 after help"
+
+# Esc, then N, stays.
+tmux_keys Escape
+tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
+tmux_keys n
+tmux_settle
+tmux_screen | grep -qF "Are you sure" && tmux_fail "the question stayed"
+expect_cursor 13 31 "item 4 after N"
+
+# Esc, then Y, leaves with exit code 0 and the telephone line still on the terminal.
+tmux_keys Escape
+tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
+tmux_keys y
+status=$(tmux_wait_exit 10)
+[[ "$status" == "0" ]] || tmux_fail "exit code $status"
+tmux_screen | grep -qF "For subscriptions or product information, please call 1-800-555-0147" \
+  || tmux_fail "the telephone line is gone"
+echo "shell end-to-end: passed"

@@ -1,0 +1,96 @@
+# Helpers for driving the real program in a tmux server of its own: start it in an
+# 80 x 25 window, send keys, read the screen, wait until it settles. Source this file;
+# every wait has a time limit and the server is killed on exit.
+#
+#   tmux_start DIR PROGRAM [ARGS...]   start PROGRAM in DIR (the pane stays after it ends)
+#   tmux_keys KEY...                   send-keys (tmux key names: Escape, Enter, F1, a ...)
+#   tmux_screen [-e]                   the visible screen (-e: with colours)
+#   tmux_settle                        wait until the screen stops changing
+#   tmux_wait_for TEXT [SECONDS]       wait until TEXT is on the screen (fails on timeout)
+#   tmux_cursor                        "row col", 1-based
+#   tmux_wait_exit [SECONDS]           wait for the program to end; prints its exit code
+#   tmux_stop                          kill the server (also done on exit)
+#   tmux_fail MESSAGE                  print MESSAGE and the screen, exit 1
+
+TMUX_SOCKET="qlz-e2e-$$-${RANDOM}"
+TMUX_TARGET="main"
+
+tmux_cmd() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
+
+tmux_stop() { tmux_cmd kill-server >/dev/null 2>&1 || true; }
+trap tmux_stop EXIT
+
+tmux_start() {
+  local dir=$1
+  shift
+  local command
+  printf -v command '%q ' "$@"
+  # The options are set before the session exists, so the program starts with them.
+  tmux_cmd start-server \; \
+    set -g default-terminal tmux-256color \; \
+    set -sg escape-time 0 \; \
+    set -g remain-on-exit on \; \
+    set -g status off \; \
+    new-session -d -s "$TMUX_TARGET" -x 80 -y 25 -c "$dir" "exec $command" \
+    || { echo "tmux could not start" >&2; exit 1; }
+}
+
+tmux_keys() { tmux_cmd send-keys -t "$TMUX_TARGET" "$@"; }
+
+tmux_screen() { tmux_cmd capture-pane -p -t "$TMUX_TARGET" "$@"; }
+
+tmux_cursor() {
+  tmux_cmd display-message -p -t "$TMUX_TARGET" '#{e|+:#{cursor_y},1} #{e|+:#{cursor_x},1}'
+}
+
+# Polls every 50 ms until two captures 200 ms apart agree (5 s at most).
+tmux_settle() {
+  local last="" now stable=0 tries=0
+  while ((tries < 100)); do
+    now="$(tmux_screen -e; tmux_cursor)"
+    if [[ "$now" == "$last" ]]; then
+      ((++stable >= 4)) && return 0
+    else
+      stable=0
+      last=$now
+    fi
+    sleep 0.05
+    ((++tries))
+  done
+  return 0
+}
+
+tmux_wait_for() {
+  local text=$1 seconds=${2:-10}
+  local tries=$((seconds * 20))
+  while ((tries-- > 0)); do
+    if tmux_screen | grep -qF -- "$text"; then
+      tmux_settle
+      return 0
+    fi
+    sleep 0.05
+  done
+  tmux_fail "timed out waiting for: $text"
+}
+
+tmux_wait_exit() {
+  local seconds=${1:-10}
+  local tries=$((seconds * 20)) state
+  while ((tries-- > 0)); do
+    state=$(tmux_cmd display-message -p -t "$TMUX_TARGET" '#{pane_dead} #{pane_dead_status}')
+    if [[ "$state" == 1* ]]; then
+      echo "${state#1 }"
+      return 0
+    fi
+    sleep 0.05
+  done
+  tmux_fail "timed out waiting for the program to end"
+}
+
+tmux_fail() {
+  echo "FAIL: $*" >&2
+  echo "---- screen ----" >&2
+  tmux_screen >&2 || true
+  echo "----------------" >&2
+  exit 1
+}

@@ -1,0 +1,303 @@
+#include "entries/keyword_dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "text/text_ops.h"
+
+namespace qlz {
+namespace {
+
+const std::string kSep = ",\xFF";
+
+std::string Join(const std::vector<std::string>& keywords) {
+  std::string list;
+  for (const std::string& k : keywords) list += (list.empty() ? "" : kSep) + k;
+  return list;
+}
+
+// The dictionary as (text, count) pairs from Head, checking the links on the way.
+std::vector<std::pair<std::string, int>> Contents(const KeywordDictionary& dict) {
+  std::vector<std::pair<std::string, int>> out;
+  const KeywordNode* prev = nullptr;
+  for (const KeywordNode* n = dict.Head; n != nullptr; n = n->Next) {
+    EXPECT_EQ(n->Prev, prev);
+    out.emplace_back(std::string(n->Text()), n->UseCount);
+    prev = n;
+  }
+  EXPECT_EQ(dict.Tail, prev);
+  return out;
+}
+
+std::string IndexText(const KeywordDictionary& dict, char letter) {
+  const KeywordNode* n = dict.LetterIndex[letter - 'A'];
+  return n == nullptr ? "<null>" : std::string(n->Text());
+}
+
+TEST(NormalizeKeywordList, NormalFormAndLimits) {
+  struct Case {
+    std::string input;
+    int result;
+    std::string output;  // the list afterwards (unchanged on an error)
+  };
+  const std::string six = "abcdef";
+  const std::string seven_sixes = Join({six, six, six, six, six, six, six});
+  const Case cases[] = {
+      {"  arcade,, games ,space  invaders,", 0, "arcade" + kSep + "games" + kSep + "space  invaders"},
+      {"arcade" + kSep + "games", 0, "arcade" + kSep + "games"},  // already normal
+      {"", 0, ""},
+      {" , ,,  ", 0, ""},
+      {"a\xFF" "b,c", 0, "a b" + kSep + "c"},  // 0xFF inside becomes a blank
+      {"dup,DUP,dup", 0, "dup" + kSep + "DUP" + kSep + "dup"},  // duplicates stay, in order
+      {std::string(20, 'k'), 0, std::string(20, 'k')},
+      {"ok," + std::string(21, 'k'), KeywordTooLong, "ok," + std::string(21, 'k')},
+      {seven_sixes, 0, seven_sixes},
+      {seven_sixes + ",abcdef", KeywordListTooLong, seven_sixes + ",abcdef"},
+      {seven_sixes + ",abcd", 0, seven_sixes + kSep + "abcd"},
+  };
+  for (const Case& c : cases) {
+    ShortString list(c.input, kKeywordListCapacity);
+    const std::string before = list.Str();
+    EXPECT_EQ(NormalizeKeywordList(list), c.result) << "'" << c.input << "'";
+    EXPECT_EQ(list.Str(), c.result == 0 ? c.output.substr(0, 60) : before) << "'" << c.input << "'";
+  }
+  EXPECT_EQ(seven_sixes.size(), 54u);
+}
+
+TEST(FindKeywordInList, WholeKeywordsOnlyIgnoringCase) {
+  const std::string list = "Arcade" + kSep + "Games" + kSep + "space games";
+  EXPECT_EQ(FindKeywordInList(list, "games"), 9);
+  EXPECT_EQ(FindKeywordInList(list, "ARCADE"), 1);
+  EXPECT_EQ(FindKeywordInList(list, "Space Games"), 16);
+  EXPECT_EQ(FindKeywordInList(list, "game"), 0);
+  EXPECT_EQ(FindKeywordInList(list, "cade"), 0);
+  EXPECT_EQ(FindKeywordInList(list, "space"), 0);
+  EXPECT_EQ(FindKeywordInList(list, ""), 0);
+  // A later whole occurrence is found after a partial one.
+  EXPECT_EQ(FindKeywordInList("ab" + kSep + "a", "a"), 5);
+}
+
+TEST(KeywordDictionary, OrderLetterIndexAndRemoval) {
+  KeywordDictionary dict;
+  EXPECT_FALSE(HasKeywords(dict));
+  ASSERT_TRUE(AddKeyword(dict, "banana"));
+  ASSERT_TRUE(AddKeyword(dict, "Apple"));
+  ASSERT_TRUE(AddKeyword(dict, "avocado"));
+  EXPECT_TRUE(HasKeywords(dict));
+  using V = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(Contents(dict), (V{{"Apple", 1}, {"avocado", 1}, {"banana", 1}}));
+  EXPECT_EQ(IndexText(dict, 'A'), "Apple");
+  EXPECT_EQ(IndexText(dict, 'B'), "banana");
+  RemoveKeyword(dict, "APPLE");
+  EXPECT_EQ(IndexText(dict, 'A'), "avocado");
+  RemoveKeyword(dict, "avocado");
+  EXPECT_EQ(IndexText(dict, 'A'), "<null>");
+  EXPECT_EQ(Contents(dict), (V{{"banana", 1}}));
+  RemoveKeyword(dict, "cherry");  // unknown: nothing happens
+  RemoveKeyword(dict, "banana");
+  EXPECT_FALSE(HasKeywords(dict));
+  EXPECT_EQ(dict.Tail, nullptr);
+}
+
+TEST(KeywordDictionary, CaseOfFirstAddAndNonLetters) {
+  KeywordDictionary dict;
+  AddKeyword(dict, "Games");
+  AddKeyword(dict, "games");
+  for (const char* k : {"{misc}", "_tools", "3-D", "zebra", "\x82t\xE9"}) AddKeyword(dict, k);
+  using V = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(Contents(dict),
+            (V{{"3-D", 1}, {"_tools", 1}, {"Games", 2}, {"zebra", 1}, {"{misc}", 1},
+               {"\x82t\xE9", 1}}));
+  for (char l = 'A'; l <= 'Z'; ++l) {
+    const std::string expected = l == 'G' ? "Games" : l == 'Z' ? "zebra" : "<null>";
+    EXPECT_EQ(IndexText(dict, l), expected) << l;
+  }
+  // Texts are cut to 20 characters on both ways in.
+  AddKeyword(dict, std::string(20, 'x') + "tail");
+  EXPECT_EQ(IndexText(dict, 'X'), std::string(20, 'x'));
+  RemoveKeyword(dict, std::string(20, 'X') + "other");
+  EXPECT_EQ(IndexText(dict, 'X'), "<null>");
+}
+
+TEST(KeywordDictionary, UseCountSaturatesAt255AndThenStays) {
+  KeywordDictionary dict;
+  for (int i = 0; i < 300; ++i) AddKeyword(dict, "same");
+  ASSERT_NE(dict.Head, nullptr);
+  EXPECT_EQ(dict.Head->UseCount, 255);
+  for (int i = 0; i < 300; ++i) RemoveKeyword(dict, "same");
+  ASSERT_NE(dict.Head, nullptr);
+  EXPECT_EQ(dict.Head->UseCount, 255);
+  FreeKeywordDictionary(dict);
+  EXPECT_FALSE(HasKeywords(dict));
+  EXPECT_EQ(IndexText(dict, 'S'), "<null>");
+}
+
+TEST(UpdateKeywords, OnlyTheDifferenceChangesCounts) {
+  KeywordDictionary dict;
+  UpdateKeywords(dict, "", Join({"arcade", "games"}));
+  UpdateKeywords(dict, "", "games");
+  using V = std::vector<std::pair<std::string, int>>;
+  ASSERT_EQ(Contents(dict), (V{{"arcade", 1}, {"games", 2}}));
+
+  UpdateKeywords(dict, Join({"arcade", "games"}), Join({"games", "sports"}));
+  EXPECT_EQ(Contents(dict), (V{{"games", 2}, {"sports", 1}}));
+  UpdateKeywords(dict, "Games", "GAMES");
+  EXPECT_EQ(Contents(dict), (V{{"games", 2}, {"sports", 1}}));
+  UpdateKeywords(dict, Join({"games", "sports"}), "");
+  EXPECT_EQ(Contents(dict), (V{{"games", 1}}));
+  // A keyword twice in the new list, once in the old: one use more.
+  UpdateKeywords(dict, "games", Join({"GAMES", "games"}));
+  EXPECT_EQ(Contents(dict), (V{{"games", 2}}));
+}
+
+// Nodes from a budget; the count left lives here because the hook has no context.
+int g_allocations_left = 0;
+void* BudgetAlloc(std::size_t size) {
+  if (g_allocations_left <= 0) return nullptr;
+  --g_allocations_left;
+  return DefaultKeywordAlloc(size);
+}
+
+TEST(KeywordDictionary, FailedAllocationLeavesDictionaryAsItWas) {
+  KeywordDictionary dict;
+  dict.allocate = &BudgetAlloc;
+  g_allocations_left = 2;
+  EXPECT_TRUE(AddKeyword(dict, "beta"));
+  EXPECT_TRUE(AddKeyword(dict, "delta"));
+  EXPECT_FALSE(AddKeyword(dict, "alpha"));  // would become Head and LetterIndex[A]
+  EXPECT_FALSE(AddKeyword(dict, "charlie"));
+  EXPECT_FALSE(AddKeyword(dict, "zulu"));     // would become Tail
+  EXPECT_TRUE(AddKeyword(dict, "BETA"));    // an existing keyword needs no memory
+  using V = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(Contents(dict), (V{{"beta", 2}, {"delta", 1}}));
+  EXPECT_EQ(IndexText(dict, 'A'), "<null>");
+  EXPECT_EQ(IndexText(dict, 'Z'), "<null>");
+  EXPECT_FALSE(UpdateKeywords(dict, "", Join({"delta", "echo"})));
+  EXPECT_EQ(Contents(dict), (V{{"beta", 2}, {"delta", 2}}));
+}
+
+// A plain model: a vector kept sorted under the same comparison.
+class ModelDictionary {
+ public:
+  void Add(std::string text) {
+    text = text.substr(0, 20);
+    if (text.empty()) return;
+    auto it = Find(text);
+    if (it != items_.end() && Same(it->first, text)) {
+      if (it->second < 255) ++it->second;
+      return;
+    }
+    items_.insert(it, {text, 1});
+  }
+  void Remove(std::string text) {
+    text = text.substr(0, 20);
+    if (text.empty()) return;
+    auto it = Find(text);
+    if (it == items_.end() || !Same(it->first, text) || it->second == 255) return;
+    if (--it->second == 0) items_.erase(it);
+  }
+  // Multiset difference ignoring case.
+  void Update(const std::vector<std::string>& old_list, std::vector<std::string> new_list) {
+    for (const std::string& k : old_list) {
+      auto in_new = std::find_if(new_list.begin(), new_list.end(),
+                                 [&](const std::string& n) { return Same(n, k); });
+      if (in_new != new_list.end()) {
+        new_list.erase(in_new);
+      } else {
+        Remove(k);
+      }
+    }
+    for (const std::string& k : new_list) Add(k);
+  }
+  const std::vector<std::pair<std::string, int>>& Items() const { return items_; }
+
+ private:
+  static bool Same(const std::string& a, const std::string& b) {
+    return CompareNoCase(a, b, 1, 1, 255) == 0;
+  }
+  std::vector<std::pair<std::string, int>>::iterator Find(const std::string& text) {
+    return std::find_if(items_.begin(), items_.end(), [&](const auto& item) {
+      return CompareNoCase(item.first, text, 1, 1, 255) >= 0;
+    });
+  }
+  std::vector<std::pair<std::string, int>> items_;
+};
+
+TEST(KeywordDictionary, MatchesModelOverLongRandomSequences) {
+  std::mt19937 rng(2024);
+  // Letters in both cases, the characters between Z and a, digits and bytes above z, so
+  // that keywords fall before, inside and after the letter groups.
+  const std::string alphabet = "aAbBcCmMzZ_[`09{~ \x80\xFE";
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::vector<std::string> pool;
+  for (int i = 0; i < 120; ++i) {
+    const int len = std::uniform_int_distribution<int>(1, i % 10 == 0 ? 24 : 4)(rng);
+    std::string k;
+    for (int j = 0; j < len; ++j) k += alphabet[pick(rng)];
+    // Keywords of a normal-form list have no outer blanks.
+    while (!k.empty() && k.back() == ' ') k.pop_back();
+    while (!k.empty() && k.front() == ' ') k.erase(0, 1);
+    if (!k.empty()) pool.push_back(k.substr(0, 20));
+  }
+  std::uniform_int_distribution<std::size_t> pool_pick(0, pool.size() - 1);
+  auto random_list = [&]() {
+    std::vector<std::string> keys;
+    const int n = std::uniform_int_distribution<int>(0, 4)(rng);
+    for (int i = 0; i < n; ++i) {
+      const std::string& k = pool[pool_pick(rng)];
+      if (Join(keys).size() + kSep.size() + k.size() > 60) break;
+      keys.push_back(k);
+    }
+    return keys;
+  };
+
+  KeywordDictionary dict;
+  ModelDictionary model;
+  std::vector<std::vector<std::string>> entries;  // the lists currently "stored"
+  for (int step = 0; step < 20000; ++step) {
+    const int action = std::uniform_int_distribution<int>(0, 9)(rng);
+    if (action < 3) {
+      const std::string& k = pool[pool_pick(rng)];
+      AddKeyword(dict, k);
+      model.Add(k);
+    } else if (action < 5) {
+      const std::string& k = pool[pool_pick(rng)];
+      RemoveKeyword(dict, k);
+      model.Remove(k);
+    } else {
+      // Add, change or delete an entry: old list to new list.
+      std::vector<std::string> old_list;
+      if (!entries.empty() && action != 9) {
+        const auto i = std::uniform_int_distribution<std::size_t>(0, entries.size() - 1)(rng);
+        old_list = entries[i];
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      std::vector<std::string> new_list = action == 8 ? std::vector<std::string>{} : random_list();
+      ASSERT_TRUE(UpdateKeywords(dict, Join(old_list), Join(new_list)));
+      model.Update(old_list, new_list);
+      if (!new_list.empty()) entries.push_back(new_list);
+    }
+    if (step % 97 == 0 || step == 19999) {
+      ASSERT_EQ(Contents(dict), model.Items()) << "after step " << step;
+      for (char l = 'A'; l <= 'Z'; ++l) {
+        std::string expected = "<null>";
+        for (const auto& item : model.Items()) {
+          if (UpCase(static_cast<std::uint8_t>(item.first[0])) == l) {
+            expected = item.first;
+            break;
+          }
+        }
+        ASSERT_EQ(IndexText(dict, l), expected) << l << " after step " << step;
+      }
+    }
+  }
+  EXPECT_GT(model.Items().size(), 10u);  // the sequence did build a real dictionary
+}
+
+}  // namespace
+}  // namespace qlz

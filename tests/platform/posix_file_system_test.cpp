@@ -1,0 +1,206 @@
+#include "platform/posix_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/scratch_dir.h"
+
+namespace qlz {
+namespace {
+
+using testing::ScratchDir;
+
+TEST(IoResultOfErrnoTest, MapsHostErrorsToNumbers) {
+  struct Case {
+    int error;
+    bool writing;
+    IoResult expected;
+  };
+  const Case cases[] = {
+      {0, true, io::Ok},
+      {EROFS, true, io::WriteProtected},
+      {ENOMEDIUM, false, io::DriveNotReady},
+      {ENXIO, true, io::DriveNotReady},
+      {ENODEV, false, io::DriveNotReady},
+      {EIO, true, io::WriteFault},
+      {EIO, false, io::ReadFault},
+      {EREMOTEIO, false, io::HardwareFailure},
+      {ENOSPC, true, io::DiskFull},
+      {EDQUOT, true, io::DiskFull},
+      {EFBIG, true, io::DiskFull},
+      {EACCES, false, io::AccessDenied},
+      {ENOENT, false, io::FileNotFound},
+      {ENOTDIR, false, io::PathNotFound},
+      {EEXIST, true, io::FileExists},
+      {EMFILE, false, io::TooManyOpenFiles},
+      {EINVAL, false, io::OtherError},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IoResultOfErrno(c.error, c.writing), c.expected)
+        << "errno " << c.error << (c.writing ? " writing" : " reading");
+  }
+}
+
+class PosixFileTest : public ::testing::Test {
+ protected:
+  ScratchDir dir_;
+  PosixFileSystem fs_;
+};
+
+TEST_F(PosixFileTest, PositionedWritesAndReads) {
+  IoResult r = io::OtherError;
+  auto file = fs_.Create(dir_.File("a.bin"), CreateMode::Exclusive, r);
+  ASSERT_EQ(r, io::Ok);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->Path(), dir_.File("a.bin"));
+  ASSERT_EQ(file->Write("abcdef", 6), io::Ok);
+  EXPECT_EQ(file->Position(), 6u);
+  ASSERT_EQ(file->Seek(2), io::Ok);
+  ASSERT_EQ(file->Write("XY", 2), io::Ok);
+  char buf[4] = {};
+  ASSERT_EQ(file->Seek(1), io::Ok);
+  ASSERT_EQ(file->Read(buf, 4), io::Ok);
+  EXPECT_EQ(std::string(buf, 4), "bXYe");
+  EXPECT_EQ(file->Position(), 5u);
+  // Asking for more than is left is a short read.
+  EXPECT_EQ(file->Read(buf, 4), io::ReadPastEnd);
+  std::size_t got = 99;
+  ASSERT_EQ(file->Seek(4), io::Ok);
+  ASSERT_EQ(file->ReadSome(buf, 4, got), io::Ok);
+  EXPECT_EQ(got, 2u);
+  ASSERT_EQ(file->ReadSome(buf, 4, got), io::Ok);
+  EXPECT_EQ(got, 0u);
+  std::uint64_t size = 0;
+  ASSERT_EQ(file->Size(size), io::Ok);
+  EXPECT_EQ(size, 6u);
+  ASSERT_EQ(file->Truncate(3), io::Ok);
+  ASSERT_EQ(file->Sync(), io::Ok);
+  ASSERT_EQ(file->Close(), io::Ok);
+  EXPECT_EQ(dir_.Read("a.bin"), "abX");
+  // A closed file refuses everything.
+  EXPECT_EQ(file->Write("z", 1), io::FileNotOpen);
+  EXPECT_EQ(file->Read(buf, 1), io::FileNotOpen);
+}
+
+TEST_F(PosixFileTest, CreateModes) {
+  dir_.Write("old.qlx", "previous contents");
+  IoResult r = io::Ok;
+  EXPECT_FALSE(fs_.Create(dir_.File("old.qlx"), CreateMode::Exclusive, r));
+  EXPECT_EQ(r, io::FileExists);
+  EXPECT_EQ(dir_.Read("old.qlx"), "previous contents");
+
+  auto file = fs_.Create(dir_.File("old.qlx"), CreateMode::Truncate, r);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(r, io::Ok);
+  file->Close();
+  EXPECT_EQ(dir_.Read("old.qlx"), "");
+
+  EXPECT_FALSE(fs_.Create(dir_.File("no/such/dir.qlx"), CreateMode::Exclusive, r));
+  EXPECT_EQ(r, io::FileNotFound);
+  dir_.Write("plain", "x");
+  EXPECT_FALSE(fs_.Create(dir_.File("plain/inner"), CreateMode::Truncate, r));
+  EXPECT_EQ(r, io::PathNotFound);
+}
+
+TEST_F(PosixFileTest, OpenFailures) {
+  IoResult r = io::Ok;
+  EXPECT_FALSE(fs_.Open(dir_.File("missing"), OpenMode::Read, r));
+  EXPECT_EQ(r, io::FileNotFound);
+  // A directory is no file, for reading or writing.
+  std::filesystem::create_directory(dir_.File("sub"));
+  EXPECT_FALSE(fs_.Open(dir_.File("sub"), OpenMode::Read, r));
+  EXPECT_EQ(r, io::AccessDenied);
+  EXPECT_FALSE(fs_.Open(dir_.File("sub"), OpenMode::ReadWrite, r));
+  EXPECT_EQ(r, io::AccessDenied);
+  // A named pipe would block a reader forever; it is refused at once.
+  ASSERT_EQ(::mkfifo(dir_.File("pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(fs_.Open(dir_.File("pipe"), OpenMode::Read, r));
+  EXPECT_EQ(r, io::AccessDenied);
+}
+
+TEST_F(PosixFileTest, ReadOnlyFileRefusesWrites) {
+  dir_.Write("ro", "data");
+  IoResult r = io::OtherError;
+  auto file = fs_.Open(dir_.File("ro"), OpenMode::Read, r);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->Write("x", 1), io::AccessDenied);
+  EXPECT_EQ(file->Truncate(0), io::AccessDenied);
+  EXPECT_EQ(dir_.Read("ro"), "data");
+  // Opened files are not passed on to programs we start.
+  EXPECT_EQ(file->Close(), io::Ok);
+}
+
+TEST_F(PosixFileTest, ListFilesGivesOrdinaryFilesSorted) {
+  dir_.Write("B.QLX", "");
+  dir_.Write("a.qlx", "");
+  dir_.Write(".hidden.qlx", "");
+  std::filesystem::create_directory(dir_.File("DIR.QLX"));
+  std::filesystem::create_symlink(dir_.File("a.qlx"), dir_.File("link.qlx"));
+  std::filesystem::create_symlink(dir_.File("DIR.QLX"), dir_.File("dirlink.qlx"));
+  std::vector<std::string> names = {"stale"};
+  ASSERT_EQ(fs_.ListFiles(dir_.Dir(), names), io::Ok);
+  EXPECT_EQ(names, (std::vector<std::string>{"B.QLX", "a.qlx", "link.qlx"}));
+
+  EXPECT_EQ(fs_.ListFiles(dir_.File("nowhere/"), names), io::PathNotFound);
+  EXPECT_TRUE(names.empty());
+}
+
+TEST_F(PosixFileTest, SpaceOfGivesLargeFiguresAndClimbsToAnExistingDirectory) {
+  const DriveSpace here = fs_.SpaceOf(dir_.Dir());
+  EXPECT_GT(here.total, 0);
+  EXPECT_GE(here.free, 0);
+  EXPECT_LE(here.free, here.total);
+  // A catalog directory that does not exist yet lies on the same file system.
+  const DriveSpace below = fs_.SpaceOf(dir_.File("not/yet/there/"));
+  EXPECT_EQ(below.total, here.total);
+  const std::filesystem::space_info info = std::filesystem::space(dir_.Dir());
+  EXPECT_EQ(static_cast<std::uintmax_t>(here.total), info.capacity);
+}
+
+TEST_F(PosixFileTest, MountPointOf) {
+  EXPECT_EQ(fs_.MountPointOf("/"), "/");
+  EXPECT_EQ(fs_.MountPointOf("/proc/self/status"), "/proc");
+  // Whatever the scratch directory lies on: the answer holds it, on the same device,
+  // and the directory above it (if any) is on another.
+  const std::string mount = fs_.MountPointOf(dir_.File("x.qlx"));
+  struct stat at_mount {
+  }, at_dir{};
+  ASSERT_EQ(::stat(mount.c_str(), &at_mount), 0);
+  ASSERT_EQ(::stat(dir_.Dir().c_str(), &at_dir), 0);
+  EXPECT_EQ(at_mount.st_dev, at_dir.st_dev);
+  if (mount != "/") {
+    const std::string parent = std::filesystem::path(mount).parent_path().string();
+    struct stat above {};
+    ASSERT_EQ(::stat(parent.c_str(), &above), 0);
+    EXPECT_NE(above.st_dev, at_mount.st_dev) << mount;
+  }
+}
+
+TEST_F(PosixFileTest, HostDirectories) {
+  const std::string cwd = fs_.CurrentDirectory();
+  EXPECT_EQ(cwd.back(), '/');
+  EXPECT_EQ(cwd.front(), '/');
+
+  const std::string program = fs_.ProgramDirectory();
+  ASSERT_EQ(program.back(), '/');
+  EXPECT_TRUE(std::filesystem::exists(program + "qlz_platform_files_test")) << program;
+
+  const char* saved = std::getenv("HOME");
+  const std::string saved_home = saved != nullptr ? saved : "";
+  ::setenv("HOME", "/some/home", 1);
+  EXPECT_EQ(fs_.HomeDirectory(), "/some/home/");
+  // Without HOME the password database answers.
+  ::unsetenv("HOME");
+  const std::string from_passwd = fs_.HomeDirectory();
+  EXPECT_EQ(from_passwd.front(), '/');
+  EXPECT_EQ(from_passwd.back(), '/');
+  if (saved != nullptr) ::setenv("HOME", saved_home.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace qlz

@@ -1,0 +1,80 @@
+#include "text/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qlz {
+namespace {
+
+TEST(Cp437Test, EveryByteRoundTripsThroughUnicodeAndUtf8) {
+  for (int b = 1; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    const char32_t u = Cp437ToUnicode(byte);
+    std::uint8_t back = 0;
+    ASSERT_TRUE(UnicodeToCp437(u, back)) << std::hex << b;
+    EXPECT_EQ(back, byte) << std::hex << b;
+    std::string utf8;
+    AppendUtf8(utf8, u);
+    std::size_t pos = 0;
+    EXPECT_EQ(NextUtf8(utf8, pos), u) << std::hex << b;
+    EXPECT_EQ(pos, utf8.size());
+  }
+  // Byte 0 shows as a blank; the blank always reads back as 0x20.
+  EXPECT_EQ(Cp437ToUnicode(0), U' ');
+}
+
+TEST(Cp437Test, ClassicGlyphs) {
+  struct Case {
+    std::uint8_t b;
+    char32_t u;
+  };
+  const Case cases[] = {
+      {0x01, U'\u263A'}, {0x0F, U'\u263C'}, {0x18, U'\u2191'}, {0x7F, U'\u2302'}, {0x80, U'\u00C7'},
+      {0x81, U'\u00FC'}, {0x82, U'\u00E9'}, {0x9C, U'\u00A3'}, {0x9E, U'\u20A7'}, {0xB0, U'\u2591'},
+      {0xB3, U'\u2502'}, {0xB7, U'\u2556'}, {0xBA, U'\u2551'}, {0xC4, U'\u2500'}, {0xC9, U'\u2554'},
+      {0xCD, U'\u2550'}, {0xD4, U'\u2558'}, {0xDA, U'\u250C'}, {0xDB, U'\u2588'}, {0xDD, U'\u258C'},
+      {0xE0, U'\u03B1'}, {0xE1, U'\u00DF'}, {0xFA, U'\u00B7'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp437ToUnicode(c.b), c.u) << std::hex << int{c.b};
+}
+
+TEST(Cp437Test, CharactersOutsideTheCodePage) {
+  std::uint8_t b = 0x42;
+  for (char32_t u : {U'\u20AC', U'\u00C0', U'\u4E2D', U'\U0001F600', U'\uFFFD'}) {
+    EXPECT_FALSE(UnicodeToCp437(u, b)) << std::hex << static_cast<unsigned>(u);
+  }
+  EXPECT_EQ(b, 0x42);  // left as it was
+}
+
+TEST(Cp437Test, MalformedUtf8) {
+  struct Case {
+    const char* text;
+    std::size_t advance;
+  };
+  const Case cases[] = {{"\x80z", 1}, {"\xC3", 1}, {"\xE2\x94", 1}, {"\xC3z", 1}, {"\xFF", 1}};
+  for (const Case& c : cases) {
+    std::size_t pos = 0;
+    EXPECT_EQ(NextUtf8(c.text, pos), U'\uFFFD') << c.text;
+    EXPECT_EQ(pos, c.advance);
+  }
+}
+
+TEST(Cp437Test, AsciiStandIns) {
+  struct Case {
+    std::uint8_t b;
+    char ascii;
+  };
+  const Case cases[] = {{'A', 'A'},  {' ', ' '},  {0x00, ' '}, {0xFF, ' '}, {0xB3, '|'},
+                        {0xBA, '|'}, {0xC4, '-'}, {0xCD, '-'}, {0xC9, '+'}, {0xDA, '+'},
+                        {0xB7, '+'}, {0xDB, '#'}, {0xB0, '#'}, {0x82, 'e'}, {0x9A, 'U'},
+                        {0x9C, 'L'}, {0xAF, '>'}, {0xE0, 'a'}, {0xFE, '#'}, {0x10, '>'}};
+  for (const Case& c : cases) EXPECT_EQ(AsciiStandIn(c.b), c.ascii) << std::hex << int{c.b};
+  for (int b = 0; b < 256; ++b) {
+    const char ascii = AsciiStandIn(static_cast<std::uint8_t>(b));
+    EXPECT_TRUE(ascii >= 0x20 && ascii < 0x7F) << std::hex << b;
+  }
+}
+
+}  // namespace
+}  // namespace qlz

@@ -1,0 +1,149 @@
+#include "widget_rig.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "tools/tsl_build.h"
+
+namespace qlz::testing {
+namespace {
+
+class MemoryFile : public File {
+ public:
+  MemoryFile(std::string path, const std::vector<std::uint8_t>& bytes)
+      : path_(std::move(path)), bytes_(bytes) {}
+
+  IoResult Read(void* buffer, std::size_t count) override {
+    if (pos_ + count > bytes_.size()) return io::ReadPastEnd;
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_), count,
+                static_cast<std::uint8_t*>(buffer));
+    pos_ += count;
+    return io::Ok;
+  }
+  IoResult ReadSome(void* buffer, std::size_t max, std::size_t& got) override {
+    got = std::min(max, bytes_.size() - std::min(pos_, bytes_.size()));
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_), got,
+                static_cast<std::uint8_t*>(buffer));
+    pos_ += got;
+    return io::Ok;
+  }
+  IoResult Write(const void*, std::size_t) override { return io::AccessDenied; }
+  IoResult Seek(std::uint64_t position) override {
+    pos_ = static_cast<std::size_t>(position);
+    return io::Ok;
+  }
+  std::uint64_t Position() const override { return pos_; }
+  IoResult Size(std::uint64_t& size) override {
+    size = bytes_.size();
+    return io::Ok;
+  }
+  IoResult Truncate(std::uint64_t) override { return io::AccessDenied; }
+  IoResult Sync() override { return io::Ok; }
+  IoResult Close() override { return io::Ok; }
+  const std::string& Path() const override { return path_; }
+
+ private:
+  std::string path_;
+  const std::vector<std::uint8_t>& bytes_;
+  std::size_t pos_ = 0;
+};
+
+std::string Row(char c, int width) {
+  return "|" + std::string(static_cast<std::size_t>(width), c) + "|\n";
+}
+
+// The pictures the widgets show: progress panel 17 (42 x 5, its track on row 4 from
+// column 5), help background 18, the two help bars 19 and 20, and help pages 26 to 28
+// (each 3 rows of its own digit).
+std::string TestLibrarySource() {
+  std::string s;
+  for (int n = 1; n <= 5; ++n) {
+    s += "record " + std::to_string(n) + "\ncolor 07 07\nmono  07 07\n";
+  }
+  s += "record 44\n"
+       "color 07 1F 3E 4A 5B 2C 07 07 07 07 07 07 07 07 07 07\n"
+       "mono  07 70 0F 07 70 0F 07 07 07 07 07 07 07 07 07 07\n";
+  s += "image 17 palette 44\npicture\n";
+  s += Row('=', 42);
+  s += "|" + std::string(42, ' ') + "|\n";
+  s += Row('=', 42);
+  s += "|    " + std::string(32, '.') + "      |\n";
+  s += Row('=', 42);
+  s += "attrs\n";
+  for (int r = 0; r < 5; ++r) {
+    s += "|" +
+         (r == 3 ? std::string("1111") + std::string(32, '2') + std::string(6, '1')
+                 : std::string(42, '1')) +
+         "|\n";
+  }
+  s += "end\n";
+  s += "image 18 palette 44\npicture\n";
+  for (int r = 0; r < 25; ++r) s += Row('h', 80);
+  s += "attrs fill 3\nend\n";
+  for (int n : {19, 20}) {
+    s += "image " + std::to_string(n) + " palette 44\npicture\n";
+    s += "|" + std::string(80, n == 19 ? 'v' : 's') + "|\n";
+    s += "attrs fill 5\nend\n";
+  }
+  for (int n : {26, 27, 28}) {
+    s += "image " + std::to_string(n) + " palette 44\npicture\n";
+    for (int r = 0; r < 3; ++r) s += Row(static_cast<char>('0' + n - 25), 20);
+    s += "attrs fill 4\nend\n";
+  }
+  return s;
+}
+
+}  // namespace
+
+std::unique_ptr<File> MemoryFiles::Open(std::string_view path, OpenMode mode, IoResult& result) {
+  const auto it = files_.find(path);
+  if (it == files_.end() || mode != OpenMode::Read) {
+    result = io::FileNotFound;
+    return nullptr;
+  }
+  result = io::Ok;
+  return std::make_unique<MemoryFile>(it->first, it->second);
+}
+
+WidgetRig::WidgetRig(bool with_library) {
+  screen.DetectVideo();
+  if (!with_library) return;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  CompileOptions options;
+  options.require_program_items = false;
+  if (!CompileSources({{"widgets.txt", TestLibrarySource()}}, bytes, error, options)) {
+    throw std::runtime_error("test library: " + error);
+  }
+  files.Add("/mem/VUZODUZA.TSL", std::move(bytes));
+  if (library.OpenScreenLibrary("VUZODUZA.TSL", [] {}) != 0) {
+    throw std::runtime_error("test library does not open");
+  }
+}
+
+void WidgetRig::FillBackground() {
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const auto ch = static_cast<std::uint8_t>('a' + (r * 7 + c) % 26);
+      const auto attr = static_cast<std::uint8_t>(0x01 + (r + c) % 6);
+      screen.FillRect(r, c, 1, 1, attr, ch);
+    }
+  }
+}
+
+std::vector<Cell> WidgetRig::Snapshot() const {
+  std::vector<Cell> cells;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) cells.push_back(screen.CellAt(r, c));
+  }
+  return cells;
+}
+
+std::string WidgetRig::RowText(int row, int col, int length) const {
+  std::string text;
+  for (int c = col; c < col + length; ++c)
+    text.push_back(static_cast<char>(screen.CellAt(row, c).ch));
+  return text;
+}
+
+}  // namespace qlz::testing
