@@ -91,17 +91,36 @@ bool UnpackText(ByteCursor& cursor, ShortString& destination) {
   return true;
 }
 
+namespace {
+
+// A field as it is written: without trailing blanks (leading blanks stay).
+std::string_view Trimmed(const ShortString& field) {
+  std::string_view v = field.View();
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return v;
+}
+
+// Walks the encoding without storing anything: true when every item lies inside the
+// payload and every text fits its field.
+bool WellFormed(const std::uint8_t* payload, std::size_t length) {
+  std::size_t at = 2;
+  for (int f = 0; f < kFieldCount; ++f) {
+    if (at >= length || payload[at] > kFieldCapacity) return false;
+    at += std::size_t{payload[at]} + 1;
+  }
+  return at < length;  // the flags byte
+}
+
+}  // namespace
+
 int EncodeEntry(const EntryRecord& entry, std::uint8_t* out) {
-  EntryRecord e = entry;
-  for (ShortString& field : e.Fields) TrimTrailingChar(field, ' ');
-
   ByteCursor cursor = ByteCursor::ForWriting(out, kMaxEncodedEntry);
-  const std::uint8_t category[2] = {static_cast<std::uint8_t>(e.Category & 0xFF),
-                                    static_cast<std::uint8_t>(e.Category >> 8)};
+  const std::uint8_t category[2] = {static_cast<std::uint8_t>(entry.Category & 0xFF),
+                                    static_cast<std::uint8_t>(entry.Category >> 8)};
   PackBytes(cursor, category, 2);
-  PackText(cursor, e.Field(TitleField));
+  PackText(cursor, Trimmed(entry.Field(TitleField)));
 
-  const ShortString& issue = e.Field(IssueField);
+  const std::string_view issue = Trimmed(entry.Field(IssueField));
   if (const std::uint8_t n = IssueNumber(issue); n != 0) {
     const char code[2] = {static_cast<char>(IssueNumberCode), static_cast<char>(n)};
     PackText(cursor, std::string_view(code, 2));
@@ -112,47 +131,49 @@ int EncodeEntry(const EntryRecord& entry, std::uint8_t* out) {
     PackText(cursor, issue);
   }
 
-  PackText(cursor, e.Field(KeywordsField));
-  PackText(cursor, e.Field(AuthorField));
+  PackText(cursor, Trimmed(entry.Field(KeywordsField)));
+  PackText(cursor, Trimmed(entry.Field(AuthorField)));
   for (int f = PublisherField; f <= HardwareField; ++f) {
-    const ShortString& text = e.Field(f);
-    if (!text.Empty() && CompareNoCase(text, FieldDefault(f), 1, 1, kWholeText) == 0) {
+    const std::string_view text = Trimmed(entry.Field(f));
+    if (!text.empty() && CompareNoCase(text, FieldDefault(f), 1, 1, kWholeText) == 0) {
       const char marker = static_cast<char>(DefaultMarker);
       PackText(cursor, std::string_view(&marker, 1));
     } else {
       PackText(cursor, text);
     }
   }
-  for (int f = Description1Field; f <= Description4Field; ++f) PackText(cursor, e.Field(f));
+  for (int f = Description1Field; f <= Description4Field; ++f) {
+    PackText(cursor, Trimmed(entry.Field(f)));
+  }
 
   std::uint8_t flags = 0;
-  if (e.Mono != 0) flags |= 1;
-  if (e.CGA != 0) flags |= 2;
-  if (e.EGA != 0) flags |= 4;
-  if (e.VGA != 0) flags |= 8;
+  if (entry.Mono != 0) flags |= 1;
+  if (entry.CGA != 0) flags |= 2;
+  if (entry.EGA != 0) flags |= 4;
+  if (entry.VGA != 0) flags |= 8;
   PackBytes(cursor, &flags, 1);
   // Every field holds at most 60 characters, so the 735 bytes always suffice.
   return static_cast<int>(cursor.position);
 }
 
 StoreResult DecodeEntry(const std::uint8_t* payload, std::size_t length, EntryRecord& out) {
+  // Checked first, so that a damaged payload leaves out as it was without a scratch copy.
+  if (!WellFormed(payload, length)) return StoreDamaged;
   ByteCursor cursor = ByteCursor::ForReading(payload, length);
-  EntryRecord e;
   std::uint8_t category[2] = {0, 0};
   UnpackBytes(cursor, category, 2);
-  e.Category = static_cast<std::uint16_t>(category[0] | (category[1] << 8));
-  // Each field has capacity 60: a longer length byte fails the cursor.
-  for (ShortString& field : e.Fields) UnpackText(cursor, field);
+  out.Category = static_cast<std::uint16_t>(category[0] | (category[1] << 8));
+  for (ShortString& field : out.Fields) UnpackText(cursor, field);
   std::uint8_t flags = 0;
   UnpackBytes(cursor, &flags, 1);
-  if (cursor.failed) return StoreDamaged;
+  if (cursor.failed) return StoreDamaged;  // cannot happen after the walk above
 
-  e.Mono = (flags & 1) != 0 ? 1 : 0;
-  e.CGA = (flags & 2) != 0 ? 1 : 0;
-  e.EGA = (flags & 4) != 0 ? 1 : 0;
-  e.VGA = (flags & 8) != 0 ? 1 : 0;
+  out.Mono = (flags & 1) != 0 ? 1 : 0;
+  out.CGA = (flags & 2) != 0 ? 1 : 0;
+  out.EGA = (flags & 4) != 0 ? 1 : 0;
+  out.VGA = (flags & 8) != 0 ? 1 : 0;
 
-  ShortString& issue = e.Field(IssueField);
+  ShortString& issue = out.Field(IssueField);
   if (issue.Length() == 2 && issue[1] == IssueNumberCode) {
     const std::uint8_t n = issue[2];
     issue = kIssuePrefix;
@@ -161,10 +182,9 @@ StoreResult DecodeEntry(const std::uint8_t* payload, std::size_t length, EntryRe
     issue = kRenewalIssueText;
   }
   for (int f = PublisherField; f <= HardwareField; ++f) {
-    ShortString& text = e.Field(f);
+    ShortString& text = out.Field(f);
     if (text.Length() == 1 && text[1] == DefaultMarker) text = FieldDefault(f);
   }
-  out = e;
   return StoreOk;
 }
 

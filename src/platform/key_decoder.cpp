@@ -124,6 +124,59 @@ KeyCode TildeKey(int number, bool ctrl) {
   }
 }
 
+// A keypad key in application mode (Esc O j..y for * + , - . / 0-9): the keypad's own
+// scan code with its character, as with NumLock on: 7 is 0x4737, 8 is 0x4838.
+KeyCode KeypadKey(std::uint8_t ch) {
+  std::uint8_t scan = 0;
+  switch (ch) {
+    case '7':
+      scan = 0x47;
+      break;
+    case '8':
+      scan = 0x48;
+      break;
+    case '9':
+      scan = 0x49;
+      break;
+    case '-':
+      scan = 0x4A;
+      break;
+    case '4':
+      scan = 0x4B;
+      break;
+    case '5':
+      scan = 0x4C;
+      break;
+    case '6':
+      scan = 0x4D;
+      break;
+    case '+':
+      scan = 0x4E;
+      break;
+    case '1':
+      scan = 0x4F;
+      break;
+    case '2':
+      scan = 0x50;
+      break;
+    case '3':
+      scan = 0x51;
+      break;
+    case '0':
+      scan = 0x52;
+      break;
+    case '.':
+      scan = 0x53;
+      break;
+    case '*':
+      scan = 0x37;
+      break;
+    default:
+      return KeyOfChar(ch);
+  }
+  return static_cast<KeyCode>((scan << 8) | ch);
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(int escape_delay_ms, bool utf8)
@@ -175,7 +228,7 @@ KeyDecoder::Match KeyDecoder::MatchEscape(std::size_t& length, DecodedKey& out) 
     } else if (f == 'c' || f == 'd') {
       out = KeyResult(f == 'c' ? keys::CtrlRight : keys::CtrlLeft);
     } else if (f >= 'j' && f <= 'y') {
-      out = KeyResult(KeyOfChar(static_cast<std::uint8_t>(f - 0x40)));  // keypad * + , - . / 0-9
+      out = KeyResult(KeypadKey(static_cast<std::uint8_t>(f - 0x40)));
     } else {
       out = Swallowed();
     }

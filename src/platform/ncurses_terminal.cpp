@@ -101,7 +101,8 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Start(std::string& error,
                                                         const Options& options) {
   auto impl = std::make_unique<Impl>();
   impl->options = options;
-  std::setlocale(LC_ALL, "");
+  // Only the character type follows the user's locale: number formatting stays "C".
+  std::setlocale(LC_CTYPE, "");
   impl->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   const int in_fd = dup(options.in_fd);
@@ -231,7 +232,7 @@ void NcursesTerminal::DrawCell(int index) {
     }
   } else {
     // Without colours: a light background shows reversed, a bright foreground bold.
-    if (bg >= 4 || bg == 7) attrs |= A_REVERSE;
+    if (bg >= 4) attrs |= A_REVERSE;
     if (fg & 8) attrs |= A_BOLD;
   }
   if (cell.attr & 0x80) attrs |= A_BLINK;

@@ -24,7 +24,9 @@ void RunCommand(Ui& ui, const std::function<void()>& command) {
   }
 }
 
-bool NeedsCatalog(int item) { return item >= 3 && item <= 6; }
+bool NeedsCatalog(int item) {
+  return item >= 3 && item <= 6;
+}
 
 }  // namespace
 
@@ -59,8 +61,8 @@ void MainMenu(Ui& ui, const MainMenuCommands& commands) {
       panel_shown = true;
     }
     KeyCode key = 0;
-    OptionBar(ui, bars::kMainMenu, kHotLetters, kNoLeave, kEndKeys, item, key,
-              ui.colors.Colors[0], ui.colors.Colors[1]);
+    OptionBar(ui, bars::kMainMenu, kHotLetters, kNoLeave, kEndKeys, item, key, ui.colors.Colors[0],
+              ui.colors.Colors[1]);
     if (key == keys::F1) {
       // The viewer puts the screen back, so the panel stays as it is.
       HelpViewer(ui, help::kMainMenu);
@@ -74,8 +76,8 @@ void MainMenu(Ui& ui, const MainMenuCommands& commands) {
 
     const bool open = commands.catalog_open && commands.catalog_open();
     if (NeedsCatalog(item) && !open) {
-      MessageBox(ui, shell_text::kNeedCatalog1, shell_text::kNeedCatalog2,
-                 MessageKind::PressAnyKey, ui.colors.Colors[11]);
+      MessageBox(ui, shell_text::kNeedCatalog1, shell_text::kNeedCatalog2, MessageKind::PressAnyKey,
+                 ui.colors.Colors[11]);
       continue;
     }
     panel_shown = false;

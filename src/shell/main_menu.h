@@ -20,8 +20,7 @@ inline constexpr std::string_view kNeedCatalog1 =
 inline constexpr std::string_view kNeedCatalog2 =
     "Please open an existing catalog or create a new one.    ";
 inline constexpr std::string_view kNotAvailable1 = "This command is not available yet.";
-inline constexpr std::string_view kNotAvailable2 =
-    "It comes with a later version of QLZ INDEXER.";
+inline constexpr std::string_view kNotAvailable2 = "It comes with a later version of QLZ INDEXER.";
 inline constexpr std::string_view kTelephone =
     "For subscriptions or product information, please call 1-800-555-0147";
 }  // namespace shell_text

@@ -75,9 +75,8 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
 
   // The library is opened before the terminal starts, so that a missing library leaves
   // the terminal untouched: only the message appears.
-  if (library.OpenScreenLibrary(kScreenLibraryName, [&library] {
-        PromptMissingLibrary(library);
-      }) != 0) {
+  if (library.OpenScreenLibrary(kScreenLibraryName,
+                                [&library] { PromptMissingLibrary(library); }) != 0) {
     ReportMissingLibrary(setup.out);
     return result;
   }

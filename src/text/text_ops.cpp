@@ -141,22 +141,43 @@ int FindTextNoCase(std::string_view text, std::string_view pattern, std::uint8_t
   const std::size_t from = StartIndex(start);
   const std::size_t m = pattern.size();
   if (m == 0 || from >= text.size() || m > text.size() - from) return 0;
-  const std::size_t last = text.size() - m;
-  const std::uint8_t first = FoldCase(Byte(pattern, 0));
-  const std::uint8_t first_up = UpCase(first);  // same as first unless it is a letter
-  // Quick scan: look for the first character in either case, then compare the rest. Its
-  // work is bounded; a pattern that keeps almost matching hands over to the linear search.
+  const std::size_t last = text.size() - m;  // last candidate, 0-based
+  // The pattern is folded once, into scratch space on the stack.
+  std::uint8_t folded[kMaxText];
+  for (std::size_t j = 0; j < m; ++j) folded[j] = FoldCase(Byte(pattern, j));
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+
+  // Candidates are where the first character stands in either case; each case is found
+  // with memchr and only the one just used is looked for again.
+  const std::uint8_t lower = folded[0];
+  const std::uint8_t upper = UpCase(lower);
+  constexpr std::size_t kNone = kMaxText + 1;
+  auto next = [&](std::uint8_t c, std::size_t at) -> std::size_t {
+    if (at > last) return kNone;
+    const void* hit = std::memchr(bytes + at, c, last - at + 1);
+    return hit == nullptr ? kNone
+                          : static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes);
+  };
+  std::size_t next_lower = next(lower, from);
+  std::size_t next_upper = upper != lower ? next(upper, from) : kNone;
+
+  // The quick scan's work is bounded; a pattern that keeps almost matching hands over to
+  // the linear search.
   std::size_t budget = 4 * text.size() + m;
-  for (std::size_t i = from; i <= last; ++i) {
-    const std::uint8_t c = Byte(text, i);
-    if (c != first && c != first_up) continue;
+  while (true) {
+    const std::size_t i = std::min(next_lower, next_upper);
+    if (i == kNone) return 0;
     std::size_t j = 1;
-    while (j < m && FoldCase(Byte(text, i + j)) == FoldCase(Byte(pattern, j))) ++j;
+    while (j < m && FoldCase(bytes[i + j]) == folded[j]) ++j;
     if (j == m) return static_cast<int>(i + 1);
     if (j > budget) return FindFoldedKmp(text, pattern, i + 1);
     budget -= j;
+    if (i == next_lower) {
+      next_lower = next(lower, i + 1);
+    } else {
+      next_upper = next(upper, i + 1);
+    }
   }
-  return 0;
 }
 
 int CompareNoCase(std::string_view a, std::string_view b, std::uint8_t start_a,

@@ -100,7 +100,7 @@ TEST_F(CatalogIndexTest, LoadBuildsSummariesAndKeywords) {
   EXPECT_EQ(s2.Summary, nullptr);
   const IndexSlot& s3 = rig_.Slot(3);
   EXPECT_EQ(s3.FilePosition, s2.FilePosition + 50);
-  EXPECT_EQ(s3.RecordLength, 43);  // slack included
+  EXPECT_EQ(s3.RecordLength, EntryBytes(b, 3).size());  // slack included
   EXPECT_EQ(s3.Summary->IssueNo, 0);
   EXPECT_EQ(rig_.Slot(4).Kind, kNoRecordKind);
 

@@ -13,9 +13,7 @@ namespace {
 class SelectionTest : public ::testing::Test {
  protected:
   // The 120 bytes of a new catalog with this comment.
-  static std::string NewCatalog(const std::string& comment) {
-    return CatalogBytes(0, "", comment);
-  }
+  static std::string NewCatalog(const std::string& comment) { return CatalogBytes(0, "", comment); }
   bool Attempt(const std::string& path_text, const std::string& comment = "") {
     return CreateAttempt(*rig.session, rig.ui, path_text, comment);
   }
@@ -24,7 +22,6 @@ class SelectionTest : public ::testing::Test {
 };
 
 TEST_F(SelectionTest, CreateReplacesTheExtensionAndWritesTheHeader) {
-  rig.Keys({});
   ASSERT_TRUE(Attempt(rig.dir.File("NEW.TXT"), "My programs"));
   const std::string bytes = rig.dir.Read("NEW.QLX");
   EXPECT_EQ(bytes.size(), 120u);
@@ -121,7 +118,6 @@ TEST_F(SelectionTest, CreateDialogTypesNameAndCommentThenCreates) {
 
 TEST_F(SelectionTest, CreateDialogEscLeavesEverythingAlone) {
   int bar_choice = 2;
-  ASSERT_EQ(rig.Open("MISSING.QLX"), StoreReadError);
   rig.session->path.Dir = rig.dir.Dir();
   rig.session->path.Name = "CUR";
   rig.Type("X");

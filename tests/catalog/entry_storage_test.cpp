@@ -91,6 +91,8 @@ class EntryStorageTest : public ::testing::Test {
 
   CatalogSession& session() { return *rig_.session; }
   void Open(const std::string& records, std::uint16_t count) {
+    // The catalog open before is closed first, so its commit cannot touch the new file.
+    ClearCatalog(session(), rig_.ui);
     rig_.WriteFile(CatalogBytes(count, records));
     ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
   }
@@ -365,7 +367,10 @@ TEST_F(EntryStorageTest, FailedDeleteWriteNeverLosesRecords) {
   };
   const Case cases[] = {
       {"nothing written", 1, CatalogBytes(4, a + FreeRecord(100) + c + d)},
-      {"header written", 2, ""},
+      // The old bytes stay inside the new free record, which is harmless.
+      {"header written", 2,
+       CatalogBytes(
+           3, a + testing::HeaderBytes(137, kFreeRecordKind) + FreeRecord(100).substr(3) + c + d)},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -378,7 +383,7 @@ TEST_F(EntryStorageTest, FailedDeleteWriteNeverLosesRecords) {
     rig_.files.ClearAll();
     EXPECT_FALSE(session().CatalogOpen);
     EXPECT_EQ(rig_.RecordCount(), 0);
-    if (!k.expected.empty()) EXPECT_EQ(rig_.FileBytes(), k.expected);
+    EXPECT_EQ(rig_.FileBytes(), k.expected);
     // The file loads as it stands, and D is still there to read and keep.
     ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
     const int last = rig_.RecordCount();

@@ -16,13 +16,15 @@ expect_cursor() {
   [[ "$got" == "$want" ]] || tmux_fail "cursor at $got, expected $want ($3)"
 }
 
-# The highlighted button carries the highlight colour (yellow on red) on its label row.
+# The highlighted button carries the highlight colour (yellow on red): the last background
+# colour set before its label on that row is red.
 expect_highlight_on_row() {
-  local row=$1 text=$2 line
+  local row=$1 text=$2 line before last
   line=$(tmux_screen -e | sed -n "${row}p")
   [[ "$line" == *"$text"* ]] || tmux_fail "row $row does not show $text"
-  grep -qE $'\e\\[([0-9;]*;)?41(;[0-9;]*)?m' <<<"$line" \
-    || tmux_fail "no red background on row $row"
+  before=${line%%"$text"*}
+  last=$(grep -oE $'\e\\[(4[0-7]|10[0-7])m' <<<"$before" | tail -n 1 || true)
+  [[ "$last" == $'\e[41m' ]] || tmux_fail "$text is not highlighted on row $row"
 }
 
 # Started from an empty directory: the library is found beside the program.

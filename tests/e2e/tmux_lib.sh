@@ -9,6 +9,7 @@
 #   tmux_wait_for TEXT [SECONDS]       wait until TEXT is on the screen (fails on timeout)
 #   tmux_cursor                        "row col", 1-based
 #   tmux_wait_exit [SECONDS]           wait for the program to end; prints its exit code
+#   tmux_pane_state                    "1 STATUS" once the program has ended, else "0 "
 #   tmux_stop                          kill the server (also done on exit)
 #   tmux_fail MESSAGE                  print MESSAGE and the screen, exit 1
 
@@ -60,6 +61,11 @@ tmux_settle() {
   return 0
 }
 
+# "1 STATUS" once the program has ended, "0 " while it runs.
+tmux_pane_state() {
+  tmux_cmd display-message -p -t "$TMUX_TARGET" '#{pane_dead} #{pane_dead_status}'
+}
+
 tmux_wait_for() {
   local text=$1 seconds=${2:-10}
   local tries=$((seconds * 20))
@@ -68,6 +74,7 @@ tmux_wait_for() {
       tmux_settle
       return 0
     fi
+    [[ "$(tmux_pane_state)" == 1* ]] && tmux_fail "the program ended while waiting for: $text"
     sleep 0.05
   done
   tmux_fail "timed out waiting for: $text"
@@ -77,9 +84,10 @@ tmux_wait_exit() {
   local seconds=${1:-10}
   local tries=$((seconds * 20)) state
   while ((tries-- > 0)); do
-    state=$(tmux_cmd display-message -p -t "$TMUX_TARGET" '#{pane_dead} #{pane_dead_status}')
-    if [[ "$state" == 1* ]]; then
-      echo "${state#1 }"
+    state=$(tmux_pane_state)
+    # tmux may mark the pane dead a moment before it records the status.
+    if [[ "$state" =~ ^1\ ([0-9]+)$ ]]; then
+      echo "${BASH_REMATCH[1]}"
       return 0
     fi
     sleep 0.05

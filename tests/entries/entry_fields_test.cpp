@@ -35,7 +35,10 @@ TEST(IssueNumber, PrefixesDigitsAndStoredCode) {
       {"", 0},
       {std::string("\x01\x0C", 2), 12},
       {std::string("\x01\xFF", 2), 255},
-      {std::string("\x01\x0C" "x", 3), 0},
+      {std::string("\x01\x0C"
+                   "x",
+                   3),
+       0},
   };
   for (const Case& c : cases) EXPECT_EQ(IssueNumber(c.text), c.expected) << "'" << c.text << "'";
 }

@@ -48,11 +48,14 @@ TEST(NormalizeKeywordList, NormalFormAndLimits) {
   const std::string six = "abcdef";
   const std::string seven_sixes = Join({six, six, six, six, six, six, six});
   const Case cases[] = {
-      {"  arcade,, games ,space  invaders,", 0, "arcade" + kSep + "games" + kSep + "space  invaders"},
+      {"  arcade,, games ,space  invaders,", 0,
+       "arcade" + kSep + "games" + kSep + "space  invaders"},
       {"arcade" + kSep + "games", 0, "arcade" + kSep + "games"},  // already normal
       {"", 0, ""},
       {" , ,,  ", 0, ""},
-      {"a\xFF" "b,c", 0, "a b" + kSep + "c"},  // 0xFF inside becomes a blank
+      {"a\xFF"
+       "b,c",
+       0, "a b" + kSep + "c"},                                  // 0xFF inside becomes a blank
       {"dup,DUP,dup", 0, "dup" + kSep + "DUP" + kSep + "dup"},  // duplicates stay, in order
       {std::string(20, 'k'), 0, std::string(20, 'k')},
       {"ok," + std::string(21, 'k'), KeywordTooLong, "ok," + std::string(21, 'k')},
@@ -110,9 +113,9 @@ TEST(KeywordDictionary, CaseOfFirstAddAndNonLetters) {
   AddKeyword(dict, "games");
   for (const char* k : {"{misc}", "_tools", "3-D", "zebra", "\x82t\xE9"}) AddKeyword(dict, k);
   using V = std::vector<std::pair<std::string, int>>;
-  EXPECT_EQ(Contents(dict),
-            (V{{"3-D", 1}, {"_tools", 1}, {"Games", 2}, {"zebra", 1}, {"{misc}", 1},
-               {"\x82t\xE9", 1}}));
+  EXPECT_EQ(
+      Contents(dict),
+      (V{{"3-D", 1}, {"_tools", 1}, {"Games", 2}, {"zebra", 1}, {"{misc}", 1}, {"\x82t\xE9", 1}}));
   for (char l = 'A'; l <= 'Z'; ++l) {
     const std::string expected = l == 'G' ? "Games" : l == 'Z' ? "zebra" : "<null>";
     EXPECT_EQ(IndexText(dict, l), expected) << l;
@@ -171,8 +174,8 @@ TEST(KeywordDictionary, FailedAllocationLeavesDictionaryAsItWas) {
   EXPECT_TRUE(AddKeyword(dict, "delta"));
   EXPECT_FALSE(AddKeyword(dict, "alpha"));  // would become Head and LetterIndex[A]
   EXPECT_FALSE(AddKeyword(dict, "charlie"));
-  EXPECT_FALSE(AddKeyword(dict, "zulu"));     // would become Tail
-  EXPECT_TRUE(AddKeyword(dict, "BETA"));    // an existing keyword needs no memory
+  EXPECT_FALSE(AddKeyword(dict, "zulu"));  // would become Tail
+  EXPECT_TRUE(AddKeyword(dict, "BETA"));   // an existing keyword needs no memory
   using V = std::vector<std::pair<std::string, int>>;
   EXPECT_EQ(Contents(dict), (V{{"beta", 2}, {"delta", 1}}));
   EXPECT_EQ(IndexText(dict, 'A'), "<null>");

@@ -107,6 +107,14 @@ TEST(KeyDecoderTest, Xterm) {
                           {"\x1B[27;2;9~", keys::ShiftTab},
                           {"\x1B[1;2A", keys::Up},
                           {"\x1BOM", keys::Enter},
+                          // keypad in application mode: the keypad's codes with NumLock on
+                          {"\x1BOw", keys::PadHome},
+                          {"\x1BOx", keys::PadUp},
+                          {"\x1BOt", keys::PadLeft},
+                          {"\x1BOv", keys::PadRight},
+                          {"\x1BOq", keys::PadEnd},
+                          {"\x1BOr", keys::PadDown},
+                          {"\x1BOk", 0x4E2B},
                       });
 }
 

@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 // in output; its key reports arrive on a pipe.
 class Probe {
  public:
-  Probe(const char* term, int rows, int cols, bool stdin_null = false) {
+  Probe(const char* term, int rows, int cols, bool stdin_null = false,
+        const char* locale = "C.UTF-8") {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(cols);
@@ -51,7 +52,7 @@ class Probe {
       dup2(slave_, 2);
       dup2(report[1], 3);
       setenv("TERM", term, 1);
-      setenv("LC_ALL", "C.UTF-8", 1);
+      setenv("LC_ALL", locale, 1);
       unsetenv("ESCDELAY");
       execl(QLZ_PROBE_PATH, QLZ_PROBE_PATH, static_cast<char*>(nullptr));
       _exit(127);
@@ -280,6 +281,17 @@ TEST(PtyTerminalTest, GlyphsAreUnicodeNeverTheLineDrawingSet) {
   EXPECT_EQ(probe.output().find('\x0E'), std::string::npos);
 }
 
+TEST(PtyTerminalTest, AsciiStandInsOutsideUtf8) {
+  Probe probe("xterm-256color", 25, 80, false, "C");
+  ASSERT_TRUE(probe.started());
+  ASSERT_EQ(probe.NextReport(), "R");
+  EXPECT_TRUE(probe.WaitForOutput("PROBE eL#"));
+  EXPECT_TRUE(probe.WaitForOutput("+-"));  // the double frame; runs may be sent as repeats
+  probe.Send("\x11");
+  EXPECT_EQ(probe.Finish(), 0);
+  for (char ch : probe.output()) EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
+}
+
 TEST(PtyTerminalTest, CursorShapes) {
   Probe probe("xterm-256color", 25, 80);
   ASSERT_TRUE(probe.started());
@@ -319,7 +331,8 @@ TEST(PtyTerminalTest, ColoursFollowTheTerminal) {
   const Case cases[] = {
       {"xterm-256color", {"\x1B[93m", "\x1B[44m", "\x1B[97m", "\x1B[41m"}, {}},
       {"linux",
-       {"\x1B[33", "\x1B[44m", "\x1B[37", "\x1B[41m", "\x1B[1m"},
+       // bold comes through the console's combined attribute sequence
+       {"\x1B[33", "\x1B[44m", "\x1B[37", "\x1B[41m", "\x1B[0;10;1m"},
        {"\x1B[93m", "\x1B[97m"}},
   };
   for (const Case& c : cases) {

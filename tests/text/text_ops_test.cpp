@@ -31,7 +31,11 @@ TEST(CompareNoCase, FoldsOnlyAToZAndRespectsSlices) {
       {"anything", "else", 1, 1, 0, 0},
       {"", "", 1, 1, 60, 0},
       {"", "a", 1, 1, 60, -1},
-      {"\x82" "a", "\x90" "a", 1, 1, 60, -1},  // accented letters do not fold
+      {"\x82"
+       "a",
+       "\x90"
+       "a",
+       1, 1, 60, -1},  // accented letters do not fold
       {"\x90", "\x82", 1, 1, 60, 1},
       {"\xFF", "\x01", 1, 1, 60, 1},  // unsigned bytes
       {"xABC", "abc", 2, 1, 60, 0},   // start positions
@@ -134,7 +138,10 @@ void ExpectTokens(bool skipping, const std::string& source, const std::string& d
 }
 
 TEST(NextToken, EmptyTokensBetweenAdjacentDelimiters) {
-  ExpectTokens(false, "a,\xFF" "b", ",\xFF", {{"a", 3}, {"", 4}, {"b", 0}});
+  ExpectTokens(false,
+               "a,\xFF"
+               "b",
+               ",\xFF", {{"a", 3}, {"", 4}, {"b", 0}});
   ExpectTokens(false, "a,", ",", {{"a", 3}, {"", 0}});  // pos one beyond the end
   ExpectTokens(false, "", ",", {{"", 0}});
   ExpectTokens(false, "a,b", "", {{"a,b", 0}});
@@ -273,7 +280,10 @@ TEST(CharacterSets, FindFirstAndSpan) {
   EXPECT_EQ(CountSpanOfSet(" , ,x", " ,", 0), 4);
   EXPECT_EQ(CountSpanOfSet("123", "0123456789", 1), 3);
   EXPECT_EQ(CountSpanOfSet("123", "0123456789", 4), 0);
-  EXPECT_EQ(CountSpanOfSet("\xFF\xFF" "a", "\xFF", 1), 2);
+  EXPECT_EQ(CountSpanOfSet("\xFF\xFF"
+                           "a",
+                           "\xFF", 1),
+            2);
 }
 
 }  // namespace
