@@ -1,1 +1,5 @@
-# store benchmarks
+# store benchmarks: loading a full catalog against reading its bytes.
+add_executable(qlz_store_bench
+  store_bench.cpp)
+target_link_libraries(qlz_store_bench PRIVATE qlz_store qlz_platform_terminal
+  benchmark::benchmark)

@@ -63,7 +63,7 @@ tmux_settle() {
 
 # "1 STATUS" once the program has ended, "0 " while it runs.
 tmux_pane_state() {
-  tmux_cmd display-message -p -t "$TMUX_TARGET" '#{pane_dead} #{pane_dead_status}'
+  tmux_cmd display-message -p -t "$TMUX_TARGET" '#{pane_dead} #{pane_dead_status}#{?pane_dead_signal,signal #{pane_dead_signal},}'
 }
 
 tmux_wait_for() {
@@ -92,7 +92,7 @@ tmux_wait_exit() {
     fi
     sleep 0.05
   done
-  tmux_fail "timed out waiting for the program to end"
+  tmux_fail "timed out waiting for the program to end (pane state: $state)"
 }
 
 tmux_fail() {

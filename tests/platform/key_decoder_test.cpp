@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,38 @@ TEST(KeyDecoderTest, AddedSequencesWin) {
   EXPECT_EQ(decoder.Next(10).kind, DecodedKey::None);
   decoder.Feed("9", 10);
   EXPECT_EQ(decoder.Next(10).key, keys::F9);
+}
+
+// Random byte streams, heavy in the bytes sequences are made of: decoding always ends,
+// leaves nothing behind once the delay has passed, and does not depend on how the bytes
+// were split into reads.
+TEST(KeyDecoderTest, RandomStreamsDecodeTheSameInAnyPieces) {
+  const std::string alphabet =
+      "\x1B\x1B\x1B[[[OOO0123456789;;;~~~uABCDFHPZqw\r\n\x7F\x80\xC3\xA9\xE2\x96";
+  std::mt19937 random(1234);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const int length = static_cast<int>(random() % 24) + 1;
+    for (int i = 0; i < length; ++i) bytes += alphabet[random() % alphabet.size()];
+    SCOPED_TRACE(Printable(bytes));
+    const std::vector<KeyCode> whole = DecodeAll(bytes);
+
+    KeyDecoder decoder(25);
+    std::vector<KeyCode> pieces;
+    auto collect = [&](std::int64_t now) {
+      for (DecodedKey k = decoder.Next(now); k.kind != DecodedKey::None; k = decoder.Next(now))
+        pieces.push_back(k.kind == DecodedKey::Key ? k.key : KeyCode{0xDDDD});
+    };
+    for (std::size_t pos = 0; pos < bytes.size();) {
+      const std::size_t n = std::min<std::size_t>(random() % 4 + 1, bytes.size() - pos);
+      decoder.Feed(std::string_view(bytes).substr(pos, n), 1000);
+      collect(1000);
+      pos += n;
+    }
+    collect(2000);
+    EXPECT_FALSE(decoder.Pending());
+    EXPECT_EQ(pieces, whole);
+  }
 }
 
 TEST(CharKeysTest, TypedCharactersCarryTheirKeys) {

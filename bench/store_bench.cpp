@@ -1,0 +1,128 @@
+// Loading a full catalog (2500 entries, about 1.8 MB) against reading the same file's
+// bytes, in the same run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_format.h"
+#include "catalog/catalog_index.h"
+#include "catalog/catalog_session.h"
+#include "platform/memory_terminal.h"
+#include "platform/posix_file_system.h"
+#include "screen/screen_library.h"
+#include "screen/text_screen.h"
+#include "widgets/ui.h"
+
+namespace qlz {
+namespace {
+
+// Writes the catalog once per run into a fresh directory and removes it at exit.
+class FullCatalog {
+ public:
+  FullCatalog() {
+    std::string pattern = "/tmp/qlz-bench-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern + "/";
+    std::string bytes;
+    const CatalogHeader h = BuildCatalogHeader(ProgramLine, "benchmark catalog");
+    bytes.append(reinterpret_cast<const char*>(h.data()), h.size());
+    bytes.push_back(static_cast<char>(kMaxRecords & 0xFF));
+    bytes.push_back(static_cast<char>(kMaxRecords >> 8));
+    for (int i = 0; i < kMaxRecords; ++i) {
+      EntryRecord e;
+      e.Category = static_cast<std::uint16_t>(((i % 9 + 1) << 8) | (i % 5 + 1));
+      e.Field(TitleField) = "Program number " + std::to_string(i) + std::string(40, 'T');
+      e.Field(IssueField) = "QLZ #" + std::to_string(i % 255 + 1);
+      // Three keywords from a pool of 400, in normal form.
+      std::string keywords = "kw" + std::to_string(i % 400);
+      keywords +=
+          ",\xFF"
+          "topic" +
+          std::to_string((i * 7) % 400);
+      keywords +=
+          ",\xFF"
+          "area" +
+          std::to_string((i * 13) % 400);
+      e.Field(KeywordsField) = keywords;
+      for (int f = AuthorField; f <= Description4Field; ++f) {
+        e.Field(f) = std::string(58, static_cast<char>('a' + f));
+      }
+      std::uint8_t payload[kMaxEncodedEntry];
+      const int n = EncodeEntry(e, payload);
+      bytes.push_back(static_cast<char>(n & 0xFF));
+      bytes.push_back(static_cast<char>(n >> 8));
+      bytes.push_back(static_cast<char>(kEntryRecordKind));
+      bytes.append(reinterpret_cast<const char*>(payload), static_cast<std::size_t>(n));
+    }
+    size_ = bytes.size();
+    std::FILE* f = std::fopen((dir_ + "FULL.QLX").c_str(), "wb");
+    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+      std::abort();
+    }
+    std::fclose(f);
+  }
+  ~FullCatalog() { std::filesystem::remove_all(dir_); }
+
+  const std::string& Dir() const { return dir_; }
+  std::size_t Size() const { return size_; }
+
+ private:
+  std::string dir_;
+  std::size_t size_ = 0;
+};
+
+const FullCatalog& Catalog() {
+  static const FullCatalog catalog;
+  return catalog;
+}
+
+void BM_ReadFileBytes(benchmark::State& state) {
+  PosixFileSystem files;
+  std::vector<std::uint8_t> buffer(Catalog().Size());
+  for (auto _ : state) {
+    IoResult r = io::Ok;
+    auto file = files.Open(Catalog().Dir() + "FULL.QLX", OpenMode::ReadWrite, r);
+    if (!file || file->Read(buffer.data(), buffer.size()) != io::Ok) {
+      state.SkipWithError("read failed");
+      break;
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Catalog().Size()));
+}
+BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
+
+void BM_LoadCatalog(benchmark::State& state) {
+  PosixFileSystem files;
+  MemoryTerminal terminal;
+  TextScreen screen(terminal);
+  ScreenLibrary library(files, screen);
+  Ui ui(screen, library);
+  auto session = std::make_unique<CatalogSession>(files);
+  session->path.Dir = Catalog().Dir();
+  session->path.Name = "FULL";
+  session->path.Ext = ".QLX";
+  for (auto _ : state) {
+    if (LoadCatalog(*session, ui) != StoreOk || session->index.EntryCount != kMaxRecords) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    // Forgetting the catalog again is not part of the load.
+    state.PauseTiming();
+    ClearCatalog(*session, ui);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Catalog().Size()));
+}
+BENCHMARK(BM_LoadCatalog)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qlz
+
+BENCHMARK_MAIN();
