@@ -37,21 +37,18 @@ class FullCatalog {
     for (int i = 0; i < kMaxRecords; ++i) {
       EntryRecord e;
       e.Category = static_cast<std::uint16_t>(((i % 9 + 1) << 8) | (i % 5 + 1));
-      e.Field(TitleField) = "Program number " + std::to_string(i) + std::string(40, 'T');
+      e.Field(TitleField) = "Program number " + std::to_string(i) + std::string(45, 'T');
       e.Field(IssueField) = "QLZ #" + std::to_string(i % 255 + 1);
-      // Three keywords from a pool of 400, in normal form.
-      std::string keywords = "kw" + std::to_string(i % 400);
-      keywords +=
-          ",\xFF"
-          "topic" +
-          std::to_string((i * 7) % 400);
-      keywords +=
-          ",\xFF"
-          "area" +
-          std::to_string((i * 13) % 400);
+      // Three keywords in normal form from a pool of 400 spread over the alphabet.
+      std::string keywords;
+      for (int k : {i % 400, (i * 7 + 3) % 400, (i * 13 + 5) % 400}) {
+        if (!keywords.empty()) keywords += ",\xFF";
+        keywords += static_cast<char>('a' + k % 26);
+        keywords += "keyword " + std::to_string(k);
+      }
       e.Field(KeywordsField) = keywords;
       for (int f = AuthorField; f <= Description4Field; ++f) {
-        e.Field(f) = std::string(58, static_cast<char>('a' + f));
+        e.Field(f) = std::string(60, static_cast<char>('a' + f));
       }
       std::uint8_t payload[kMaxEncodedEntry];
       const int n = EncodeEntry(e, payload);

@@ -1,6 +1,7 @@
 #include "catalog/catalog_index.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -36,16 +37,82 @@ IoResult WriteRecordCount(CatalogSession& s, Ui& ui, std::uint16_t count) {
   return WriteWithRetry(ui, s.files, *s.file, bytes, sizeof bytes);
 }
 
-// Reads the record header at the current position into slot (its FilePosition set, the
-// rest zero) and, for an entry, its summary and keywords; a free record is skipped.
-StoreResult ReadNextRecord(CatalogSession& s, Ui& ui, IndexSlot& slot, std::uint64_t file_size) {
+// Reads the record stream ahead in large blocks, so that a load takes a few dozen
+// transfers instead of two per record. Each block goes through ReadWithRetry: a retried
+// failure repeats the whole block from its position.
+class RecordStream {
+ public:
+  static constexpr std::size_t kBlock = 64 * 1024;
+
+  RecordStream(CatalogSession& s, Ui& ui, std::uint64_t position, std::uint64_t file_size)
+      : s_(s),
+        ui_(ui),
+        buffer_(new (std::nothrow) std::uint8_t[kBlock]),
+        position_(position),
+        file_size_(file_size) {}
+
+  bool HasBuffer() const { return buffer_ != nullptr; }
+  std::uint64_t Position() const { return position_; }
+
+  // The next n bytes (at most kBlock), moving past them; null when they run past the end
+  // of the file or cannot be read.
+  const std::uint8_t* Take(std::size_t n) {
+    if (position_ < start_ || position_ + n > start_ + length_) {
+      if (position_ + n > file_size_) return nullptr;
+      const auto length =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, file_size_ - position_));
+      length_ = 0;
+      if (s_.file->Seek(position_) != io::Ok ||
+          ReadWithRetry(ui_, s_.files, *s_.file, buffer_.get(), length) != io::Ok) {
+        return nullptr;
+      }
+      start_ = position_;
+      length_ = length;
+    }
+    const std::uint8_t* at = buffer_.get() + (position_ - start_);
+    position_ += n;
+    return at;
+  }
+
+  // Moves past n bytes unread; false when they run past the end of the file.
+  bool Skip(std::uint64_t n) {
+    if (position_ + n > file_size_) return false;
+    position_ += n;
+    return true;
+  }
+
+ private:
+  CatalogSession& s_;
+  Ui& ui_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::uint64_t position_;
+  std::uint64_t file_size_;
+  std::uint64_t start_ = 0;
+  std::size_t length_ = 0;
+};
+
+// True when the payload holds a whole encoding: the category word, twelve texts of at
+// most 60 characters and the flags byte. These are the cases in which decoding fails;
+// checking them here spares decoding every entry in full.
+bool EncodingFits(const std::uint8_t* payload, std::size_t length) {
+  std::size_t at = 2;
+  for (int field = 0; field < kFieldCount; ++field) {
+    if (at >= length || payload[at] > kFieldCapacity) return false;
+    at += 1u + payload[at];
+  }
+  return at < length;
+}
+
+// Reads the record at the stream's position into slot (its FilePosition set, the rest
+// zero) and, for an entry, its summary and keywords; a free record is skipped unread.
+StoreResult ReadNextRecord(CatalogSession& s, RecordStream& stream, IndexSlot& slot) {
   slot = IndexSlot{};
-  const std::uint64_t position = s.file->Position();
+  const std::uint64_t position = stream.Position();
   // Positions are 32-bit; no catalog of 2500 records reaches that far.
   if (position > UINT32_MAX - 65538u) return StoreDamaged;
   slot.FilePosition = static_cast<std::uint32_t>(position);
-  std::uint8_t raw[kCatalogRecordHeaderSize];
-  if (ReadWithRetry(ui, s.files, *s.file, raw, sizeof raw) != io::Ok) return StoreReadError;
+  const std::uint8_t* raw = stream.Take(kCatalogRecordHeaderSize);
+  if (raw == nullptr) return StoreReadError;
   const RecordHeader header = ReadRecordHeader(raw);
   const std::uint32_t length = header.PayloadLength + 3u;
   slot.Kind = header.RecordKind;
@@ -54,29 +121,23 @@ StoreResult ReadNextRecord(CatalogSession& s, Ui& ui, IndexSlot& slot, std::uint
     if (header.PayloadLength > kMaxEntryPayload) return StoreDamaged;
     slot.RecordLength = static_cast<std::uint16_t>(length);
     if (s.largest_free_block && s.largest_free_block() <= kLoadReserve) return StoreNoMemory;
-    std::uint8_t payload[kMaxEntryPayload];
-    if (ReadWithRetry(ui, s.files, *s.file, payload, header.PayloadLength) != io::Ok) {
-      return StoreReadError;
-    }
-    // The whole payload must decode, though only the first items are kept here.
-    EntryRecord entry;
-    if (DecodeEntry(payload, header.PayloadLength, entry) != StoreOk) return StoreDamaged;
-    EntrySummary fields;
-    if (!ReadSummaryFields(payload, header.PayloadLength, fields)) return StoreDamaged;
+    const std::uint8_t* payload = stream.Take(header.PayloadLength);
+    if (payload == nullptr) return StoreReadError;
+    // The whole payload must decode, though only its first items are kept here.
+    if (!EncodingFits(payload, header.PayloadLength)) return StoreDamaged;
     EntrySummary* summary = s.summaries->Allocate();
     if (summary == nullptr) return StoreNoMemory;
     slot.Summary = summary;
-    *summary = fields;
+    if (!ReadSummaryFields(payload, header.PayloadLength, *summary)) return StoreDamaged;
     if (!UpdateKeywords(s.keywords, "", summary->Keywords.View())) return StoreNoMemory;
     return StoreOk;
   }
   if (header.RecordKind == kFreeRecordKind) {
     if (length > kMaxFreeRecord) return StoreDamaged;
     slot.RecordLength = static_cast<std::uint16_t>(length);
-    // Free records are skipped unread, so one running past the end is caught here: it
-    // must never be joined with and zero-filled beyond the end of the file.
-    if (position + length > file_size) return StoreReadError;
-    if (s.file->Seek(position + length) != io::Ok) return StoreReadError;
+    // A free record running past the end must never be joined with and zero-filled
+    // beyond the end of the file.
+    if (!stream.Skip(header.PayloadLength)) return StoreReadError;
     return StoreOk;
   }
   return StoreDamaged;
@@ -94,12 +155,9 @@ bool AcceptFreeRecord(CatalogSession& s, Ui& ui, std::uint16_t stored, std::uint
       last.RecordLength = static_cast<std::uint16_t>(last.RecordLength + added.RecordLength);
       added = IndexSlot{};
       ++coalesced;
-      const std::uint64_t resume = s.file->Position();
+      // The stream reads on from its own position, so nothing needs restoring here.
       if (WriteFreeRecord(s, ui, last) != StoreOk) return false;
-      if (WriteRecordCount(s, ui, static_cast<std::uint16_t>(stored - coalesced)) != io::Ok) {
-        return false;
-      }
-      return s.file->Seek(resume) == io::Ok;
+      return WriteRecordCount(s, ui, static_cast<std::uint16_t>(stored - coalesced)) == io::Ok;
     }
   }
   ++index.RecordCount;
@@ -159,6 +217,12 @@ StoreResult LoadCatalog(CatalogSession& s, Ui& ui) {
   caption += "\"...";
   OpenProgress(ui, 12, 20, stored, "file load", caption);
 
+  RecordStream stream(s, ui, kCatalogFirstRecord, file_size);
+  if (!stream.HasBuffer()) {
+    ClearCatalog(s, ui);
+    return StoreNoMemory;
+  }
+
   for (int i = 1; i <= stored; ++i) {
     // A file of this system never holds more records than the index has slots.
     if (s.index.RecordCount >= kMaxRecords) {
@@ -166,7 +230,7 @@ StoreResult LoadCatalog(CatalogSession& s, Ui& ui) {
       return StoreDamaged;
     }
     IndexSlot& slot = s.index.Slots[s.index.RecordCount + 1];
-    if (const StoreResult r = ReadNextRecord(s, ui, slot, file_size); r != StoreOk) {
+    if (const StoreResult r = ReadNextRecord(s, stream, slot); r != StoreOk) {
       ClearCatalog(s, ui);
       return r;
     }

@@ -29,8 +29,8 @@ int FindFirstOfSet(std::string_view text, std::string_view set, std::uint8_t sta
 int CountSpanOfSet(std::string_view text, std::string_view set, std::uint8_t start);
 void NextToken(ShortString& token, std::string_view source, std::string_view delimiters,
                std::uint8_t& pos);
-void NextTokenSkipping(ShortString& token, std::string_view source,
-                       std::string_view delimiters, std::uint8_t& pos);
+void NextTokenSkipping(ShortString& token, std::string_view source, std::string_view delimiters,
+                       std::uint8_t& pos);
 void DeleteChars(ShortString& text, std::int16_t index, std::int16_t count);
 ShortString CopySubText(std::string_view text, std::int16_t index, std::int16_t count);
 ShortString PadRight(std::string_view text, std::uint8_t width);

@@ -286,10 +286,11 @@ TEST_F(CatalogIndexTest, FailedJoinOnLoadIsAWriteError) {
 
 TEST_F(CatalogIndexTest, RetriedReadDuringLoad) {
   rig_.WriteFile(CatalogBytes(1, EntryBytes(SizedEntry(40, "Kept"))));
-  // The payload read fails once with drive not ready; Enter retries it.
-  rig_.files.FailNth(FaultOp::Read, 3, io::DriveNotReady);
+  // Reading the records fails once with drive not ready; Enter retries.
+  rig_.files.FailNth(FaultOp::Read, 2, io::DriveNotReady);
   rig_.terminal.PressKey(keys::Enter);
   ASSERT_EQ(Load(), StoreOk);
+  EXPECT_EQ(rig_.terminal.KeysRead(), 1u);
   EXPECT_EQ(rig_.Slot(1).Summary->Title, "Kept");
   // Esc at the prompt gives up the load.
   rig_.files.FailNth(FaultOp::Read, 2, io::ReadFault);

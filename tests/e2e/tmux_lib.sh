@@ -9,7 +9,7 @@
 #   tmux_wait_for TEXT [SECONDS]       wait until TEXT is on the screen (fails on timeout)
 #   tmux_cursor                        "row col", 1-based
 #   tmux_wait_exit [SECONDS]           wait for the program to end; prints its exit code
-#   tmux_pane_state                    "1 STATUS" once the program has ended, else "0 "
+#   tmux_pane_state                    "1 ..." once the pane's command has ended, else "0 ..."
 #   tmux_stop                          kill the server (also done on exit)
 #   tmux_fail MESSAGE                  print MESSAGE and the screen, exit 1
 
@@ -18,7 +18,11 @@ TMUX_TARGET="main"
 
 tmux_cmd() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
 
-tmux_stop() { tmux_cmd kill-server >/dev/null 2>&1 || true; }
+tmux_stop() {
+  tmux_cmd kill-server >/dev/null 2>&1 || true
+  [[ -n "${TMUX_STATUS_FILE:-}" ]] && rm -f "$TMUX_STATUS_FILE"
+  return 0
+}
 trap tmux_stop EXIT
 
 tmux_start() {
@@ -26,13 +30,18 @@ tmux_start() {
   shift
   local command
   printf -v command '%q ' "$@"
-  # The options are set before the session exists, so the program starts with them.
+  TMUX_STATUS_FILE=$(mktemp)
+  rm -f "$TMUX_STATUS_FILE"
+  # The exit code goes to a file: the tmux server sometimes leaves a finished pane's
+  # process unreaped, and then never learns its status. The options are set before the
+  # session exists, so the program starts with them.
   tmux_cmd start-server \; \
     set -g default-terminal tmux-256color \; \
     set -sg escape-time 0 \; \
     set -g remain-on-exit on \; \
     set -g status off \; \
-    new-session -d -s "$TMUX_TARGET" -x 80 -y 25 -c "$dir" "exec $command" \
+    new-session -d -s "$TMUX_TARGET" -x 80 -y 25 -c "$dir" \
+    "$command; echo \$? > $(printf '%q' "$TMUX_STATUS_FILE")" \
     || { echo "tmux could not start" >&2; exit 1; }
 }
 
@@ -61,7 +70,7 @@ tmux_settle() {
   return 0
 }
 
-# "1 STATUS" once the program has ended, "0 " while it runs.
+# "1 ..." once the pane's command has ended, "0 ..." while it runs.
 tmux_pane_state() {
   tmux_cmd display-message -p -t "$TMUX_TARGET" '#{pane_dead} #{pane_dead_status}#{?pane_dead_signal,signal #{pane_dead_signal},}'
 }
@@ -82,17 +91,16 @@ tmux_wait_for() {
 
 tmux_wait_exit() {
   local seconds=${1:-10}
-  local tries=$((seconds * 20)) state
+  local tries=$((seconds * 20))
   while ((tries-- > 0)); do
-    state=$(tmux_pane_state)
-    # tmux may mark the pane dead a moment before it records the status.
-    if [[ "$state" =~ ^1\ ([0-9]+)$ ]]; then
-      echo "${BASH_REMATCH[1]}"
+    if [[ -s "$TMUX_STATUS_FILE" ]]; then
+      cat "$TMUX_STATUS_FILE"
+      rm -f "$TMUX_STATUS_FILE"
       return 0
     fi
     sleep 0.05
   done
-  tmux_fail "timed out waiting for the program to end (pane state: $state)"
+  tmux_fail "timed out waiting for the program to end (pane state: $(tmux_pane_state))"
 }
 
 tmux_fail() {

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -102,6 +103,18 @@ class Probe {
     ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH to the probe
   }
   void Signal(int sig) { kill(pid_, sig); }
+  // Waits until the probe has read everything sent to it; false on time-out.
+  bool WaitInputRead(int timeout_ms = 3000) {
+    const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      int waiting = 0;
+      if (ioctl(slave_, FIONREAD, &waiting) != 0) return false;
+      if (waiting == 0) return true;
+      if (!Wait(std::min(until, Clock::now() + std::chrono::milliseconds(5))) &&
+          Clock::now() >= until)
+        return false;
+    }
+  }
   // Waits for the probe to end (draining its output); the exit status, or -1.
   int Finish(int timeout_ms = 3000) {
     const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -359,6 +372,7 @@ TEST(PtyTerminalTest, SmallTerminalWaitsForResize) {
   EXPECT_TRUE(probe.WaitForOutput("at least 80 x 25"));
   EXPECT_EQ(probe.output().find("PROBE"), std::string::npos);
   probe.Send("x");  // dropped while the notice shows
+  ASSERT_TRUE(probe.WaitInputRead());
   probe.Resize(25, 80);
   EXPECT_TRUE(probe.WaitForOutput("PROBE"));
   probe.Send("z");
