@@ -38,13 +38,15 @@ class FullCatalog {
       EntryRecord e;
       e.Category = static_cast<std::uint16_t>(((i % 9 + 1) << 8) | (i % 5 + 1));
       e.Field(TitleField) = "Program number " + std::to_string(i) + std::string(45, 'T');
-      e.Field(IssueField) = "QLZ #" + std::to_string(i % 255 + 1);
+      // Most issues are numbered (stored in two bytes); every other one is a text.
+      e.Field(IssueField) = i % 2 == 0 ? "QLZ #" + std::to_string(i % 255 + 1)
+                                       : "Bonus disk " + std::to_string(i) + std::string(45, 'b');
       // Three keywords in normal form from a pool of 400 spread over the alphabet.
       std::string keywords;
       for (int k : {i % 400, (i * 7 + 3) % 400, (i * 13 + 5) % 400}) {
         if (!keywords.empty()) keywords += ",\xFF";
         keywords += static_cast<char>('a' + k % 26);
-        keywords += "keyword " + std::to_string(k);
+        keywords += "keyword number " + std::to_string(k);
       }
       e.Field(KeywordsField) = keywords;
       for (int f = AuthorField; f <= Description4Field; ++f) {
@@ -95,6 +97,31 @@ void BM_ReadFileBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
 
+// The same bytes read as a loader without read-ahead would: header, then payload, record
+// by record.
+void BM_ReadRecordByRecord(benchmark::State& state) {
+  PosixFileSystem files;
+  std::uint8_t record[kMaxEntryRecord];
+  for (auto _ : state) {
+    IoResult r = io::Ok;
+    auto file = files.Open(Catalog().Dir() + "FULL.QLX", OpenMode::ReadWrite, r);
+    if (!file || file->Seek(kCatalogFirstRecord) != io::Ok) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    for (int i = 0; i < kMaxRecords; ++i) {
+      if (file->Read(record, 3) != io::Ok ||
+          file->Read(record + 3, ReadRecordHeader(record).PayloadLength) != io::Ok) {
+        state.SkipWithError("read failed");
+        break;
+      }
+    }
+    benchmark::DoNotOptimize(record);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Catalog().Size()));
+}
+BENCHMARK(BM_ReadRecordByRecord)->Unit(benchmark::kMillisecond);
+
 void BM_LoadCatalog(benchmark::State& state) {
   PosixFileSystem files;
   MemoryTerminal terminal;
@@ -116,6 +143,7 @@ void BM_LoadCatalog(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Catalog().Size()));
+  state.counters["file_bytes"] = static_cast<double>(Catalog().Size());
 }
 BENCHMARK(BM_LoadCatalog)->Unit(benchmark::kMillisecond);
 

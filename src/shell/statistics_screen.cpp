@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kStatisticsImage = 23;
 constexpr int kFigureCol = 29;
-// Figures run from column 29 to column 79, inside the main frame.
-constexpr std::size_t kFigureRoom = 51;
+// Figures run from column 29 to column 77, inside the panel's frame.
+constexpr std::size_t kFigureRoom = 49;
 constexpr std::size_t kPathBreak = 50;
 constexpr int kCommentCapacity = 40;
 constexpr std::int64_t kHeaderArea = 120;

@@ -107,9 +107,11 @@ TEST_F(StatisticsTest, LongMountPointIsCutToTheRow) {
   rig.files.SetMountPoint("/" + std::string(60, 'm'));
   rig.Keys({keys::Esc});
   Run();
-  const std::string row9 = rig.terminal.RowText(9, 29, 52);
+  // The figures end at column 77, inside the panel's frame.
+  const std::string row9 = rig.terminal.RowText(9, 29, 49);
   EXPECT_EQ(row9.substr(0, 31), "1,000,000 total bytes on Drive ");
-  EXPECT_EQ(row9[50], ':');
+  EXPECT_EQ(row9[48], ':');
+  EXPECT_EQ(rig.terminal.CellAt(9, 78).ch, rig.terminal.CellAt(4, 78).ch);  // the frame
 }
 
 TEST_F(StatisticsTest, LongPathIsSplitAfterALastSeparator) {
