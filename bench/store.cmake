@@ -1,5 +1,10 @@
-# store benchmarks: loading a full catalog against reading its bytes.
+# store benchmarks: loading a full catalog against reading its bytes, and the peak
+# resident memory with that catalog open.
 add_executable(qlz_store_bench
   store_bench.cpp)
 target_link_libraries(qlz_store_bench PRIVATE qlz_store qlz_platform_terminal
   benchmark::benchmark)
+
+add_executable(qlz_store_rss
+  store_rss.cpp)
+target_link_libraries(qlz_store_rss PRIVATE qlz_store qlz_platform_terminal)

@@ -1,18 +1,14 @@
 // Loading a full catalog (2500 entries, about 1.8 MB) against reading the same file's
 // bytes, in the same run.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_session.h"
+#include "full_catalog.h"
 #include "platform/memory_terminal.h"
 #include "platform/posix_file_system.h"
 #include "screen/screen_library.h"
@@ -22,62 +18,8 @@
 namespace qlz {
 namespace {
 
-// Writes the catalog once per run into a fresh directory and removes it at exit.
-class FullCatalog {
- public:
-  FullCatalog() {
-    std::string pattern = "/tmp/qlz-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern + "/";
-    std::string bytes;
-    const CatalogHeader h = BuildCatalogHeader(ProgramLine, "benchmark catalog");
-    bytes.append(reinterpret_cast<const char*>(h.data()), h.size());
-    bytes.push_back(static_cast<char>(kMaxRecords & 0xFF));
-    bytes.push_back(static_cast<char>(kMaxRecords >> 8));
-    for (int i = 0; i < kMaxRecords; ++i) {
-      EntryRecord e;
-      e.Category = static_cast<std::uint16_t>(((i % 9 + 1) << 8) | (i % 5 + 1));
-      e.Field(TitleField) = "Program number " + std::to_string(i) + std::string(45, 'T');
-      // Most issues are numbered (stored in two bytes); every other one is a text.
-      e.Field(IssueField) = i % 2 == 0 ? "QLZ #" + std::to_string(i % 255 + 1)
-                                       : "Bonus disk " + std::to_string(i) + std::string(45, 'b');
-      // Three keywords in normal form from a pool of 400 spread over the alphabet.
-      std::string keywords;
-      for (int k : {i % 400, (i * 7 + 3) % 400, (i * 13 + 5) % 400}) {
-        if (!keywords.empty()) keywords += ",\xFF";
-        keywords += static_cast<char>('a' + k % 26);
-        keywords += "keyword number " + std::to_string(k);
-      }
-      e.Field(KeywordsField) = keywords;
-      for (int f = AuthorField; f <= Description4Field; ++f) {
-        e.Field(f) = std::string(60, static_cast<char>('a' + f));
-      }
-      std::uint8_t payload[kMaxEncodedEntry];
-      const int n = EncodeEntry(e, payload);
-      bytes.push_back(static_cast<char>(n & 0xFF));
-      bytes.push_back(static_cast<char>(n >> 8));
-      bytes.push_back(static_cast<char>(kEntryRecordKind));
-      bytes.append(reinterpret_cast<const char*>(payload), static_cast<std::size_t>(n));
-    }
-    size_ = bytes.size();
-    std::FILE* f = std::fopen((dir_ + "FULL.QLX").c_str(), "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-      std::abort();
-    }
-    std::fclose(f);
-  }
-  ~FullCatalog() { std::filesystem::remove_all(dir_); }
-
-  const std::string& Dir() const { return dir_; }
-  std::size_t Size() const { return size_; }
-
- private:
-  std::string dir_;
-  std::size_t size_ = 0;
-};
-
-const FullCatalog& Catalog() {
-  static const FullCatalog catalog;
+const bench::FullCatalog& Catalog() {
+  static const bench::FullCatalog catalog;
   return catalog;
 }
 

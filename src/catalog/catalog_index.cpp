@@ -269,8 +269,8 @@ StoreResult CreateCatalog(CatalogSession& s, Ui& ui) {
 }
 
 StoreResult WriteCatalogHeader(CatalogSession& s, Ui& ui) {
-  s.HeaderDirty = true;
   if (!s.file) return StoreWriteError;
+  s.HeaderDirty = true;
   const CatalogHeader header = BuildCatalogHeader(ProgramLine, s.path.Comment.View());
   bool ok = s.file->Seek(0) == io::Ok &&
             WriteWithRetry(ui, s.files, *s.file, header.data(), header.size()) == io::Ok;

@@ -26,7 +26,7 @@ constexpr IoResult FileExists = 80;
 constexpr IoResult ReadPastEnd = 100;  // a read delivered fewer bytes than asked
 constexpr IoResult DiskFull = 101;     // no room left for a write
 constexpr IoResult FileNotOpen = 103;
-constexpr IoResult OtherError = 106;   // any host failure without a closer number
+constexpr IoResult OtherError = 106;  // any host failure without a closer number
 // The recoverable device conditions, offered for retry.
 constexpr IoResult WriteProtected = 150;
 constexpr IoResult DriveNotReady = 152;

@@ -27,8 +27,7 @@ void AddComponents(std::string_view text, std::vector<std::string_view>& parts) 
 
 }  // namespace
 
-std::string ExpandPath(std::string_view path, std::string_view current_dir,
-                       std::string_view home) {
+std::string ExpandPath(std::string_view path, std::string_view current_dir, std::string_view home) {
   std::vector<std::string_view> parts;
   std::string_view rest = path;
   if (!rest.empty() && rest.front() == '/') {
@@ -71,8 +70,7 @@ void SplitPath(std::string_view path, ShortString& dir, ShortString& name, Short
 std::string CanonicalDirectory(std::string_view dir) {
   std::string text(dir);
   // realpath allocates the answer itself, so no length limit applies.
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(text.c_str(), nullptr),
-                                                       &std::free);
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(text.c_str(), nullptr), &std::free);
   if (resolved) text = resolved.get();
   if (text.empty() || text.back() != '/') text += '/';
   return text;

@@ -20,8 +20,7 @@ constexpr int kExtCapacity = 4;
 // component before it (never climbing above the root), and repeated separators collapse.
 // The result ends with '/' when path does (or is empty, which names current_dir itself),
 // so a directory typed as a directory stays one.
-std::string ExpandPath(std::string_view path, std::string_view current_dir,
-                       std::string_view home);
+std::string ExpandPath(std::string_view path, std::string_view current_dir, std::string_view home);
 
 // Splits a path into directory (up to and including the last '/', at most 67
 // characters), name (the rest up to the first '.', at most 8) and extension (from that

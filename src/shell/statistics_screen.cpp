@@ -28,7 +28,8 @@ constexpr std::int64_t kHeaderArea = 120;
 
 constexpr std::string_view kPrompts[2] = {
     "Type a descriptive comment about this catalog file.",
-    "Use \x02\x1b\x1a\x02 to highlight an action and then press \x02" "Enter\x02.",
+    "Use \x02\x1b\x1a\x02 to highlight an action and then press \x02"
+    "Enter\x02.",
 };
 constexpr KeyList kEndKeys =
     MakeKeyList(keys::F1, keys::F4, keys::Esc, keys::ShiftTab, keys::Tab, keys::Enter);
@@ -61,8 +62,8 @@ void DrawFigures(CatalogSession& session, Ui& ui) {
     const std::string mount = Cut(HostToScreen(files.MountPointOf(path.Dir.View())), room);
     screen.WriteChars(9, kFigureCol, head + mount + ":");
     if (space.free > 0) {
-      const ShortString free = PadLeft(FormatThousands(space.free).View(),
-                                       static_cast<std::uint8_t>(total.Length()));
+      const ShortString free =
+          PadLeft(FormatThousands(space.free).View(), static_cast<std::uint8_t>(total.Length()));
       screen.WriteChars(10, kFigureCol, free.Str() + " bytes remaining on disk");
     } else {
       screen.WriteChars(10, kFigureCol, "Disk is full!");
@@ -89,11 +90,13 @@ void DrawFigures(CatalogSession& session, Ui& ui) {
     (slot.Kind == kEntryRecordKind ? used : free_bytes) += slot.RecordLength;
   }
   for (const auto& [row, x] : {std::pair{16, used}, std::pair{17, free_bytes}}) {
-    screen.WriteChars(row, kFigureCol, PadLeft(FormatThousands(x).View(), width).Str() +
-                                           " bytes" + PercentText(x, size));
+    screen.WriteChars(
+        row, kFigureCol,
+        PadLeft(FormatThousands(x).View(), width).Str() + " bytes" + PercentText(x, size));
   }
   ShowMarkedText(screen, 25, 3, ui.colors.Colors[2], ui.colors.Colors[3],
-                 "Press \x02" "F1\x02 for Help.");
+                 "Press \x02"
+                 "F1\x02 for Help.");
 }
 
 }  // namespace
@@ -112,9 +115,8 @@ void SplitStatisticsPath(const std::string& path, std::string& line1, std::strin
 
 std::string PercentText(std::int64_t x, std::int64_t size) {
   if (size <= 0) return {};
-  const auto percent = static_cast<std::int32_t>(static_cast<double>(x) * 100.0 /
-                                                     static_cast<double>(size) +
-                                                 0.5);
+  const auto percent =
+      static_cast<std::int32_t>(static_cast<double>(x) * 100.0 / static_cast<double>(size) + 0.5);
   return "  (" + LongToText(percent).Str() + "%)";
 }
 
@@ -128,11 +130,11 @@ void StatisticsScreen(CatalogSession& session, Ui& ui, int& bar_choice) {
     KeyCode key = 0;
     if (focus == 1) {
       bool changed = false;
-      EditLine(ui, 7, kFigureCol, comment, kCommentCapacity, false, PrintableChars,
-               kLeaveUpDown, kEndKeys, key, changed, c.Colors[5], c.Colors[6]);
+      EditLine(ui, 7, kFigureCol, comment, kCommentCapacity, false, PrintableChars, kLeaveUpDown,
+               kEndKeys, key, changed, c.Colors[5], c.Colors[6]);
     } else {
-      OptionBar(ui, bars::kStatistics, "HSC", kLeaveUpDown, kEndKeys, bar_choice, key,
-                c.Colors[0], c.Colors[1]);
+      OptionBar(ui, bars::kStatistics, "HSC", kLeaveUpDown, kEndKeys, bar_choice, key, c.Colors[0],
+                c.Colors[1]);
       if (key == keys::Enter && bar_choice >= 1 && bar_choice <= 3) {
         key = kEndKeys.keys[bar_choice - 1];
       }

@@ -273,6 +273,11 @@ TEST_F(CatalogIndexTest, NoMemoryForASummaryOrTheReserve) {
   ExpectNoCatalog();
   free_block = 3073;
   EXPECT_EQ(Load(), StoreOk);
+
+  // No memory for a keyword node either.
+  session().keywords.allocate = [](std::size_t) -> void* { return nullptr; };
+  EXPECT_EQ(Load(), StoreNoMemory);
+  ExpectNoCatalog();
 }
 
 TEST_F(CatalogIndexTest, FailedJoinOnLoadIsAWriteError) {

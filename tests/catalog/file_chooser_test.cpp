@@ -151,6 +151,14 @@ TEST_F(ChooserTest, UpOnFirstEntryGoesToThePathLineDownDoesNot) {
     EXPECT_NE(Row(24).find("Type a drive and path specifier"), std::string::npos) << Row(24);
   }
   {
+    // Up in the path line does nothing (else Down would move the bar to B); Down goes
+    // back to the list on the entry it left.
+    CatalogPath location = Start();
+    rig.Keys({keys::Up, keys::Up, keys::Down, keys::Enter});
+    EXPECT_TRUE(Choose(location));
+    EXPECT_EQ(location.Name.View(), "A");
+  }
+  {
     // Down on the last entry stays there: Enter takes B.
     CatalogPath location = Start();
     rig.Keys({keys::Down, keys::Down, keys::Down, keys::Enter});

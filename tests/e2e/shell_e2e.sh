@@ -86,4 +86,19 @@ status=$(tmux_wait_exit 10)
 [[ "$status" == "0" ]] || tmux_fail "exit code $status"
 tmux_screen | grep -qF "For subscriptions or product information, please call 1-800-555-0147" \
   || tmux_fail "the telephone line is gone"
+tmux_stop
+
+# With the monochrome option the highlighted button is marked with pointers in its first
+# and last column.
+tmux_start "$work" "$program" M
+tmux_wait_for "About QLZ INDEXER"
+tmux_keys x
+tmux_wait_for "Leave program"
+row=$(tmux_screen | sed -n 13p)
+[[ "${row:2:1}" == "►" && "${row:24:1}" == "◄" ]] || tmux_fail "no pointers around item 1"
+tmux_keys Escape
+tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
+tmux_keys Y
+status=$(tmux_wait_exit 10)
+[[ "$status" == "0" ]] || tmux_fail "exit code $status (monochrome)"
 echo "shell end-to-end: passed"

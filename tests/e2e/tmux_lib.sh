@@ -13,6 +13,12 @@
 #   tmux_stop                          kill the server (also done on exit)
 #   tmux_fail MESSAGE                  print MESSAGE and the screen, exit 1
 
+# Screens are compared as UTF-8 text: the program and tmux run in a UTF-8 locale whatever
+# the caller's is (without one the program draws ASCII stand-ins).
+if locale -a 2>/dev/null | grep -qix 'C.utf-\?8'; then
+  export LC_ALL=C.UTF-8
+fi
+
 TMUX_SOCKET="qlz-e2e-$$-${RANDOM}"
 TMUX_TARGET="main"
 

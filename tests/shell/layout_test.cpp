@@ -66,9 +66,8 @@ class LayoutTest : public ::testing::TestWithParam<bool> {
 
   // One-row or taller option bar items: first and last column blank, the item in the bar's
   // normal colour, and the item's letter where the cursor stands.
-  void ExpectBarItems(int top, int left, int rows_per_column, int height, int width,
-                      int col_gap, int cursor_row, int cursor_col,
-                      std::string_view letters) const {
+  void ExpectBarItems(int top, int left, int rows_per_column, int height, int width, int col_gap,
+                      int cursor_row, int cursor_col, std::string_view letters) const {
     for (std::size_t i = 0; i < letters.size(); ++i) {
       SCOPED_TRACE("item " + std::to_string(i + 1));
       const int k = static_cast<int>(i);
@@ -191,7 +190,7 @@ TEST_P(LayoutTest, FileChooser) {
 
 TEST_P(LayoutTest, CreateDialog) {
   Show(11, 3, 25);
-  EXPECT_LE(10 + height_, 23);  // row 24 takes the prompt
+  EXPECT_LE(10 + height_, 23);    // row 24 takes the prompt
   ExpectBlank(11, 3, 1, width_);  // nothing of it stays above the menu panel
   ExpectBlank(14, 19, 1, 56);
   ExpectBlank(16, 19, 1, 40);
@@ -203,8 +202,8 @@ TEST_P(LayoutTest, CreateDialog) {
 TEST_P(LayoutTest, PicturesFitWhereTheyAreShown) {
   const struct {
     int n, row, col;
-  } places[] = {{6, 2, 0},  {7, 12, 3},  {8, 1, 1},  {9, 20, 1},  {10, 23, 1}, {11, 1, 1},
-                {12, 1, 1}, {13, 2, 40}, {14, 1, 1}, {17, 6, 41}, {18, 1, 1},  {19, 24, 1},
+  } places[] = {{6, 2, 0},   {7, 12, 3},  {8, 1, 1},  {9, 20, 1},  {10, 23, 1}, {11, 1, 1},
+                {12, 1, 1},  {13, 2, 40}, {14, 1, 1}, {17, 6, 41}, {18, 1, 1},  {19, 24, 1},
                 {20, 24, 1}, {21, 10, 0}, {22, 5, 2}, {23, 3, 3},  {24, 12, 3}, {25, 11, 3}};
   for (const auto& p : places) {
     SCOPED_TRACE("picture " + std::to_string(p.n));

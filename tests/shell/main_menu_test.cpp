@@ -42,7 +42,8 @@ class MainMenuTest : public ::testing::Test {
   std::vector<int> Highlighted(const Snapshot& shot) const {
     std::vector<int> items;
     for (int i = 1; i <= 9; ++i) {
-      if (shot.At(kItemRow[i] + 1, kItemCol[i] + 2).attr == ui_.colors.Colors[1]) items.push_back(i);
+      if (shot.At(kItemRow[i] + 1, kItemCol[i] + 2).attr == ui_.colors.Colors[1])
+        items.push_back(i);
     }
     return items;
   }
@@ -78,11 +79,8 @@ TEST_F(MainMenuTest, HotLettersMoveTheHighlightWithoutRunningAnything) {
     std::vector<int> items;  // highlighted before each letter, and after the last
   };
   const Case cases[] = {
-      {"AAAA", {1, 4, 6, 8, 4}},
-      {"aaa", {1, 4, 6, 8}},
-      {"LLL", {1, 2, 9, 2}},
-      {"MBH", {1, 3, 5, 7}},
-      {"Z", {1, 1}},
+      {"AAAA", {1, 4, 6, 8, 4}}, {"aaa", {1, 4, 6, 8}}, {"LLL", {1, 2, 9, 2}},
+      {"MBH", {1, 3, 5, 7}},     {"Z", {1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letters);

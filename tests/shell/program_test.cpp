@@ -38,7 +38,8 @@ struct ProgramRun {
   int terminal_starts = 0;
 };
 
-ProgramRun RunWith(PlacedFileSystem& files, RecordingTerminal& terminal, std::vector<std::string> args) {
+ProgramRun RunWith(PlacedFileSystem& files, RecordingTerminal& terminal,
+                   std::vector<std::string> args) {
   ProgramRun run;
   std::ostringstream out;
   std::ostringstream errors;
@@ -107,8 +108,8 @@ TEST_P(ExitScreenTest, KeepsTheFramedTitleWithTheTelephoneLine) {
   const struct {
     int row, col;
     std::uint8_t ch;
-  } corners[] = {{1, 1, 0xDA}, {1, 80, 0xBF}, {11, 1, 0xC0}, {11, 80, 0xD9}, {6, 1, 0xB3},
-                 {6, 80, 0xB3}, {11, 40, 0xC4}};
+  } corners[] = {{1, 1, 0xDA}, {1, 80, 0xBF}, {11, 1, 0xC0}, {11, 80, 0xD9},
+                 {6, 1, 0xB3}, {6, 80, 0xB3}, {11, 40, 0xC4}};
   for (const auto& c : corners) {
     EXPECT_EQ(terminal.CellAt(c.row, c.col).ch, c.ch) << c.row << "," << c.col;
     EXPECT_EQ(terminal.CellAt(c.row, c.col).attr, ground) << c.row << "," << c.col;

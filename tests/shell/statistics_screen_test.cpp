@@ -25,9 +25,7 @@ class StatisticsTest : public ::testing::Test {
     rig.session->path.Comment = "the comment";
   }
   // Figures from column 29 of a row, as shown at the last key read.
-  std::string Figure(int row, int length) const {
-    return rig.terminal.RowText(row, 29, length);
-  }
+  std::string Figure(int row, int length) const { return rig.terminal.RowText(row, 29, length); }
   void Run() { StatisticsScreen(*rig.session, rig.ui, bar_choice); }
 
   CommandRig rig;
@@ -71,18 +69,37 @@ TEST_F(StatisticsTest, DriveAndSizeFailures) {
     const char* row15;
     const char* row16;
   } cases[] = {
-      {{0, 0}, false, "(could not determine disk size)", nullptr, "10,240 bytes occupied",
+      {{0, 0},
+       false,
+       "(could not determine disk size)",
+       nullptr,
+       "10,240 bytes occupied",
        " 9,120 bytes  (89%)"},
-      {{-1, -1}, false, "(could not determine disk size)", nullptr, "10,240 bytes occupied",
+      {{-1, -1},
+       false,
+       "(could not determine disk size)",
+       nullptr,
+       "10,240 bytes occupied",
        " 9,120 bytes  (89%)"},
-      {{5000, 0}, false, "5,000 total bytes on Drive /data:", "Disk is full!",
-       "10,240 bytes occupied", " 9,120 bytes  (89%)"},
+      {{5000, 0},
+       false,
+       "5,000 total bytes on Drive /data:",
+       "Disk is full!",
+       "10,240 bytes occupied",
+       " 9,120 bytes  (89%)"},
       // Beyond 32 bits.
-      {{8000000000000, 7000000000}, false, "8,000,000,000,000 total bytes on Drive /data:",
-       "    7,000,000,000 bytes remaining on disk", "10,240 bytes occupied",
+      {{8000000000000, 7000000000},
+       false,
+       "8,000,000,000,000 total bytes on Drive /data:",
+       "    7,000,000,000 bytes remaining on disk",
+       "10,240 bytes occupied",
        " 9,120 bytes  (89%)"},
-      {{1000, 10}, true, "1,000 total bytes on Drive /data:", "   10 bytes remaining on disk",
-       "Disk Error reading size", "9,120 bytes "},
+      {{1000, 10},
+       true,
+       "1,000 total bytes on Drive /data:",
+       "   10 bytes remaining on disk",
+       "Disk Error reading size",
+       "9,120 bytes "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row9);
@@ -179,8 +196,8 @@ TEST_F(StatisticsTest, ArrowsAndTabMoveBetweenCommentAndBar) {
   ExampleCatalog();
   // Down to the bar, Up back to the comment, Tab to the bar, Tab back, Shift-Tab to the
   // bar, then Enter on Help (the viewer is left with Esc) and Esc.
-  rig.Keys({keys::Down, keys::Up, keys::Tab, keys::Tab, keys::ShiftTab, keys::Left,
-            keys::Enter, keys::Esc, keys::Esc});
+  rig.Keys({keys::Down, keys::Up, keys::Tab, keys::Tab, keys::ShiftTab, keys::Left, keys::Enter,
+            keys::Esc, keys::Esc});
   Run();
   EXPECT_EQ(bar_choice, 1);
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);

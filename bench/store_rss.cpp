@@ -1,0 +1,46 @@
+// Loads a full catalog and keeps it open, then reports the peak resident memory of the
+// process (read it with /usr/bin/time -v as well).
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "catalog/catalog_index.h"
+#include "full_catalog.h"
+#include "platform/memory_terminal.h"
+#include "platform/posix_file_system.h"
+#include "screen/screen_library.h"
+#include "screen/text_screen.h"
+#include "widgets/ui.h"
+
+namespace {
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main() {
+  using namespace qlz;
+  const bench::FullCatalog catalog;
+  PosixFileSystem files;
+  MemoryTerminal terminal;
+  TextScreen screen(terminal);
+  ScreenLibrary library(files, screen);
+  Ui ui(screen, library);
+  auto session = std::make_unique<CatalogSession>(files);
+  session->path.Dir = catalog.Dir();
+  session->path.Name = "FULL";
+  session->path.Ext = ".QLX";
+  const long before = PeakKilobytes();
+  const StoreResult r = LoadCatalog(*session, ui);
+  std::printf("load result %d, %u entries, file %zu bytes\n", r, session->index.EntryCount,
+              catalog.Size());
+  std::printf("peak resident: %ld KB before loading, %ld KB with the catalog open\n", before,
+              PeakKilobytes());
+  CloseCatalogAtExit(*session, ui);
+  return r == StoreOk ? 0 : 1;
+}
