@@ -300,8 +300,6 @@ void ClearCatalog(CatalogSession& s, Ui& ui) {
   if (n > 50) {
     MessageBox(ui, "Clearing previous file from memory.", "", MessageKind::PleaseWait,
                ui.colors.Colors[12]);
-    // Nothing else reaches the terminal before the box closes again.
-    ui.screen.Flush();
   }
   FreeKeywordDictionary(s.keywords);
   ClearIndex(s, true);

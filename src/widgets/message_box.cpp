@@ -87,7 +87,11 @@ void MessageBox(Ui& ui, std::string_view line1, std::string_view line2, MessageK
   if (kind == MessageKind::PressAnyKey || kind == MessageKind::PressAnyKeyQuiet) {
     ui.screen.ReadKey();
     CloseBox(ui);
+    return;
   }
+  // A box that stays open usually announces work that reads no key for a while: show it
+  // now rather than at the next key read.
+  ui.screen.Flush();
 }
 
 bool AskYesNo(Ui& ui, std::string_view line1, std::string_view line2, std::uint8_t attr) {
