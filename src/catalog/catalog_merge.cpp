@@ -17,7 +17,7 @@ namespace qlz {
 namespace {
 
 std::string FileOf(const CatalogPath& path) {
-  return HostToScreen(path.Name.Str() + path.Ext.Str());
+  return Utf8ToCp437(path.Name.Str() + path.Ext.Str());
 }
 
 void ClearWorkArea(Ui& ui) {

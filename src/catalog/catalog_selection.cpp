@@ -39,7 +39,7 @@ constexpr KeyList kBarEndKeys =
     MakeKeyList(keys::F1, keys::F4, keys::Esc, keys::Enter, keys::Tab, keys::ShiftTab);
 
 std::string FileOf(const CatalogPath& path) {
-  return HostToScreen(path.Name.Str() + path.Ext.Str());
+  return Utf8ToCp437(path.Name.Str() + path.Ext.Str());
 }
 
 void ShowError(Ui& ui, std::string_view line1, std::string_view line2) {
@@ -62,7 +62,7 @@ bool LoadFailureLines(CatalogSession& session, StoreResult result, std::string& 
     case StoreReadError: {
       // The mount point stands where a drive letter would, cut so that the line fits.
       const std::string head = "An error occurred while trying to access drive ";
-      std::string where = HostToScreen(session.files.MountPointOf(path.Dir.View()));
+      std::string where = Utf8ToCp437(session.files.MountPointOf(path.Dir.View()));
       where.resize(std::min(where.size(), kMessageWidth - head.size() - 2));
       line1 = head + where + ":.";
       line2 = "Please check the disk and try again.";
@@ -96,7 +96,7 @@ bool CreateAttempt(CatalogSession& session, Ui& ui, std::string_view path_text,
                    std::string_view comment_text) {
   FileSystem& files = session.files;
   const std::string full =
-      ExpandPath(ScreenToHost(path_text), files.CurrentDirectory(), files.HomeDirectory());
+      ExpandPath(Cp437ToUtf8(path_text), files.CurrentDirectory(), files.HomeDirectory());
   CatalogPath scratch;
   SplitPath(full, scratch.Dir, scratch.Name, scratch.Ext);
   scratch.Comment = comment_text;
@@ -125,7 +125,7 @@ bool CreateAttempt(CatalogSession& session, Ui& ui, std::string_view path_text,
 void CreateCommand(CatalogSession& session, Ui& ui, int& bar_choice) {
   int field = 1;
   ShortString comment_text(kCommentCapacity);
-  ShortString path_text(HostToScreen(session.path.Dir.View()), kPathTextCapacity);
+  ShortString path_text(Utf8ToCp437(session.path.Dir.View()), kPathTextCapacity);
   ui.library.ShowScreen(11, 3, kCreateImage);
   const ColorScheme& c = ui.colors;
   for (;;) {

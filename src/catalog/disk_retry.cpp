@@ -18,17 +18,6 @@ bool RetriedOnRead(IoResult r) {
   return r == io::DriveNotReady || r == io::ReadFault || r == io::HardwareFailure;
 }
 
-// Host paths are UTF-8; the screen shows code page 437.
-std::string ToCp437(std::string_view utf8) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    std::uint8_t b = 0;
-    out.push_back(UnicodeToCp437(NextUtf8(utf8, pos), b) ? static_cast<char>(b) : '?');
-  }
-  return out;
-}
-
 // Shows the prompt over rows 11-14 and waits for Enter (true) or Esc (false); the screen
 // and cursor are put back before it returns.
 bool AskRetry(Ui& ui, const std::string& message, bool writing) {
@@ -83,7 +72,7 @@ std::string RetryMessage(IoResult r, bool writing, std::string_view mount_point)
   }
   // The frame takes columns 1 and 80.
   const std::size_t room = kScreenCols - 2;
-  std::string where = ToCp437(mount_point);
+  std::string where = Utf8ToCp437(mount_point);
   const std::size_t fixed = head.size() + tail.size();
   where.resize(std::min(where.size(), fixed >= room ? 0 : room - fixed));
   return head + where + tail;

@@ -94,13 +94,13 @@ class Chooser {
 };
 
 void Chooser::ShowPath() {
-  screen_.WriteChars(14, 11, PadRight(HostToScreen(path_.View()), kChooserPathShown).View());
+  screen_.WriteChars(14, 11, PadRight(Utf8ToCp437(path_.View()), kChooserPathShown).View());
 }
 
 void Chooser::Scan() {
   const std::uint8_t notice = ui_.colors.Colors[12];
   MessageBox(ui_, "Searching for QLZ INDEXER files in directory:",
-             "\"" + HostToScreen(path_.View()) + "\"", MessageKind::PleaseWait, notice);
+             "\"" + Utf8ToCp437(path_.View()) + "\"", MessageKind::PleaseWait, notice);
   top_ = 1;
   current_ = 1;
   bar_row_ = kFirstListRow;
@@ -121,8 +121,8 @@ void Chooser::Scan() {
 
 void Chooser::DrawEntry(int i, int row) {
   const ChooserEntry& e = list_->Entries[i];
-  screen_.WriteChars(row, 5, HostToScreen(e.Name.View()));
-  screen_.WriteChars(row, 13, HostToScreen(e.Ext.View()));
+  screen_.WriteChars(row, 5, Utf8ToCp437(e.Name.View()));
+  screen_.WriteChars(row, 13, Utf8ToCp437(e.Ext.View()));
   screen_.WriteChars(row, 20, e.Comment.View());
 }
 
@@ -258,11 +258,11 @@ void Chooser::PathLine(KeyCode& key) {
                  "Type a drive and path specifier, and press \x02"
                  "Enter\x02.");
   // The line is edited as the screen shows it and goes back to host bytes afterwards.
-  ShortString shown(HostToScreen(path_.View()), kChooserPathCapacity);
+  ShortString shown(Utf8ToCp437(path_.View()), kChooserPathCapacity);
   bool changed = false;
   EditLine(ui_, 14, 11, shown, kChooserPathShown, false, PathChars(), kPathLeave, kPathEndKeys, key,
            changed, ui_.colors.ChooserColors[1], ui_.colors.ChooserColors[2]);
-  if (changed) path_ = ScreenToHost(shown.View());
+  if (changed) path_ = Cp437ToUtf8(shown.View());
   if (changed || key == keys::Enter) {
     NormalizeChooserPath(files_, path_);
     ShowPath();
@@ -339,22 +339,6 @@ CharSet PathChars() {
   CharSet set = FileNameChars;
   set.set('/');
   return set;
-}
-
-std::string HostToScreen(std::string_view host) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < host.size()) {
-    std::uint8_t b = 0;
-    out.push_back(UnicodeToCp437(NextUtf8(host, pos), b) ? static_cast<char>(b) : '?');
-  }
-  return out;
-}
-
-std::string ScreenToHost(std::string_view screen) {
-  std::string out;
-  for (const char c : screen) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return out;
 }
 
 bool ReadCatalogHeaderLines(FileSystem& files, std::string_view path, ShortString& comment) {

@@ -8,6 +8,7 @@
 
 #include "catalog/catalog_session.h"
 #include "platform/file_system.h"
+#include "text/cp437.h"
 #include "text/short_string.h"
 #include "widgets/edit_line.h"
 #include "widgets/ui.h"
@@ -37,11 +38,6 @@ struct ChooserList {
 
 // The characters allowed in a typed path: the file name characters and the separator.
 CharSet PathChars();
-
-// Host paths are UTF-8; the screen shows code page 437 (a character it lacks shows as
-// '?'). Typed text goes the other way.
-std::string HostToScreen(std::string_view host);
-std::string ScreenToHost(std::string_view screen);
 
 // The first three text lines of a file, each cut to 80 characters, as a text-file reader
 // sees them: a line ends at CR LF, a lone CR or LF, or the end of the file; an end mark

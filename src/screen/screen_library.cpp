@@ -17,17 +17,6 @@ std::uint16_t Word(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-// The path as the screen shows it: code page 437 bytes, '?' for what has no glyph there.
-std::string ToCp437(std::string_view utf8) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    std::uint8_t b = 0;
-    out.push_back(UnicodeToCp437(NextUtf8(utf8, pos), b) ? static_cast<char>(b) : '?');
-  }
-  return out;
-}
-
 }  // namespace
 
 bool DecodeImageRuns(const std::uint8_t* data, std::size_t size, ImageRuns& out,
@@ -338,7 +327,7 @@ std::string MissingLibraryText(std::string_view library_name, std::string_view d
   const std::string tail = ": or that file is corrupt.";
   // The frame takes columns 1 and 80.
   const std::size_t room = kScreenCols - 2;
-  std::string where = ToCp437(drive);
+  std::string where = Utf8ToCp437(drive);
   const std::size_t fixed = head.size() + tail.size();
   where.resize(fixed >= room ? 0 : std::min(where.size(), room - fixed));
   return head + where + tail;

@@ -46,8 +46,7 @@ void DrawFigures(CatalogSession& session, Ui& ui) {
   ui.library.ShowScreen(3, 3, kStatisticsImage);
 
   std::string line1, line2;
-  SplitStatisticsPath(HostToScreen(path.Dir.Str() + path.Name.Str() + path.Ext.Str()), line1,
-                      line2);
+  SplitStatisticsPath(Utf8ToCp437(path.Dir.Str() + path.Name.Str() + path.Ext.Str()), line1, line2);
   screen.WriteChars(5, kFigureCol, line1);
   screen.WriteChars(6, kFigureCol, Cut(line2, kFigureRoom));
   screen.WriteChars(7, kFigureCol, path.Comment.View());
@@ -59,7 +58,7 @@ void DrawFigures(CatalogSession& session, Ui& ui) {
     // The mount point stands where the drive letter would, cut so that the row fits.
     const std::string head = total.Str() + " total bytes on Drive ";
     const std::size_t room = kFigureRoom > head.size() + 1 ? kFigureRoom - head.size() - 1 : 0;
-    const std::string mount = Cut(HostToScreen(files.MountPointOf(path.Dir.View())), room);
+    const std::string mount = Cut(Utf8ToCp437(files.MountPointOf(path.Dir.View())), room);
     screen.WriteChars(9, kFigureCol, head + mount + ":");
     if (space.free > 0) {
       const ShortString free =

@@ -184,4 +184,20 @@ char32_t NextUtf8(std::string_view text, std::size_t& pos) {
   return u;
 }
 
+std::string Utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    std::uint8_t b = 0;
+    out.push_back(UnicodeToCp437(NextUtf8(utf8, pos), b) ? static_cast<char>(b) : '?');
+  }
+  return out;
+}
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  for (const char c : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
 }  // namespace qlz

@@ -18,6 +18,12 @@ bool UnicodeToCp437(char32_t u, std::uint8_t& b);
 // anything else without a likeness '?'. Printable ASCII stands for itself.
 char AsciiStandIn(std::uint8_t b);
 
+// Host text (UTF-8: paths, mount points) as the screen shows it: code page 437 bytes, '?'
+// for a character without a glyph there.
+std::string Utf8ToCp437(std::string_view utf8);
+// Screen text back to host text.
+std::string Cp437ToUtf8(std::string_view cp437);
+
 // UTF-8 helpers for the sources and the terminal.
 void AppendUtf8(std::string& out, char32_t u);
 // Decodes one code point at pos and advances pos; malformed input gives U+FFFD and
