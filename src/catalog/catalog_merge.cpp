@@ -46,11 +46,10 @@ bool IsOpenCatalogFile(const CatalogSession& session, const CatalogPath& chosen)
       CanonicalDirectory(chosen.Dir.View()) == CanonicalDirectory(open.Dir.View())) {
     return true;
   }
-  // The same file under another name: a link to it. Only files that exist resolve, so two
-  // missing names never count as one.
-  const std::string a = CanonicalDirectory(FullName(chosen));
-  const std::string b = CanonicalDirectory(FullName(open));
-  return a == b && a != FullName(chosen) + "/";
+  // The same file under another name: a link to it, either way round. Only files that
+  // exist resolve, so two missing names never count as one.
+  const std::string resolved = ResolvedPath(FullName(chosen));
+  return !resolved.empty() && resolved == ResolvedPath(FullName(open));
 }
 
 int MergeChosenFile(CatalogSession& session, Ui& ui, const CatalogPath& chosen) {

@@ -25,7 +25,7 @@ constexpr std::uint8_t kNoRecordKind = 0;
 struct CatalogPath {
   ShortString Dir{79};  // absolute, ending with '/' once set
   ShortString Name{8};
-  ShortString Ext{4};  // ".QLX" once set
+  ShortString Ext{4};  // ".QLX" once set, in the letter case the file has on disk
   ShortString Comment{40};
 };
 

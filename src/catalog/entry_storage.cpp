@@ -110,14 +110,13 @@ void MergeFree(CatalogIndex& index, int a) {
   --index.RecordCount;
 }
 
-// Walks the record headers of the file from offset 120 to its end and counts them; false
-// when they do not form an unbroken stream that ends exactly at the end of the file.
-bool CountRecordsOnDisk(CatalogSession& s, Ui& ui, std::uint16_t& count) {
-  std::uint64_t size = 0;
-  if (s.file->Size(size) != io::Ok) return false;
+// Walks the record headers of the file from offset 120 to `end` and counts them; false
+// when they do not form an unbroken stream that ends exactly there. Bytes after `end` (left
+// by a failed cut or a partly written append) belong to no record and are not counted.
+bool CountRecordsOnDisk(CatalogSession& s, Ui& ui, std::uint64_t end, std::uint16_t& count) {
   std::uint64_t position = kCatalogFirstRecord;
   std::uint32_t found = 0;
-  while (position < size) {
+  while (position < end) {
     std::uint8_t raw[kCatalogRecordHeaderSize];
     if (s.file->Seek(position) != io::Ok ||
         ReadWithRetry(ui, s.files, *s.file, raw, sizeof raw) != io::Ok) {
@@ -130,7 +129,7 @@ bool CountRecordsOnDisk(CatalogSession& s, Ui& ui, std::uint16_t& count) {
     position += header.PayloadLength + 3u;
     if (++found > 0xFFFF) return false;
   }
-  if (position != size) return false;
+  if (position != end) return false;
   count = static_cast<std::uint16_t>(found);
   return true;
 }
@@ -140,10 +139,13 @@ bool CountRecordsOnDisk(CatalogSession& s, Ui& ui, std::uint16_t& count) {
 // count of the index could then hide records at the end of the file, which a later add
 // would overwrite. The count is set to what the file holds as it stands, and the catalog
 // is closed without any further commit, so that the next load reads the file as it is.
+// Joins keep the extent of the records, so the index still knows where the last one ends.
 void AbandonAfterFailedDelete(CatalogSession& s, Ui& ui) {
   s.HeaderDirty = false;
+  const IndexSlot& last = s.index.Slots[s.index.RecordCount];
+  const std::uint64_t end = std::uint64_t{last.FilePosition} + last.RecordLength;
   std::uint16_t on_disk = 0;
-  if (CountRecordsOnDisk(s, ui, on_disk)) {
+  if (CountRecordsOnDisk(s, ui, end, on_disk)) {
     std::uint8_t bytes[2] = {static_cast<std::uint8_t>(on_disk & 0xFF),
                              static_cast<std::uint8_t>(on_disk >> 8)};
     if (s.file->Seek(kCatalogCountOffset) == io::Ok &&

@@ -155,9 +155,9 @@ KeyCode Chooser::RunList() {
     const KeyCode key = screen_.ReadKey();
     screen_.PaintRect(bar_row_, 4, 1, 14, normal);
     screen_.PaintRect(bar_row_, 19, 1, 58, normal);
+    // Only the cursor keys move the bar: the keypad digits with NumLock are ignored here.
     switch (key) {
       case keys::Up:
-      case keys::PadUp:
         if (bar_row_ > kFirstListRow) {
           --bar_row_;
           --current_;
@@ -175,7 +175,6 @@ KeyCode Chooser::RunList() {
         }
         break;
       case keys::Down:
-      case keys::PadDown:
         if (bar_row_ < last_row_) {
           ++bar_row_;
           ++current_;
@@ -191,7 +190,6 @@ KeyCode Chooser::RunList() {
         }
         break;
       case keys::Home:
-      case keys::PadHome:
         if (current_ != top_) {
           current_ = top_;
           bar_row_ = kFirstListRow;
@@ -203,7 +201,6 @@ KeyCode Chooser::RunList() {
         }
         break;
       case keys::End:
-      case keys::PadEnd:
         if (current_ != bottom_) {
           current_ = bottom_;
           bar_row_ = last_row_;

@@ -254,7 +254,9 @@ KeyDecoder::Match KeyDecoder::MatchEscape(std::size_t& length, DecodedKey& out) 
   for (; i < n; ++i) {
     const auto b = static_cast<unsigned char>(buffer_[i]);
     if (b >= '0' && b <= '9') {
-      if (count < 4) {
+      // Past 0xFFFFF the sequence is swallowed; stop counting so the number cannot
+      // overflow.
+      if (count < 4 && !overflow) {
         params[count] = params[count] * 10 + (b - '0');
         if (params[count] > 0xFFFFF) overflow = true;
       }

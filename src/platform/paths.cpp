@@ -67,11 +67,16 @@ void SplitPath(std::string_view path, ShortString& dir, ShortString& name, Short
   }
 }
 
-std::string CanonicalDirectory(std::string_view dir) {
-  std::string text(dir);
+std::string ResolvedPath(std::string_view path) {
+  const std::string text(path);
   // realpath allocates the answer itself, so no length limit applies.
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(text.c_str(), nullptr), &std::free);
-  if (resolved) text = resolved.get();
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
+std::string CanonicalDirectory(std::string_view dir) {
+  std::string text = ResolvedPath(dir);
+  if (text.empty()) text = dir;
   if (text.empty() || text.back() != '/') text += '/';
   return text;
 }

@@ -32,6 +32,10 @@ void SplitPath(std::string_view path, ShortString& dir, ShortString& name, Short
 // one directory give the same text.
 std::string CanonicalDirectory(std::string_view dir);
 
+// The path with symbolic links and relative components resolved by the host; empty when
+// the host cannot resolve it (for example when nothing of that name exists).
+std::string ResolvedPath(std::string_view path);
+
 // True when name ends with ".QLX" in any letter case and has at least one character
 // before it.
 bool HasCatalogExtension(std::string_view name);

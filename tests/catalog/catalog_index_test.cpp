@@ -247,9 +247,15 @@ TEST_F(CatalogIndexTest, CancelLeavesNoCatalogAndAConsistentFile) {
   EXPECT_EQ(Load(), StoreCancelled);
   ExpectNoCatalog();
   EXPECT_EQ(rig_.terminal.PendingKeys(), 0u);
-  // The question was asked about this load.
+  // The question was asked about this load, whose panel (at row 12, column 20) names the
+  // file on its second row.
   EXPECT_NE(rig_.terminal.ScreenText().find("Are you sure you want to cancel this file load?"),
             std::string::npos);
+  std::string caption;
+  for (int col = 31; col < 31 + 21; ++col) {
+    caption += static_cast<char>(rig_.screen.CellAt(13, col).ch);
+  }
+  EXPECT_EQ(caption, "Loading \"TEST.QLX\"...");
   // The join that happened stands with its lowered count.
   ASSERT_EQ(Load(), StoreOk);
   EXPECT_EQ(rig_.RecordCount(), 21);

@@ -192,6 +192,13 @@ TEST_F(MergeTest, OpenCatalogIsRecognisedUnderAnyDirectorySpelling) {
     chosen.Ext = ".QLX";
     EXPECT_EQ(IsOpenCatalogFile(*rig.session, chosen), c.same) << c.dir << c.name;
   }
+  // The other way round: the open catalog is the link, the real file is chosen.
+  rig.session->path.Name = "ALIAS";
+  CatalogPath real;
+  real.Dir = rig.dir.Dir();
+  real.Name = "OPEN";
+  real.Ext = ".QLX";
+  EXPECT_TRUE(IsOpenCatalogFile(*rig.session, real));
 }
 
 TEST_F(MergeTest, SelfMergeThroughTheChooserIsRefused) {

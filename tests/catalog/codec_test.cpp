@@ -177,6 +177,33 @@ TEST(DecodeEntry, IssueAndMarkerForms) {
   }
 }
 
+TEST(EntryCodec, DefaultMarkerBelongsToFieldsFiveToEightOnly) {
+  // Every field stored as the single byte 1: only Publisher, DOS, Memory and Hardware read
+  // it as their default; the other fields, Issue included, keep the byte.
+  Bytes payload = {0, 0};
+  for (int f = 1; f <= kFieldCount; ++f) {
+    payload.push_back(1);
+    payload.push_back(DefaultMarker);
+  }
+  payload.push_back(0);
+  EntryRecord back;
+  ASSERT_EQ(DecodeEntry(payload.data(), payload.size(), back), StoreOk);
+  for (int f = 1; f <= kFieldCount; ++f) {
+    const bool has_default = f >= PublisherField && f <= HardwareField;
+    EXPECT_EQ(back.Field(f).Str(), has_default ? std::string(FieldDefault(f)) : "\x01")
+        << "field " << f;
+  }
+
+  // A default's text in a field without that default is stored as typed.
+  EntryRecord e;
+  e.Field(AuthorField) = "brindlex, inc.";
+  e.Field(Description1Field) = "256k";
+  e.Field(PublisherField) = "256K";  // another field's default
+  const std::string expected = std::string(5, '\0') + "\x0E" + "brindlex, inc." + "\x04" + "256K" +
+                               std::string(3, '\0') + "\x04" + "256k" + std::string(4, '\0');
+  EXPECT_EQ(Encode(e), ToBytes(expected));
+}
+
 // What an entry reads back as after a write, worked out from the rules of the format.
 struct Canonical {
   EntryRecord entry;

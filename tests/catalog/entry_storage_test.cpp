@@ -97,6 +97,11 @@ class EntryStorageTest : public ::testing::Test {
     ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
   }
   StoreResult Add(const EntryRecord& e) { return AddEntry(session(), rig_.ui, e); }
+  // What the screen shows where a line of this length is centred on the 80 columns.
+  std::string Centred(int row, std::string_view line) const {
+    const int length = static_cast<int>(line.size());
+    return rig_.terminal.RowText(row, (82 - length) / 2, length);
+  }
   StoreResult Delete(int& slot) { return DeleteEntry(session(), rig_.ui, slot); }
   // The index agrees with the model record for record.
   void ExpectIndexIs(const StreamModel& model) {
@@ -326,7 +331,7 @@ TEST_F(EntryStorageTest, FailedWritesOfANewEntryLeaveTheCatalogAsItWas) {
     SCOPED_TRACE(c.what);
     Open(c.records, c.count);
     const std::string before = rig_.FileBytes();
-    // Every write of the entry fails; the rewrite of the free space does not.
+    // The entry's own write fails once; the rewrite of the free space after it does not.
     rig_.files.FailNth(FaultOp::Write, c.failing_write, io::AccessDenied);
     EXPECT_EQ(Add(SizedEntry(100, "New")), StoreWriteError);
     rig_.files.ClearAll();
@@ -395,6 +400,31 @@ TEST_F(EntryStorageTest, FailedDeleteWriteNeverLosesRecords) {
   }
 }
 
+// Bytes after the last record (here from an append that failed half-way) are no record:
+// the count written after a failed delete covers the records alone, so the file loads.
+TEST_F(EntryStorageTest, FailedDeleteAfterAPartlyWrittenAppend) {
+  const std::string a = EntryBytes(SizedEntry(40, "A"));
+  const std::string c = EntryBytes(SizedEntry(40, "C"));
+  const std::string d = EntryBytes(SizedEntry(40, "D"));
+  Open(a + FreeRecord(60) + EntryBytes(SizedEntry(40, "B")) + c + d, 5);
+  rig_.files.FailNth(FaultOp::Write, 1, io::DiskFull);
+  rig_.files.SetPartialWrite(2);
+  ASSERT_EQ(Add(SizedEntry(100, "Half")), StoreWriteError);
+  rig_.files.ClearAll();
+  int slot = 3;
+  ASSERT_EQ(Delete(slot), StoreOk);  // B joins the free record; count 5 still on disk
+  slot = 3;
+  rig_.files.FailNth(FaultOp::Write, 1, io::AccessDenied);
+  EXPECT_EQ(Delete(slot), StoreWriteError);
+  rig_.files.ClearAll();
+  EXPECT_FALSE(session().CatalogOpen);
+  const std::string file = rig_.FileBytes();
+  EXPECT_EQ(file.substr(0, file.size() - 2), CatalogBytes(4, a + FreeRecord(100) + c + d));
+  ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
+  EXPECT_EQ(rig_.RecordCount(), 4);
+  EXPECT_EQ(rig_.Slot(4).Summary->Title, "D");
+}
+
 TEST_F(EntryStorageTest, FailedCutOfTheLastRecord) {
   Open(EntryBytes(SizedEntry(40, "A")) + EntryBytes(SizedEntry(40, "B")), 2);
   rig_.files.FailNth(FaultOp::Truncate, 1, io::WriteFault);
@@ -442,8 +472,9 @@ TEST_F(EntryStorageTest, StoreErrorMessages) {
     const int beeps = rig_.terminal.BeepCount();
     ShowStoreError(rig_.ui, c.result);
     EXPECT_EQ(rig_.terminal.BeepCount(), beeps + 1);
-    EXPECT_NE(rig_.terminal.RowText(12).find(c.line1), std::string::npos);
-    EXPECT_NE(rig_.terminal.RowText(13).find(c.line2), std::string::npos);
+    // Centred as given, so trailing blanks shift a line to the left.
+    EXPECT_EQ(Centred(12, c.line1), c.line1);
+    EXPECT_EQ(Centred(13, c.line2), c.line2);
     EXPECT_EQ(rig_.terminal.CellAt(12, 40).attr, 0x4F);
   }
 }
@@ -457,8 +488,11 @@ TEST_F(EntryStorageTest, CheckEntryMemory) {
   free_block = 3197;
   rig_.terminal.PressKey(keys::Space);
   EXPECT_FALSE(CheckEntryMemory(session(), rig_.ui));
-  EXPECT_NE(rig_.terminal.RowText(13).find("to create another catalog entry.             "),
-            std::string::npos);
+  EXPECT_EQ(Centred(12, "There is not enough computer memory available"),
+            "There is not enough computer memory available");
+  EXPECT_EQ(Centred(13, "to create another catalog entry.             "),
+            "to create another catalog entry.             ");
+  EXPECT_EQ(rig_.terminal.BeepCount(), 1);
 }
 
 }  // namespace

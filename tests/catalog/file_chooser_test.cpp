@@ -216,6 +216,12 @@ TEST_F(ChooserTest, ScrollingKeepsMarkersAndHighlightInStep) {
        'G',
        true,
        true},
+      // The keypad digits with NumLock are no movement keys here.
+      {{keys::PadDown, keys::PadEnd, keys::PadHome, keys::Down, keys::PadUp, keys::Enter},
+       "B",
+       'A',
+       false,
+       true},
   };
   for (const auto& c : cases) {
     CatalogPath location = Start();

@@ -217,6 +217,9 @@ TEST(KeyDecoderTest, SequencesBackToBack) {
   EXPECT_EQ(DecodeAll("\x1B[23~\x1B[<0;3;4M\x1B[?1;2c\x1B[I"
                       "z"),
             (std::vector<KeyCode>{0x2C7A}));
+  // So is one whose number is too long for any key (the sanitizer build watches the
+  // arithmetic).
+  EXPECT_EQ(DecodeAll("\x1B[123456789012345678901234567890;5~z"), (std::vector<KeyCode>{0x2C7A}));
 }
 
 TEST(KeyDecoderTest, AddedSequencesWin) {

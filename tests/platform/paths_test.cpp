@@ -92,6 +92,9 @@ TEST(CanonicalDirectory, TwoSpellingsOfOneDirectoryAgree) {
   EXPECT_NE(CanonicalDirectory(base.string()), CanonicalDirectory(real));
   // A directory that does not exist comes back as given.
   EXPECT_EQ(CanonicalDirectory("/no/such/dir"), "/no/such/dir/");
+  EXPECT_EQ(ResolvedPath(via_link), ResolvedPath(real));
+  EXPECT_EQ(ResolvedPath(real) + "/", CanonicalDirectory(real));
+  EXPECT_EQ(ResolvedPath("/no/such/dir"), "");
   fs::remove_all(base);
 }
 

@@ -131,7 +131,6 @@ TEST_F(PosixFileTest, ReadOnlyFileRefusesWrites) {
   EXPECT_EQ(file->Write("x", 1), io::AccessDenied);
   EXPECT_EQ(file->Truncate(0), io::AccessDenied);
   EXPECT_EQ(dir_.Read("ro"), "data");
-  // Opened files are not passed on to programs we start.
   EXPECT_EQ(file->Close(), io::Ok);
 }
 

@@ -113,11 +113,16 @@ TEST_F(MainMenuTest, ItemsThreeToSixNeedAnOpenCatalog) {
     Run();
     const std::size_t letters = std::string(c.letters).size();
     ASSERT_EQ(terminal_.snapshots.size(), letters + 4);
-    // The refusal waits for a key, after one beep.
+    // The refusal waits for a key, after one beep. Both lines are 56 characters (the
+    // second ends in four blanks): a box from column 10, 62 wide, with the texts from
+    // column 13 and the prompt on row 15.
     const Snapshot& message = terminal_.snapshots[letters + 1];
-    EXPECT_NE(message.RowText(12).find(shell_text::kNeedCatalog1), std::string::npos);
-    EXPECT_NE(message.RowText(13).find("Please open an existing catalog or create a new one."),
-              std::string::npos);
+    EXPECT_EQ(message.RowText(12).substr(9, 62),
+              "\xBA  You cannot perform this action until you open a catalog.  \xBA");
+    EXPECT_EQ(message.RowText(13).substr(9, 62),
+              "\xBA  Please open an existing catalog or create a new one.      \xBA");
+    EXPECT_EQ(message.RowText(15).substr(26, 28), "Press any key to continue...");
+    EXPECT_EQ(message.At(12, 13).attr, ui_.colors.Colors[11]);
     EXPECT_EQ(message.beeps, beeps_before + 1);
     // Back in the menu on the same item, with nothing run.
     EXPECT_EQ(Current(terminal_.snapshots[letters + 2]), c.item);
@@ -165,7 +170,10 @@ TEST_F(MainMenuTest, LeavingAsksFirstExceptFromItemNine) {
   terminal_.TypeText("y");
   Run();
   ASSERT_EQ(terminal_.snapshots.size(), 7u);
-  EXPECT_NE(terminal_.snapshots[2].RowText(12).find(shell_text::kLeaveQuestion), std::string::npos);
+  const Snapshot& question = terminal_.snapshots[2];
+  EXPECT_EQ(question.RowText(12).substr(18, 43), "Are you sure you want to leave QLZ INDEXER?");
+  EXPECT_EQ(question.RowText(14).substr(31, 13), "Press Y or N:");
+  EXPECT_EQ(question.At(12, 19).attr, ui_.colors.Colors[11]);
   EXPECT_EQ(Current(terminal_.snapshots[3]), 2);
   EXPECT_EQ(Current(terminal_.snapshots[5]), 2);
   EXPECT_EQ(terminal_.PendingKeys(), 0u);
@@ -219,6 +227,20 @@ TEST_F(MainMenuTest, PanelIsDrawnAgainAfterAnActionButNotAfterHelp) {
     const Snapshot& back = terminal_.snapshots[terminal_.snapshots.size() - 2];
     EXPECT_EQ(back.At(kMarkRow, kMarkCol).ch == 'X', !c.redrawn);
   }
+}
+
+TEST_F(MainMenuTest, InformationItemShowsTheScreenAndComesBackToItsItem) {
+  terminal_.TypeText("AAA");
+  terminal_.PressKeys({keys::Enter, keys::Space, keys::Esc});
+  terminal_.TypeText("Y");
+  Run();
+  ASSERT_EQ(terminal_.snapshots.size(), 7u);
+  const Snapshot& info = terminal_.snapshots[4];
+  EXPECT_NE(info.RowText(10).find("About QLZ INDEXER"), std::string::npos);
+  EXPECT_EQ(info.cursor_row, 23);
+  EXPECT_EQ(info.cursor_col, 27);
+  EXPECT_EQ(Current(terminal_.snapshots[5]), 8);
+  EXPECT_TRUE(ran_.empty());
 }
 
 TEST_F(MainMenuTest, InformationScreenWaitsWithTheCursorBelowIt) {

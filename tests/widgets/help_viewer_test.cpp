@@ -147,5 +147,19 @@ TEST(ShowPromptLine, BlanksFromColumnThroughSeventyNine) {
   for (int r = 1; r <= 24; ++r) EXPECT_EQ(rig.Now(r, 40), CellOf(before, r, 40)) << r;
 }
 
+TEST(ShowPromptLine, TooLongTextStopsBeforeColumnEighty) {
+  WidgetRig rig(false);
+  rig.ui.colors.Colors[2] = 0x30;
+  rig.ui.colors.Colors[3] = 0x3F;
+  rig.FillBackground();
+  const Cell corner = rig.Now(25, 80);
+  // 60 cells from column 22 would end in column 81; the switches take no cell.
+  const std::string text = std::string(57, 'p') + "\x02" + "xyz";
+  ShowPromptLine(rig.ui, 25, 22, text);
+  EXPECT_EQ(rig.RowText(25, 22, 58), std::string(57, 'p') + "x");
+  EXPECT_EQ(rig.Now(25, 79), (Cell{'x', 0x3F}));
+  EXPECT_EQ(rig.Now(25, 80), corner);
+}
+
 }  // namespace
 }  // namespace qlz
