@@ -7,6 +7,7 @@
 // highlight never changes the look of the cells around it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -277,6 +278,28 @@ TEST_P(ContentLayout, HelpPages) {
       int text = 0;
       for (int k = 0; k < page.width * page.height; ++k) text += page.cells[k].ch != ' ';
       EXPECT_GT(text, 200) << "help page " << n << " is nearly empty";
+    }
+  }
+}
+
+// A word of a picture is drawn in one attribute: an attribute change between two letters
+// or digits means that the picture's attribute row is shifted against its text.
+TEST_P(ContentLayout, WordsKeepOneAttribute) {
+  const auto is_word_char = [](std::uint8_t ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+  };
+  for (int n = 6; n <= 43; ++n) {
+    const CellBlock block = library_.LoadImage(n);
+    ASSERT_GT(block.width, 0) << "picture " << n;
+    for (int r = 1; r <= block.height; ++r) {
+      for (int c = 2; c <= block.width; ++c) {
+        const Cell& left = block.At(r, c - 1);
+        const Cell& right = block.At(r, c);
+        if (is_word_char(left.ch) && is_word_char(right.ch)) {
+          EXPECT_EQ(int{left.attr}, int{right.attr})
+              << "picture " << n << " row " << r << " columns " << c - 1 << "-" << c;
+        }
+      }
     }
   }
 }
