@@ -146,14 +146,7 @@ void OptionBar(Ui& ui, const OptionBarLayout& layout, std::string_view hot_lette
       }
       if (!ends) choice = c;
     } else if (IsHotLetterChar(KeyChar(key))) {
-      const std::uint8_t letter = UpCase(KeyChar(key));
-      for (int step = 1; step < n; ++step) {
-        const int c = (choice - 1 + step) % n + 1;
-        if (static_cast<std::uint8_t>(hot_letters[static_cast<std::size_t>(c - 1)]) == letter) {
-          choice = c;
-          break;
-        }
-      }
+      choice = NextHotLetterItem(hot_letters, choice, KeyChar(key));
     } else if (FindKey(key, end_keys) != 0) {
       ends = true;
     }

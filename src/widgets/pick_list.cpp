@@ -66,16 +66,8 @@ void PickList(Ui& ui, int row, int col, int cursor_col, int width, std::string_v
         choice = n;
         break;
       default:
-        if (IsHotLetterChar(KeyChar(key))) {
-          const std::uint8_t letter = UpCase(KeyChar(key));
-          for (int step = 1; step < n; ++step) {
-            const int c = (choice - 1 + step) % n + 1;
-            if (static_cast<std::uint8_t>(hot_letters[static_cast<std::size_t>(c - 1)]) == letter) {
-              choice = c;
-              break;
-            }
-          }
-        }
+        if (IsHotLetterChar(KeyChar(key)))
+          choice = NextHotLetterItem(hot_letters, choice, KeyChar(key));
         break;
     }
     if (FindKey(key, end_keys) != 0) return;
