@@ -1,6 +1,7 @@
 #include "screen/text_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qlz {
 
@@ -165,7 +166,18 @@ std::uint16_t TextScreen::GetCursor() const {
 }
 
 void TextScreen::Flush() {
+  // Long operations poll the keyboard once per record and mostly find the screen as it
+  // was; comparing here spares the terminal a cell-by-cell pass over the whole grid.
+  if (presented_ && cursor_row_ == presented_row_ && cursor_col_ == presented_col_ &&
+      shape_ == presented_shape_ && std::memcmp(cells_, presented_cells_, sizeof cells_) == 0) {
+    return;
+  }
   terminal_.Present(cells_, cursor_row_, cursor_col_, shape_);
+  std::memcpy(presented_cells_, cells_, sizeof cells_);
+  presented_row_ = cursor_row_;
+  presented_col_ = cursor_col_;
+  presented_shape_ = shape_;
+  presented_ = true;
 }
 
 KeyCode TextScreen::ReadKey() {

@@ -58,7 +58,7 @@ class TextScreen {
 
   // Reading cells back (what SaveRect sees); 1-based.
   const Cell& CellAt(int row, int col) const { return cells_[(row - 1) * kScreenCols + col - 1]; }
-  // Sends the grid to the terminal now.
+  // Sends the grid to the terminal now, unless nothing changed since the last time.
   void Flush();
   Terminal& terminal() { return terminal_; }
 
@@ -76,6 +76,12 @@ class TextScreen {
   int cursor_row_ = 1;
   int cursor_col_ = 1;
   CursorShape shape_ = 0x0607;
+  // What the terminal was last given.
+  bool presented_ = false;
+  Cell presented_cells_[kScreenCells];
+  int presented_row_ = 0;
+  int presented_col_ = 0;
+  CursorShape presented_shape_ = 0;
   AdapterKind adapter_kind_ = AdapterKind::VGA;
   bool snow_check_ = false;
 };
