@@ -352,6 +352,27 @@ TEST_F(TextScreenTest, GridReachesTheTerminalOnlyAtKeyReadsPollsAndDelays) {
   EXPECT_EQ(terminal.RowText(1, 1, 5), "reads");
 }
 
+TEST_F(TextScreenTest, UnchangedScreenIsNotSentAgain) {
+  screen.WriteText(1, 1, 0x0F, "x");
+  EXPECT_FALSE(screen.KeyPressed());
+  const int sent = terminal.PresentCount();
+  // Rewriting the same cell, as a progress bar does once per record, changes nothing.
+  screen.WriteText(1, 1, 0x0F, "x");
+  EXPECT_FALSE(screen.KeyPressed());
+  EXPECT_EQ(terminal.PresentCount(), sent);
+  // A changed cell, cursor or shape each reach the terminal.
+  screen.WriteText(1, 1, 0x0F, "y");
+  EXPECT_FALSE(screen.KeyPressed());
+  EXPECT_EQ(terminal.PresentCount(), sent + 1);
+  screen.SetCursor(2, 2);
+  EXPECT_FALSE(screen.KeyPressed());
+  EXPECT_EQ(terminal.PresentCount(), sent + 2);
+  screen.SetCursorShape(kHiddenCursor);
+  EXPECT_FALSE(screen.KeyPressed());
+  EXPECT_EQ(terminal.PresentCount(), sent + 3);
+  EXPECT_EQ(terminal.RowText(1, 1, 1), "y");
+}
+
 TEST_F(TextScreenTest, CursorPositionPacking) {
   screen.SetCursor(25, 80);
   EXPECT_EQ(screen.GetCursor(), 0x1950);
