@@ -52,7 +52,12 @@ constexpr NamedSequence kTerminalSequences[] = {
 // Every KeyCode the decoder may give without an added table.
 std::bitset<65536> KnownKeys() {
   std::bitset<65536> known;
-  for (int b = 1; b < 256; ++b) known.set(KeyOfChar(static_cast<std::uint8_t>(b)));
+  // A typed character: with its key's scan code, or as its code page 437 byte alone when
+  // it came as a character of no key (a UTF-8 or Latin-1 letter, a CSI u code point).
+  for (int b = 1; b < 256; ++b) {
+    known.set(KeyOfChar(static_cast<std::uint8_t>(b)));
+    known.set(static_cast<std::size_t>(b));
+  }
   for (const KeyCode k :
        {keys::Esc,       keys::Backspace, keys::Tab,      keys::ShiftTab,  keys::Enter,
         keys::CtrlEnter, keys::Space,     keys::F1,       keys::F2,        keys::F3,
@@ -95,7 +100,10 @@ class Checked {
         return;
       }
       if (k.kind == DecodedKey::Key) {
-        if (!known_.test(k.key)) Fail("a KeyCode the program does not know");
+        if (!known_.test(k.key)) {
+          std::fprintf(stderr, "key decoder fuzzer: KeyCode %04X\n", k.key);
+          Fail("a KeyCode the program does not know");
+        }
       } else if (k.kind == DecodedKey::Drop) {
         if (k.key != 0) Fail("a dropped character with a KeyCode");
       } else {

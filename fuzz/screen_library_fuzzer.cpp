@@ -1,13 +1,12 @@
-// Feeds arbitrary bytes to everything that reads a screen library file: the reader opening
-// it from disk and loading, showing and reading every item the program can ask for, the
-// image decoder on its own, and the decompiler tslc uses to turn a library back into text.
-// The in-memory terminal holds the screen; a read of an on-demand image that fails gives
-// up instead of prompting, so a run never waits for a key.
+// Feeds arbitrary bytes to the reader of the screen library file, opening it from disk and
+// loading, showing and reading every item the program can ask for, and to the image
+// decoder on its own (tsl_decompile_fuzzer.cpp takes the decompiler). The in-memory
+// terminal holds the screen; a read of an on-demand image that fails gives up instead of
+// prompting, so a run never waits for a key.
 //
 // Beyond the sanitizers it checks what must hold whatever the bytes are: only an opened
-// library yields pictures, every picture fits the screen, a decoded image encodes back to
-// the same runs, and a library the compiler makes from a decompiled text comes back byte
-// for byte through another decompile and compile.
+// library yields pictures, every picture fits the screen, and a decoded image encodes back
+// to the same runs.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,12 +63,12 @@ void CheckBlock(const CellBlock& block) {
   if ((block.width == 0) != (block.height == 0)) Fail("picture with one side empty");
 }
 
-void ReadEveryItem(ScreenLibrary& library) {
+// Drawing is tried once, in colour; mono differs only in the records read.
+void ReadEveryItem(ScreenLibrary& library, bool draw) {
   for (int n = 1; n <= kLastItemTried; ++n) {
     try {
       CheckBlock(library.LoadImage(n));
-      library.ShowScreen(0, 0, n);
-      library.ShowScreen(1, 1, n);
+      if (draw) library.ShowScreen(0, 0, n);
     } catch (const GiveUp&) {
       // An on-demand image that cannot be read: the program would prompt and retry.
     }
@@ -106,23 +105,6 @@ void CheckDecoder(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-void CheckDecompiler(const std::uint8_t* data, std::size_t size) {
-  std::string text;
-  std::string error;
-  if (!DecompileLibrary(std::vector<std::uint8_t>(data, data + size), text, error)) return;
-  // The recovered text need not compile (the program's items may be missing); when it
-  // does, the result is a library this compiler made and must come back byte for byte.
-  std::vector<std::uint8_t> made;
-  if (!CompileSources({{"recovered.txt", text}}, made, error)) return;
-  std::string text2;
-  if (!DecompileLibrary(made, text2, error)) Fail("a compiled library does not decompile");
-  std::vector<std::uint8_t> again;
-  if (!CompileSources({{"recovered.txt", text2}}, again, error)) {
-    Fail("a decompiled library does not compile");
-  }
-  if (again != made) Fail("a compiled library does not come back byte for byte");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -138,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (opened == 0) {
     for (const bool color : {true, false}) {
       rig.library.SetUseColor(color);
-      ReadEveryItem(rig.library);
+      ReadEveryItem(rig.library, color);
     }
   } else {
     if (!rig.library.LibraryPath().empty()) Fail("a failed open left a library open");
@@ -148,6 +130,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   CheckDecoder(data, size);
-  CheckDecompiler(data, size);
   return 0;
 }

@@ -180,6 +180,13 @@ char32_t NextUtf8(std::string_view text, std::size_t& pos) {
     }
     u = (u << 6) | (c & 0x3F);
   }
+  // Overlong forms (C0 80 for U+0000), surrogates and code points past U+10FFFF are
+  // malformed too: taken as they are, an overlong NUL or letter would pass for the real one.
+  constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (u < kLeast[extra] || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) {
+    ++pos;
+    return 0xFFFD;
+  }
   pos += static_cast<std::size_t>(extra) + 1;
   return u;
 }

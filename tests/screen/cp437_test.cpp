@@ -52,11 +52,38 @@ TEST(Cp437Test, MalformedUtf8) {
     const char* text;
     std::size_t advance;
   };
-  const Case cases[] = {{"\x80z", 1}, {"\xC3", 1}, {"\xE2\x94", 1}, {"\xC3z", 1}, {"\xFF", 1}};
+  const Case cases[] = {
+      {"\x80z", 1},
+      {"\xC3", 1},
+      {"\xE2\x94", 1},
+      {"\xC3z", 1},
+      {"\xFF", 1},
+      // Overlong forms of NUL, 'A' and '/', a surrogate, and a code point past U+10FFFF.
+      {"\xC0\x80", 1},
+      {"\xC1\x81", 1},
+      {"\xE0\x80\xAF", 1},
+      {"\xF0\x80\x80\xAF", 1},
+      {"\xED\xA0\x80", 1},
+      {"\xF4\x90\x80\x80", 1},
+  };
   for (const Case& c : cases) {
     std::size_t pos = 0;
     EXPECT_EQ(NextUtf8(c.text, pos), U'\uFFFD') << c.text;
     EXPECT_EQ(pos, c.advance);
+  }
+  // The shortest form of each length, and the last code point, still decode.
+  const struct {
+    const char* text;
+    char32_t u;
+  } valid[] = {{"\xC2\x80", U'\u0080'},
+               {"\xE0\xA0\x80", U'\u0800'},
+               {"\xEF\xBF\xBD", U'\uFFFD'},
+               {"\xF0\x90\x80\x80", U'\U00010000'},
+               {"\xF4\x8F\xBF\xBF", U'\U0010FFFF'}};
+  for (const auto& v : valid) {
+    std::size_t pos = 0;
+    EXPECT_EQ(NextUtf8(v.text, pos), v.u) << v.text;
+    EXPECT_EQ(pos, std::string_view(v.text).size());
   }
 }
 
