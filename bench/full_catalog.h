@@ -7,10 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_session.h"
+#include "platform/memory_terminal.h"
+#include "platform/posix_file_system.h"
+#include "screen/screen_library.h"
+#include "screen/text_screen.h"
+#include "widgets/ui.h"
 
 namespace qlz::bench {
 
@@ -66,6 +72,22 @@ class FullCatalog {
 
   std::string dir_;
   std::size_t size_ = 0;
+};
+
+// A headless session whose path names the full catalog, ready for LoadCatalog.
+struct LoadRig {
+  explicit LoadRig(const FullCatalog& catalog) : session(std::make_unique<CatalogSession>(files)) {
+    session->path.Dir = catalog.Dir();
+    session->path.Name = "FULL";
+    session->path.Ext = ".QLX";
+  }
+
+  PosixFileSystem files;
+  MemoryTerminal terminal;
+  TextScreen screen{terminal};
+  ScreenLibrary library{files, screen};
+  Ui ui{screen, library};
+  std::unique_ptr<CatalogSession> session;
 };
 
 }  // namespace qlz::bench

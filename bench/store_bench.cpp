@@ -65,15 +65,9 @@ void BM_ReadRecordByRecord(benchmark::State& state) {
 BENCHMARK(BM_ReadRecordByRecord)->Unit(benchmark::kMillisecond);
 
 void BM_LoadCatalog(benchmark::State& state) {
-  PosixFileSystem files;
-  MemoryTerminal terminal;
-  TextScreen screen(terminal);
-  ScreenLibrary library(files, screen);
-  Ui ui(screen, library);
-  auto session = std::make_unique<CatalogSession>(files);
-  session->path.Dir = Catalog().Dir();
-  session->path.Name = "FULL";
-  session->path.Ext = ".QLX";
+  bench::LoadRig rig(Catalog());
+  CatalogSession* session = rig.session.get();
+  Ui& ui = rig.ui;
   for (auto _ : state) {
     if (LoadCatalog(*session, ui) != StoreOk || session->index.EntryCount != kMaxRecords) {
       state.SkipWithError("load failed");

@@ -7,11 +7,6 @@
 
 #include "catalog/catalog_index.h"
 #include "full_catalog.h"
-#include "platform/memory_terminal.h"
-#include "platform/posix_file_system.h"
-#include "screen/screen_library.h"
-#include "screen/text_screen.h"
-#include "widgets/ui.h"
 
 namespace {
 
@@ -26,15 +21,9 @@ long PeakKilobytes() {
 int main() {
   using namespace qlz;
   const bench::FullCatalog catalog;
-  PosixFileSystem files;
-  MemoryTerminal terminal;
-  TextScreen screen(terminal);
-  ScreenLibrary library(files, screen);
-  Ui ui(screen, library);
-  auto session = std::make_unique<CatalogSession>(files);
-  session->path.Dir = catalog.Dir();
-  session->path.Name = "FULL";
-  session->path.Ext = ".QLX";
+  bench::LoadRig rig(catalog);
+  CatalogSession* session = rig.session.get();
+  Ui& ui = rig.ui;
   const long before = PeakKilobytes();
   const StoreResult r = LoadCatalog(*session, ui);
   std::printf("load result %d, %u entries, file %zu bytes\n", r, session->index.EntryCount,

@@ -55,20 +55,10 @@ fmt() { python3 -c "print(f'{$1:,}')"; }
 
 screen_has() { tmux_screen | grep -qF -- "$1" || tmux_fail "screen does not show: $1"; }
 
-tmux_start "$work" "$program"
-tmux_wait_for "About QLZ INDEXER"
-tmux_keys x
-tmux_wait_for "Leave program"
+qlz_start_to_menu "$work" "$program"
 
 # 1. Create NEW.QLX with a comment: the path field starts empty here.
-tmux_keys Enter
-tmux_wait_for "Type directory path and filename for catalog to create."
-tmux_keys -l "$work/NEW.TXT"
-tmux_keys Tab
-tmux_wait_for "Type a comment describing this new catalog."
-tmux_keys -l "made in tmux"
-tmux_keys F4
-tmux_wait_for "Leave program"
+qlz_create_catalog "$work/NEW.TXT" "made in tmux"
 [[ -f "$work/NEW.QLX" ]] || tmux_fail "NEW.QLX was not created"
 [[ ! -e "$work/NEW.TXT" ]] || tmux_fail "the typed extension was used"
 python3 - "$work/NEW.QLX" <<'EOF' || tmux_fail "NEW.QLX is not the 120-byte empty catalog"
@@ -91,12 +81,7 @@ tmux_wait_for "Leave program"
 tmux_screen | grep -qF "could not be loaded" && tmux_fail "the load failed"
 
 # 3. Statistics (A twice: items 4 and 6).
-tmux_keys A
-tmux_settle
-tmux_keys A
-tmux_settle
-tmux_keys Enter
-tmux_wait_for "catalog entries"
+qlz_open_statistics
 screen_has "$work/LOADME.QLX"
 screen_has "fixture catalog"
 screen_has "3 catalog entries"
@@ -122,12 +107,7 @@ tmux_keys Space
 tmux_wait_for "Leave program"
 
 # 5. Statistics again: five entries now.
-tmux_keys A
-tmux_settle
-tmux_keys A
-tmux_settle
-tmux_keys Enter
-tmux_wait_for "catalog entries"
+qlz_open_statistics
 screen_has "5 catalog entries"
 tmux_keys Escape
 tmux_wait_for "Leave program"

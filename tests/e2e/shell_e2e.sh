@@ -90,10 +90,7 @@ tmux_stop
 
 # With the monochrome option the highlighted button is marked with pointers in its first
 # and last column.
-tmux_start "$work" "$program" M
-tmux_wait_for "About QLZ INDEXER"
-tmux_keys x
-tmux_wait_for "Leave program"
+qlz_start_to_menu "$work" "$program" M
 row=$(tmux_screen | sed -n 13p)
 [[ "${row:2:1}" == "►" && "${row:24:1}" == "◄" ]] || tmux_fail "no pointers around item 1"
 tmux_keys Escape

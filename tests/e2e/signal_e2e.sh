@@ -32,23 +32,10 @@ program_pid() {
 
 for signal in TERM HUP; do
   rm -f "$work/SIG.QLX"
-  tmux_start "$work" "$program"
-  tmux_wait_for "About QLZ INDEXER"
-  tmux_keys x
-  tmux_wait_for "Leave program"
+  qlz_start_to_menu "$work" "$program"
   # Create SIG.QLX, then change its comment on the statistics screen and save it.
-  tmux_keys Enter
-  tmux_wait_for "Type directory path and filename for catalog to create."
-  tmux_keys -l "$work/SIG"
-  tmux_keys Tab
-  tmux_wait_for "Type a comment describing this new catalog."
-  tmux_keys -l "first comment"
-  tmux_keys F4
-  tmux_wait_for "Leave program"
-  tmux_keys a a
-  tmux_settle
-  tmux_keys Enter
-  tmux_wait_for "catalog entries"
+  qlz_create_catalog "$work/SIG" "first comment"
+  qlz_open_statistics
   tmux_keys C-Home
   tmux_keys -l "second comment"
   tmux_keys F4

@@ -12,6 +12,9 @@
 #   tmux_pane_state                    "1 ..." once the pane's command has ended, else "0 ..."
 #   tmux_stop                          kill the server (also done on exit)
 #   tmux_fail MESSAGE                  print MESSAGE and the screen, exit 1
+#   qlz_start_to_menu DIR PROGRAM [ARGS...]  start the program, pass the information screen
+#   qlz_create_catalog PATH COMMENT    main menu item 1 from the menu, back at the menu
+#   qlz_open_statistics                item 6 (A twice) from item 1 or 2 of the menu
 
 # Screens are compared as UTF-8 text: the program and tmux run in a UTF-8 locale whatever
 # the caller's is (without one the program draws ASCII stand-ins).
@@ -115,4 +118,32 @@ tmux_fail() {
   tmux_screen >&2 || true
   echo "----------------" >&2
   exit 1
+}
+
+# Steps of the program that several scripts take.
+qlz_start_to_menu() {
+  tmux_start "$@"
+  tmux_wait_for "About QLZ INDEXER"
+  tmux_keys x
+  tmux_wait_for "Leave program"
+}
+
+qlz_create_catalog() {
+  tmux_keys Enter
+  tmux_wait_for "Type directory path and filename for catalog to create."
+  tmux_keys -l "$1"
+  tmux_keys Tab
+  tmux_wait_for "Type a comment describing this new catalog."
+  tmux_keys -l "$2"
+  tmux_keys F4
+  tmux_wait_for "Leave program"
+}
+
+qlz_open_statistics() {
+  tmux_keys A
+  tmux_settle
+  tmux_keys A
+  tmux_settle
+  tmux_keys Enter
+  tmux_wait_for "catalog entries"
 }
