@@ -1,0 +1,154 @@
+#include "report_writer.h"
+
+#include "entries/categories.h"
+#include "text/text_ops.h"
+
+namespace qlz {
+namespace {
+
+constexpr std::string_view kIndent = "              ";
+
+std::string_view CheckMark(std::uint8_t flag) {
+  return flag != 0 ? "_X_" : "___";
+}
+
+// Label and value as one line; the value as it is, without padding.
+void LabelLine(ReportSink& sink, std::string_view label, std::string_view value) {
+  std::string line;
+  line.reserve(label.size() + value.size() + 2);
+  line.append(label);
+  line.append(value);
+  line.append("\r\n");
+  sink.Write(line);
+}
+
+}  // namespace
+
+ShortString ReportTitle(std::uint8_t search_mode, std::string_view term1,
+                        std::string_view name_ext) {
+  ShortString search(kReportTitleCapacity);
+  switch (search_mode) {
+    case search_mode::AllEntries:
+      search = " (All entries)";
+      break;
+    case search_mode::TitleSearch:
+      search = std::string(" (Title contains \"") + std::string(term1) + "\")";
+      break;
+    case search_mode::AuthorSearch:
+      search = std::string(" (Author contains \"") + std::string(term1) + "\")";
+      break;
+    case search_mode::KeywordSearch:
+      search = " (Keyword search)";
+      break;
+    case search_mode::ContainsSearch:
+      search = std::string(" (Entry contains \"") + std::string(term1) + "\")";
+      break;
+    default:
+      break;
+  }
+  ShortString title(kReportTitleCapacity);
+  title = "\"" + std::string(name_ext) + "\"" + search.Str();
+  return title;
+}
+
+void WriteReportLine(ReportSink& sink, std::string_view text) {
+  LabelLine(sink, text, {});
+}
+
+void PageHeader(ReportSink& sink, std::string_view title, int page_no, int page_total,
+                int& line_count) {
+  std::string line(PadRight(title, 66).View());
+  line += "P.";
+  line += LongToTextWidth(page_no, 4).View();
+  line += " of";
+  line += LongToTextWidth(page_total, 4).View();
+  WriteReportLine(sink, {});
+  WriteReportLine(sink, line);
+  WriteReportLine(sink, {});
+  line_count += 3;
+}
+
+void SummaryLayout(ReportSink& sink, const EntryRecord& entry, int& line_count) {
+  WriteReportLine(sink, {});
+  LabelLine(sink, "      Title:  ", entry.Field(TitleField));
+  LabelLine(sink, "   Category:  ", CategoryLabel(entry.Category));
+  LabelLine(sink, "Description:  ", entry.Field(Description1Field));
+  for (int f = Description2Field; f <= Description4Field; ++f) {
+    LabelLine(sink, kIndent, entry.Field(f));
+  }
+  line_count += 7;
+  if (line_count < 60) {
+    WriteReportLine(sink, {});
+    line_count += 1;
+  }
+}
+
+void CompleteLayout(ReportSink& sink, const EntryRecord& entry, int& line_count) {
+  // Keywords are stored joined by a comma and 0xFF; on paper that is a comma and a blank.
+  ShortString keywords = entry.Field(KeywordsField);
+  ReplaceChars(keywords, 0xFF, ' ', 1, 255);
+
+  LabelLine(sink, "      Title:  ", entry.Field(TitleField));
+  WriteReportLine(sink, {});
+  LabelLine(sink, "     Author:  ", entry.Field(AuthorField));
+  LabelLine(sink, "      Issue:  ", entry.Field(IssueField));
+  LabelLine(sink, "  Publisher:  ", entry.Field(PublisherField));
+  WriteReportLine(sink, {});
+  LabelLine(sink, "   Category:  ", CategoryLabel(entry.Category));
+  LabelLine(sink, "   Keywords:  ", keywords);
+  WriteReportLine(sink, {});
+  LabelLine(sink, "        DOS:  ",
+            std::string(PadRight(entry.Field(DosField), 35).View()) + "Video Adapters Supported:");
+  LabelLine(sink, "     Memory:  ",
+            std::string(PadRight(entry.Field(MemoryField), 38).View()) +
+                std::string(CheckMark(entry.Mono)) + " Mono   " +
+                std::string(CheckMark(entry.EGA)) + " EGA");
+  LabelLine(sink, "   Hardware:  ",
+            std::string(PadRight(entry.Field(HardwareField), 38).View()) +
+                std::string(CheckMark(entry.CGA)) + " CGA    " + std::string(CheckMark(entry.VGA)) +
+                " VGA");
+  WriteReportLine(sink, {});
+  LabelLine(sink, "Description:  ", entry.Field(Description1Field));
+  for (int f = Description2Field; f <= Description4Field; ++f) {
+    LabelLine(sink, kIndent, entry.Field(f));
+  }
+  line_count += 17;
+  if (line_count < 58) {
+    for (int i = 0; i < 3; ++i) WriteReportLine(sink, {});
+    line_count += 3;
+  }
+}
+
+ReportEnd WriteReport(ReportSink& sink, const ReportJob& job) {
+  const int per_page = PerPageOf(job.type);
+  const int page_total = PageTotalOf(job.type, job.count);
+  int on_page = per_page;
+  int page_no = 0;
+  int line_count = 1;
+  EntryRecord entry;
+  for (int i = 1; i <= job.count; ++i) {
+    if (on_page >= per_page) {
+      if (page_no > 0) {
+        sink.EndPage();
+        sink.Write(std::string_view(&kFormFeed, 1));
+      }
+      line_count = 1;
+      ++page_no;
+      PageHeader(sink, job.title, page_no, page_total, line_count);
+      on_page = 0;
+      if (!sink.Good()) return ReportEnd::OutputError;
+    }
+    if (!job.fetch(i, entry)) return ReportEnd::ReadError;
+    if (job.cancelled && job.cancelled(i)) return ReportEnd::Cancelled;
+    ++on_page;
+    if (job.type == ReportType::Summary) {
+      SummaryLayout(sink, entry, line_count);
+    } else {
+      CompleteLayout(sink, entry, line_count);
+    }
+    if (!sink.Good()) return ReportEnd::OutputError;
+  }
+  return ReportEnd::Completed;
+}
+
+}  // namespace qlz
