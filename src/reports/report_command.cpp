@@ -7,6 +7,7 @@
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_selection.h"
 #include "catalog/entry_storage.h"
+#include "catalog/file_chooser.h"
 #include "editor/choice_field.h"
 #include "platform/paths.h"
 #include "reports/report_sinks.h"
@@ -226,7 +227,8 @@ void ReportCommand(const ReportContext& context, int& bar_choice) {
                     kEndKeys, key, changed, c.Colors[5], c.Colors[6]);
         break;
       case 3:
-        EditLine(ui, 15, 22, state.file_name, kReportFileNameCapacity, false, FileNameChars,
+        // The file name characters and '/', which separates directories on this host.
+        EditLine(ui, 15, 22, state.file_name, kReportFileNameCapacity, false, PathChars(),
                  kLeaveUpDown, kEndKeys, key, changed, c.Colors[5], c.Colors[6]);
         break;
       default:
