@@ -3,14 +3,16 @@
 namespace qlz {
 
 void PageBufferSink::EndPage() {
-  if (failed_ == io::Ok && !page_.empty()) failed_ = Put(page_);
+  if (page_.size() < kBlockSize) return;
+  if (failed_ == io::Ok) failed_ = Put(page_);
   page_.clear();
 }
 
 bool PageBufferSink::Close() {
   if (closed_) return failed_ == io::Ok;
   closed_ = true;
-  EndPage();
+  if (failed_ == io::Ok && !page_.empty()) failed_ = Put(page_);
+  page_.clear();
   // The channel is released even after a failure; the first failure is the one kept.
   const IoResult finished = Finish();
   if (failed_ == io::Ok) failed_ = finished;

@@ -1,9 +1,10 @@
 // The two channels a report goes to, as ReportSinks: a new disk file and the printer.
-// Both collect a page in memory and hand it on whole when the next page begins and when
-// they close, so a failure shows at the next check of the writer and the output keeps
-// the pages handed on before it.
+// Both collect whole pages in memory and hand them on in blocks of at least 64 KB, the rest
+// when they close: a write per page would cost more than formatting the report. A failure
+// shows at the writer's next check, and the output keeps the whole pages handed on before.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ namespace qlz {
 
 class PageBufferSink : public ReportSink {
  public:
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
   void Write(std::string_view text) override { page_.append(text); }
   bool Good() const override { return failed_ == io::Ok; }
   void EndPage() override;

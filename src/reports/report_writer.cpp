@@ -1,5 +1,8 @@
 #include "report_writer.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "entries/categories.h"
 #include "text/text_ops.h"
 
@@ -12,47 +15,60 @@ std::string_view CheckMark(std::uint8_t flag) {
   return flag != 0 ? "_X_" : "___";
 }
 
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kBlanks = "                                                            ";
+
 // Label and value as one line; the value as it is, without padding.
 void LabelLine(ReportSink& sink, std::string_view label, std::string_view value) {
-  std::string line;
-  line.reserve(label.size() + value.size() + 2);
-  line.append(label);
-  line.append(value);
-  line.append("\r\n");
-  sink.Write(line);
+  sink.Write(label);
+  sink.Write(value);
+  sink.Write(kLineEnd);
+}
+
+// The value padded with blanks to width (a longer one whole), then the rest of the line.
+void PaddedLine(ReportSink& sink, std::string_view label, std::string_view value, std::size_t width,
+                std::initializer_list<std::string_view> rest) {
+  sink.Write(label);
+  sink.Write(value);
+  if (value.size() < width) sink.Write(kBlanks.substr(0, width - value.size()));
+  for (const std::string_view part : rest) sink.Write(part);
+  sink.Write(kLineEnd);
 }
 
 }  // namespace
 
 ShortString ReportTitle(std::uint8_t search_mode, std::string_view term1,
                         std::string_view name_ext) {
-  ShortString search(kReportTitleCapacity);
+  // The search part alone is cut to 60 first, as its own text variable would be.
+  std::string search;
   switch (search_mode) {
     case search_mode::AllEntries:
       search = " (All entries)";
       break;
     case search_mode::TitleSearch:
-      search = std::string(" (Title contains \"") + std::string(term1) + "\")";
+      search.append(" (Title contains \"").append(term1).append("\")");
       break;
     case search_mode::AuthorSearch:
-      search = std::string(" (Author contains \"") + std::string(term1) + "\")";
+      search.append(" (Author contains \"").append(term1).append("\")");
       break;
     case search_mode::KeywordSearch:
       search = " (Keyword search)";
       break;
     case search_mode::ContainsSearch:
-      search = std::string(" (Entry contains \"") + std::string(term1) + "\")";
+      search.append(" (Entry contains \"").append(term1).append("\")");
       break;
     default:
       break;
   }
-  ShortString title(kReportTitleCapacity);
-  title = "\"" + std::string(name_ext) + "\"" + search.Str();
-  return title;
+  search.resize(std::min<std::size_t>(search.size(), kReportTitleCapacity));
+  std::string title;
+  title.append("\"").append(name_ext).append("\"").append(search);
+  return ShortString(title, kReportTitleCapacity);
 }
 
 void WriteReportLine(ReportSink& sink, std::string_view text) {
-  LabelLine(sink, text, {});
+  sink.Write(text);
+  sink.Write(kLineEnd);
 }
 
 void PageHeader(ReportSink& sink, std::string_view title, int page_no, int page_total,
@@ -97,16 +113,11 @@ void CompleteLayout(ReportSink& sink, const EntryRecord& entry, int& line_count)
   LabelLine(sink, "   Category:  ", CategoryLabel(entry.Category));
   LabelLine(sink, "   Keywords:  ", keywords);
   WriteReportLine(sink, {});
-  LabelLine(sink, "        DOS:  ",
-            std::string(PadRight(entry.Field(DosField), 35).View()) + "Video Adapters Supported:");
-  LabelLine(sink, "     Memory:  ",
-            std::string(PadRight(entry.Field(MemoryField), 38).View()) +
-                std::string(CheckMark(entry.Mono)) + " Mono   " +
-                std::string(CheckMark(entry.EGA)) + " EGA");
-  LabelLine(sink, "   Hardware:  ",
-            std::string(PadRight(entry.Field(HardwareField), 38).View()) +
-                std::string(CheckMark(entry.CGA)) + " CGA    " + std::string(CheckMark(entry.VGA)) +
-                " VGA");
+  PaddedLine(sink, "        DOS:  ", entry.Field(DosField), 35, {"Video Adapters Supported:"});
+  PaddedLine(sink, "     Memory:  ", entry.Field(MemoryField), 38,
+             {CheckMark(entry.Mono), " Mono   ", CheckMark(entry.EGA), " EGA"});
+  PaddedLine(sink, "   Hardware:  ", entry.Field(HardwareField), 38,
+             {CheckMark(entry.CGA), " CGA    ", CheckMark(entry.VGA), " VGA"});
   WriteReportLine(sink, {});
   LabelLine(sink, "Description:  ", entry.Field(Description1Field));
   for (int f = Description2Field; f <= Description4Field; ++f) {

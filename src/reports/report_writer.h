@@ -37,7 +37,7 @@ class ReportSink {
   virtual ~ReportSink() = default;
   virtual void Write(std::string_view text) = 0;
   virtual bool Good() const = 0;
-  // A page is complete: a buffering sink hands it on now.
+  // A page is complete: a buffering sink may hand on what it holds.
   virtual void EndPage() {}
   // Hands on the rest and releases the channel. False when anything failed, then or
   // before.

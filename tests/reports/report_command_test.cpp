@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/fake_lp.h"
 #include "platform/posix_printer.h"
 #include "reports/report_rig.h"
+#include "reports/report_sinks.h"
 
 namespace qlz::testing {
 namespace {
@@ -149,20 +151,33 @@ TEST(ReportDialogTest, FileInAReadOnlyDirectoryCannotBeCreated) {
   ::chmod(rig.dir.File("ro").c_str(), 0755);
 }
 
+// The complete report of NumberedEntry(1..count), written out from the hand-made lines.
+std::string CompleteReportOf(int count) {
+  const int pages = (count + 2) / 3;
+  std::string text;
+  for (int k = 1; k <= count; ++k) {
+    if (k % 3 == 1) {
+      if (k > 1) text += "\f";
+      char figures[32];
+      std::snprintf(figures, sizeof figures, "P.%4d of%4d", (k + 2) / 3, pages);
+      text += Text(HeaderLines(kSampleTitle, figures));
+    }
+    text += Text(CompleteLines(k));
+    if (k % 3 != 0) text += Text(kThreeEmpty);
+  }
+  return text;
+}
+
 TEST(ReportDialogTest, DiskErrorKeepsThePagesWrittenAndShowsTheDialogAgain) {
-  const std::string two_pages =
-      Text(HeaderLines(kSampleTitle, "P.   1 of   4") + CompleteLines(1) + kThreeEmpty +
-           CompleteLines(2) + kThreeEmpty + CompleteLines(3)) +
-      "\f" +
-      Text(HeaderLines(kSampleTitle, "P.   2 of   4") + CompleteLines(4) + kThreeEmpty +
-           CompleteLines(5) + kThreeEmpty + CompleteLines(6));
+  EXPECT_EQ(CompleteReportOf(7), CompleteReportOfSeven(kSampleTitle));
   const struct {
     FaultOp op;
     int n;
     int entries;
   } cases[] = {
-      {FaultOp::Write, 3, 10},  // the third page does not go out
-      {FaultOp::Close, 1, 7},   // everything written, but the close fails
+      {FaultOp::Write, 3, 2500},  // the third block of pages does not go out
+      {FaultOp::Write, 1, 7},     // the one block, handed on at the close
+      {FaultOp::Close, 1, 7},     // everything written, but the close fails
   };
   for (const auto& c : cases) {
     ReportRig rig;
@@ -174,8 +189,19 @@ TEST(ReportDialogTest, DiskErrorKeepsThePagesWrittenAndShowsTheDialogAgain) {
     EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
     EXPECT_TRUE(
         rig.terminal.Showed("A disk error occurred before the file could be completely written."));
-    EXPECT_EQ(rig.dir.Read("REPORT.TXT"),
-              c.op == FaultOp::Write ? two_pages : CompleteReportOfSeven(kSampleTitle));
+    const std::string written = rig.dir.Read("REPORT.TXT");
+    const std::string full = CompleteReportOf(c.entries);
+    if (c.op == FaultOp::Close) {
+      EXPECT_EQ(written, full);
+    } else if (c.n == 1) {
+      EXPECT_EQ(written, "");
+    } else {
+      // Whole pages only: the file is the report up to a form feed, two blocks long.
+      ASSERT_GE(written.size(), 2 * PageBufferSink::kBlockSize);
+      ASSERT_LT(written.size(), full.size());
+      EXPECT_EQ(full[written.size()], '\f');
+      EXPECT_EQ(written, full.substr(0, written.size()));
+    }
     // The dialog again, with the values as they were.
     const std::string& last = rig.terminal.Seen().back();
     EXPECT_NE(last.find("Print a Report"), std::string::npos);

@@ -83,7 +83,7 @@ TEST(ReportWriterTest, FullCatalogNumbersPagesOneTo834) {
   int expected = 1;
   for (const std::string& line : SplitLines(text)) {
     if (line.size() < 66 || line.compare(66, 2, "P.") != 0) continue;
-    char figures[16];
+    char figures[32];
     std::snprintf(figures, sizeof figures, "P.%4d of 834", expected);
     EXPECT_EQ(line.substr(66), figures);
     ++expected;
@@ -134,34 +134,44 @@ TEST(ReportWriterTest, LongestTitleKeepsPageFiguresAtColumn67) {
 }
 
 TEST(ReportWriterTest, ReportStopsAtTheFirstFailure) {
-  // A sink whose output breaks after a given number of writes.
+  // A sink whose output breaks after a given number of bytes.
   class BreakingSink : public StringSink {
    public:
-    explicit BreakingSink(int good_writes) : left_(good_writes) {}
+    explicit BreakingSink(std::size_t good_bytes) : left_(good_bytes) {}
     void Write(std::string_view text) override {
-      if (left_-- > 0) StringSink::Write(text);
+      broken_ = broken_ || text.size() > left_;
+      if (!broken_) {
+        left_ -= text.size();
+        StringSink::Write(text);
+      }
     }
-    bool Good() const override { return left_ >= 0; }
+    bool Good() const override { return !broken_; }
 
    private:
-    int left_;
+    std::size_t left_;
+    bool broken_ = false;
   };
-  // Header 3 lines; then each summary entry 8 lines.
-  BreakingSink at_header(2);
-  EXPECT_EQ(WriteReport(at_header, NumberedJob(ReportType::Summary, 3, kTitle)),
-            ReportEnd::OutputError);
-  EXPECT_EQ(at_header.Text(),
-            "\r\n\"SAMPLE.QLX\" (Title contains \"prog\")" + Blanks(30) + "P.   1 of   1\r\n");
-  BreakingSink in_entry(3 + 8 + 4);
-  int fetched = 0;
-  ReportJob job = NumberedJob(ReportType::Summary, 3, kTitle);
-  job.fetch = [&fetched](int i, EntryRecord& entry) {
-    fetched = i;
-    entry = NumberedEntry(i);
-    return true;
+  const std::size_t header = Text(HeaderLines(kTitle, "P.   1 of   1")).size();
+  const std::size_t first_entry = Text(SummaryLines(1) + kOneEmpty).size();
+  const struct {
+    std::size_t good_bytes;
+    int fetched;  // entries fetched before the check that found the failure
+  } cases[] = {
+      {header - 1, 0},
+      {header + first_entry + 1, 2},
   };
-  EXPECT_EQ(WriteReport(in_entry, job), ReportEnd::OutputError);
-  EXPECT_EQ(fetched, 2);
+  for (const auto& c : cases) {
+    BreakingSink sink(c.good_bytes);
+    int fetched = 0;
+    ReportJob job = NumberedJob(ReportType::Summary, 3, kTitle);
+    job.fetch = [&fetched](int i, EntryRecord& e) {
+      fetched = i;
+      e = NumberedEntry(i);
+      return true;
+    };
+    EXPECT_EQ(WriteReport(sink, job), ReportEnd::OutputError);
+    EXPECT_EQ(fetched, c.fetched);
+  }
 
   // A failed fetch and a cancel stop before anything of that entry is written.
   for (const bool cancel : {false, true}) {
