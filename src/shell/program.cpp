@@ -3,9 +3,10 @@
 #include <memory>
 
 #include "catalog/catalog_index.h"
-#include "catalog/catalog_merge.h"
-#include "catalog/catalog_selection.h"
 #include "catalog/catalog_session.h"
+#include "dialogs/catalog_selection.h"
+#include "dialogs/merge_command.h"
+#include "dialogs/screen_store_events.h"
 #include "platform/program_exit.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
@@ -97,7 +98,10 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   // Signals, a lost terminal and the library prompt's abort end the program through
   // EndProgram: the open catalog is committed and closed on those ways too.
   CatalogCloserReset closer_reset;
-  SetCatalogCloser([&session, &ui] { CloseCatalogAtExit(*session, ui); });
+  SetCatalogCloser([&session, &ui] {
+    ScreenStoreEvents events(ui, session->files);
+    CloseCatalogAtExit(*session, events);
+  });
 
   // The remembered items of the create dialog's and the statistics screen's bars.
   int create_choice = 2;
@@ -113,7 +117,10 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   ShowInformation(ui);
   MainMenu(ui, commands);
   ShowFarewell(ui);
-  if (session->CatalogOpen) CloseCatalogAtExit(*session, ui);
+  if (session->CatalogOpen) {
+    ScreenStoreEvents events(ui, session->files);
+    CloseCatalogAtExit(*session, events);
+  }
   RestoreNormalCursorShape(ui);
   screen.Flush();
   result.farewell = FarewellLines(screen);

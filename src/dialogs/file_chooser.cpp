@@ -1,4 +1,4 @@
-#include "catalog/file_chooser.h"
+#include "dialogs/file_chooser.h"
 
 #include <cstdint>
 #include <memory>
@@ -99,8 +99,11 @@ void Chooser::ShowPath() {
 
 void Chooser::Scan() {
   const std::uint8_t notice = ui_.colors.Colors[12];
-  MessageBox(ui_, "Searching for QLZ INDEXER files in directory:",
-             "\"" + Utf8ToCp437(path_.View()) + "\"", MessageKind::PleaseWait, notice);
+  std::string quoted = Utf8ToCp437(path_.View());
+  quoted.insert(quoted.begin(), '"');
+  quoted.push_back('"');
+  MessageBox(ui_, "Searching for QLZ INDEXER files in directory:", quoted, MessageKind::PleaseWait,
+             notice);
   top_ = 1;
   current_ = 1;
   bar_row_ = kFirstListRow;
