@@ -30,3 +30,16 @@ function(qlz_check_no_screen target)
     endif()
   endforeach()
 endfunction()
+
+# qlz_check_no_curses(target): the same for the terminal library alone, for the tools that
+# build on the screen code but never open a terminal.
+function(qlz_check_no_curses target)
+  set(reached "")
+  qlz_collect_links(${target} reached)
+  foreach(lib IN LISTS reached)
+    if(lib STREQUAL "qlz_platform_ncurses" OR lib MATCHES "curses|tinfo" OR
+       (CURSES_LIBRARIES AND lib IN_LIST CURSES_LIBRARIES))
+      message(FATAL_ERROR "${target} must not depend on ${lib}: it opens no terminal")
+    endif()
+  endforeach()
+endfunction()
