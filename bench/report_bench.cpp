@@ -12,13 +12,17 @@
 #include "full_catalog.h"
 #include "platform/posix_printer.h"
 #include "reports/report_command.h"
+#include "screen/screen_library.h"
+#include "screen/text_screen.h"
+#include "support/memory_terminal.h"
+#include "widgets/ui.h"
 
 namespace qlz {
 namespace {
 
 struct LoadedCatalog {
   LoadedCatalog() : rig(catalog) {
-    if (LoadCatalog(*rig.session, rig.ui) != StoreOk) std::abort();
+    if (LoadCatalog(*rig.session, rig.events) != StoreOk) std::abort();
     for (int s = 1; s <= rig.session->index.RecordCount; ++s) {
       if (rig.session->index.Slots[s].Summary != nullptr) {
         matches.push_back(rig.session->index.Slots[s].Summary);
@@ -27,7 +31,12 @@ struct LoadedCatalog {
   }
   bench::FullCatalog catalog;
   bench::LoadRig rig;
-  std::vector<EntrySummary*> matches;
+  std::vector<const EntrySummary*> matches;
+  // The report runs on a screen held in memory, without pictures.
+  MemoryTerminal terminal;
+  TextScreen screen{terminal};
+  ScreenLibrary library{rig.files, screen};
+  Ui ui{screen, library};
 };
 
 LoadedCatalog& Loaded() {
@@ -39,9 +48,9 @@ void BM_ReadEntriesAlone(benchmark::State& state) {
   LoadedCatalog& c = Loaded();
   EntryRecord entry;
   for (auto _ : state) {
-    for (EntrySummary* summary : c.matches) {
+    for (const EntrySummary* summary : c.matches) {
       const int slot = SlotOfSummary(c.rig.session->index, summary);
-      if (ReadEntry(*c.rig.session, c.rig.ui, slot, entry) != StoreOk) {
+      if (ReadEntry(*c.rig.session, c.rig.events, slot, entry) != StoreOk) {
         state.SkipWithError("read failed");
         return;
       }
@@ -57,8 +66,7 @@ BENCHMARK(BM_ReadEntriesAlone)->Unit(benchmark::kMillisecond);
 void BM_CompleteReportToFile(benchmark::State& state) {
   LoadedCatalog& c = Loaded();
   QueuePrinter unused_printer;
-  const ReportContext context{
-      c.rig.ui, *c.rig.session, unused_printer, {search_mode::AllEntries, "", c.matches}};
+  const ReportContext context{c.ui, *c.rig.session, unused_printer, {AllEntries, "", c.matches}};
   const std::string name = c.catalog.Dir() + "REPORT.TXT";
   for (auto _ : state) {
     ReportDialogState dialog;

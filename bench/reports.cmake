@@ -3,4 +3,4 @@
 add_executable(qlz_report_bench
   report_bench.cpp)
 target_link_libraries(qlz_report_bench PRIVATE qlz_reports qlz_platform_printer
-  qlz_platform_terminal benchmark::benchmark)
+  qlz_test_support benchmark::benchmark)

@@ -1,7 +1,6 @@
-# qlz_platform_files: POSIX files, the fault-injecting layer, directories, drives.
+# qlz_platform_files: POSIX files, directories, drives.
 add_library(qlz_platform_files STATIC
-  posix_file_system.cpp
-  fault_file_system.cpp)
+  posix_file_system.cpp)
 target_link_libraries(qlz_platform_files PUBLIC qlz_options)
 
 # qlz_platform_printer: the print queue through lp, and printer devices or files.

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "catalog/catalog_index.h"
-#include "catalog/catalog_selection.h"
 #include "catalog/entry_storage.h"
-#include "catalog/file_chooser.h"
+#include "dialogs/catalog_selection.h"
+#include "dialogs/file_chooser.h"
+#include "dialogs/screen_store_events.h"
 #include "editor/choice_field.h"
 #include "platform/paths.h"
 #include "reports/report_sinks.h"
@@ -90,6 +91,11 @@ bool AskToStart(Ui& ui, std::string_view prompt, std::uint8_t letter) {
 }
 
 }  // namespace
+
+ReportSearch ReportSearchOf(const SearchState& search) {
+  return {search.SearchMode, search.SearchTerms.Terms[1].View(),
+          std::span<const EntrySummary* const>(search.MatchList + 1, search.MatchCount)};
+}
 
 std::string ReportFilePath(FileSystem& files, std::string_view file_name) {
   return ExpandPath(Cp437ToUtf8(file_name), files.CurrentDirectory(), files.HomeDirectory());
@@ -179,10 +185,11 @@ bool RunReport(const ReportContext& context, ReportDialogState& state) {
   job.title = ReportTitle(context.search.mode, context.search.term1,
                           Utf8ToCp437(session.path.Name.Str() + session.path.Ext.Str()));
   job.count = count;
+  ScreenStoreEvents events(ui, session.files);
   job.fetch = [&](int i, EntryRecord& entry) {
     const int slot =
         SlotOfSummary(session.index, context.search.matches[static_cast<std::size_t>(i - 1)]);
-    if (slot != 0 && ReadEntry(session, ui, slot, entry) == StoreOk) return true;
+    if (slot != 0 && ReadEntry(session, events, slot, entry) == StoreOk) return true;
     ShowError(ui, "An error occurred while reading the catalog file.",
               "The report could not be successfully completed.  ");
     return false;

@@ -11,6 +11,7 @@
 #include "entries/entry_record.h"
 #include "platform/printer.h"
 #include "reports/report_writer.h"
+#include "search/search_state.h"
 #include "text/short_string.h"
 #include "widgets/ui.h"
 
@@ -22,10 +23,13 @@ constexpr int kDefaultDirMax = 47;
 
 // What a report reads of the search that filled the match list. Nothing of it changes.
 struct ReportSearch {
-  std::uint8_t mode = search_mode::AllEntries;  // SearchMode
-  std::string_view term1;                       // term 1 of SearchTerms
-  std::span<EntrySummary* const> matches;       // MatchList[1..MatchCount]
+  std::uint8_t mode = AllEntries;                // SearchMode
+  std::string_view term1;                        // term 1 of SearchTerms
+  std::span<const EntrySummary* const> matches;  // MatchList[1..MatchCount]
 };
+
+// What the program's search state gives a report.
+ReportSearch ReportSearchOf(const SearchState& search);
 
 // Everything the report commands work with.
 struct ReportContext {

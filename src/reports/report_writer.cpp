@@ -42,19 +42,19 @@ ShortString ReportTitle(std::uint8_t search_mode, std::string_view term1,
   // The search part alone is cut to 60 first, as its own text variable would be.
   std::string search;
   switch (search_mode) {
-    case search_mode::AllEntries:
+    case AllEntries:
       search = " (All entries)";
       break;
-    case search_mode::TitleSearch:
+    case TitleSearch:
       search.append(" (Title contains \"").append(term1).append("\")");
       break;
-    case search_mode::AuthorSearch:
+    case AuthorSearch:
       search.append(" (Author contains \"").append(term1).append("\")");
       break;
-    case search_mode::KeywordSearch:
+    case KeywordSearch:
       search = " (Keyword search)";
       break;
-    case search_mode::ContainsSearch:
+    case ContainsSearch:
       search.append(" (Entry contains \"").append(term1).append("\")");
       break;
     default:

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "entries/entry_record.h"
+#include "search/search_state.h"
 #include "text/short_string.h"
 
 namespace qlz {
@@ -55,15 +56,6 @@ class StringSink : public ReportSink {
  private:
   std::string text_;
 };
-
-// The search modes the report title tells apart (the values of SearchMode).
-namespace search_mode {
-constexpr std::uint8_t AllEntries = 0;
-constexpr std::uint8_t TitleSearch = 1;
-constexpr std::uint8_t AuthorSearch = 2;
-constexpr std::uint8_t KeywordSearch = 3;
-constexpr std::uint8_t ContainsSearch = 4;
-}  // namespace search_mode
 
 // The catalog's name and extension in double quotes, then the part naming the search
 // (empty for an unknown mode), cut to 60 characters.

@@ -81,7 +81,7 @@ TEST(ReportDialogTest, CompleteDiskReportHasTheGoldenBytesAndChangesNothingElse)
   ReportRig rig;
   rig.LoadNumbered(7);
   const std::string catalog = rig.dir.Read("SAMPLE.QLX");
-  const std::vector<EntrySummary*> matches = rig.matches;
+  const std::vector<const EntrySummary*> matches = rig.matches;
   ScriptDiskReport(rig, true, "REPORT.TXT");
   rig.Command();
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "catalog/catalog_index.h"
-#include "catalog/command_rig.h"
 #include "catalog/store_rig.h"
+#include "dialogs/command_rig.h"
+#include "dialogs/screen_store_events.h"
 #include "platform/printer.h"
 #include "reports/report_command.h"
 #include "reports/report_fixture.h"
+#include "support/recording_terminal.h"
 
 namespace qlz::testing {
 
@@ -91,7 +93,7 @@ class ReportRig {
     session->path.Dir = dir.Dir();
     session->path.Name = "SAMPLE";
     session->path.Ext = ".QLX";
-    ASSERT_EQ(LoadCatalog(*session, ui), StoreOk);
+    ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
     matches.clear();
     for (int s = 1; s <= session->index.RecordCount; ++s) {
       if (session->index.Slots[s].Summary != nullptr) {
@@ -111,11 +113,12 @@ class ReportRig {
   TextScreen screen{terminal};
   ScreenLibrary library{files, screen};
   Ui ui{screen, library};
+  ScreenStoreEvents events{ui, files};
   std::unique_ptr<CatalogSession> session;
   MemoryPrinter printer;
-  std::uint8_t mode = search_mode::TitleSearch;
+  std::uint8_t mode = TitleSearch;
   std::string term = "prog";
-  std::vector<EntrySummary*> matches;
+  std::vector<const EntrySummary*> matches;
   int bar_choice = 1;
 };
 

@@ -101,25 +101,23 @@ TEST(ReportWriterTest, TitleNamesTheCatalogAndTheSearch) {
     std::uint8_t mode;
     const char* expected;
   } cases[] = {
-      {search_mode::AllEntries, "\"GAMES.QLX\" (All entries)"},
-      {search_mode::TitleSearch, "\"GAMES.QLX\" (Title contains \"chess\")"},
-      {search_mode::AuthorSearch, "\"GAMES.QLX\" (Author contains \"chess\")"},
-      {search_mode::KeywordSearch, "\"GAMES.QLX\" (Keyword search)"},
-      {search_mode::ContainsSearch, "\"GAMES.QLX\" (Entry contains \"chess\")"},
+      {AllEntries, "\"GAMES.QLX\" (All entries)"},
+      {TitleSearch, "\"GAMES.QLX\" (Title contains \"chess\")"},
+      {AuthorSearch, "\"GAMES.QLX\" (Author contains \"chess\")"},
+      {KeywordSearch, "\"GAMES.QLX\" (Keyword search)"},
+      {ContainsSearch, "\"GAMES.QLX\" (Entry contains \"chess\")"},
       {5, "\"GAMES.QLX\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ReportTitle(c.mode, "chess", "GAMES.QLX").View(), c.expected) << int(c.mode);
   }
   // Longer than 60 only with a name longer than the catalog path holds: cut at 60.
-  EXPECT_EQ(
-      ReportTitle(search_mode::ContainsSearch, std::string(20, 't'), std::string(30, 'n')).View(),
-      "\"" + std::string(30, 'n') + "\" (Entry contains \"" + std::string(10, 't'));
+  EXPECT_EQ(ReportTitle(ContainsSearch, std::string(20, 't'), std::string(30, 'n')).View(),
+            "\"" + std::string(30, 'n') + "\" (Entry contains \"" + std::string(10, 't'));
 }
 
 TEST(ReportWriterTest, LongestTitleKeepsPageFiguresAtColumn67) {
-  const ShortString title =
-      ReportTitle(search_mode::AuthorSearch, "abcdefghijklmnopqrst", "ABCDEFGH.QLX");
+  const ShortString title = ReportTitle(AuthorSearch, "abcdefghijklmnopqrst", "ABCDEFGH.QLX");
   EXPECT_EQ(title.Length(), 55);
   StringSink sink;
   int line_count = 1;
