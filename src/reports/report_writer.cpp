@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 
 #include "entries/categories.h"
 #include "text/text_ops.h"
@@ -16,24 +17,31 @@ std::string_view CheckMark(std::uint8_t flag) {
 }
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kBlanks = "                                                            ";
 
-// Label and value as one line; the value as it is, without padding.
-void LabelLine(ReportSink& sink, std::string_view label, std::string_view value) {
-  sink.Write(label);
-  sink.Write(value);
-  sink.Write(kLineEnd);
-}
+// An entry's lines are put together here and handed to the sink in one piece.
+class Lines {
+ public:
+  Lines() { text_.reserve(2048); }
+  // Label and value as one line; the value as it is, without padding.
+  void Label(std::string_view label, std::string_view value) {
+    text_.append(label).append(value).append(kLineEnd);
+  }
+  // The value padded with blanks to width (a longer one whole), then the rest of the line.
+  void Padded(std::string_view label, std::string_view value, std::size_t width,
+              std::initializer_list<std::string_view> rest) {
+    text_.append(label).append(value);
+    if (value.size() < width) text_.append(width - value.size(), ' ');
+    for (const std::string_view part : rest) text_.append(part);
+    text_.append(kLineEnd);
+  }
+  void Empty(int count = 1) {
+    for (int i = 0; i < count; ++i) text_.append(kLineEnd);
+  }
+  void WriteTo(ReportSink& sink) const { sink.Write(text_); }
 
-// The value padded with blanks to width (a longer one whole), then the rest of the line.
-void PaddedLine(ReportSink& sink, std::string_view label, std::string_view value, std::size_t width,
-                std::initializer_list<std::string_view> rest) {
-  sink.Write(label);
-  sink.Write(value);
-  if (value.size() < width) sink.Write(kBlanks.substr(0, width - value.size()));
-  for (const std::string_view part : rest) sink.Write(part);
-  sink.Write(kLineEnd);
-}
+ private:
+  std::string text_;
+};
 
 }  // namespace
 
@@ -85,18 +93,20 @@ void PageHeader(ReportSink& sink, std::string_view title, int page_no, int page_
 }
 
 void SummaryLayout(ReportSink& sink, const EntryRecord& entry, int& line_count) {
-  WriteReportLine(sink, {});
-  LabelLine(sink, "      Title:  ", entry.Field(TitleField));
-  LabelLine(sink, "   Category:  ", CategoryLabel(entry.Category));
-  LabelLine(sink, "Description:  ", entry.Field(Description1Field));
+  Lines lines;
+  lines.Empty();
+  lines.Label("      Title:  ", entry.Field(TitleField));
+  lines.Label("   Category:  ", CategoryLabel(entry.Category));
+  lines.Label("Description:  ", entry.Field(Description1Field));
   for (int f = Description2Field; f <= Description4Field; ++f) {
-    LabelLine(sink, kIndent, entry.Field(f));
+    lines.Label(kIndent, entry.Field(f));
   }
   line_count += 7;
   if (line_count < 60) {
-    WriteReportLine(sink, {});
+    lines.Empty();
     line_count += 1;
   }
+  lines.WriteTo(sink);
 }
 
 void CompleteLayout(ReportSink& sink, const EntryRecord& entry, int& line_count) {
@@ -104,30 +114,32 @@ void CompleteLayout(ReportSink& sink, const EntryRecord& entry, int& line_count)
   ShortString keywords = entry.Field(KeywordsField);
   ReplaceChars(keywords, 0xFF, ' ', 1, 255);
 
-  LabelLine(sink, "      Title:  ", entry.Field(TitleField));
-  WriteReportLine(sink, {});
-  LabelLine(sink, "     Author:  ", entry.Field(AuthorField));
-  LabelLine(sink, "      Issue:  ", entry.Field(IssueField));
-  LabelLine(sink, "  Publisher:  ", entry.Field(PublisherField));
-  WriteReportLine(sink, {});
-  LabelLine(sink, "   Category:  ", CategoryLabel(entry.Category));
-  LabelLine(sink, "   Keywords:  ", keywords);
-  WriteReportLine(sink, {});
-  PaddedLine(sink, "        DOS:  ", entry.Field(DosField), 35, {"Video Adapters Supported:"});
-  PaddedLine(sink, "     Memory:  ", entry.Field(MemoryField), 38,
-             {CheckMark(entry.Mono), " Mono   ", CheckMark(entry.EGA), " EGA"});
-  PaddedLine(sink, "   Hardware:  ", entry.Field(HardwareField), 38,
-             {CheckMark(entry.CGA), " CGA    ", CheckMark(entry.VGA), " VGA"});
-  WriteReportLine(sink, {});
-  LabelLine(sink, "Description:  ", entry.Field(Description1Field));
+  Lines lines;
+  lines.Label("      Title:  ", entry.Field(TitleField));
+  lines.Empty();
+  lines.Label("     Author:  ", entry.Field(AuthorField));
+  lines.Label("      Issue:  ", entry.Field(IssueField));
+  lines.Label("  Publisher:  ", entry.Field(PublisherField));
+  lines.Empty();
+  lines.Label("   Category:  ", CategoryLabel(entry.Category));
+  lines.Label("   Keywords:  ", keywords);
+  lines.Empty();
+  lines.Padded("        DOS:  ", entry.Field(DosField), 35, {"Video Adapters Supported:"});
+  lines.Padded("     Memory:  ", entry.Field(MemoryField), 38,
+               {CheckMark(entry.Mono), " Mono   ", CheckMark(entry.EGA), " EGA"});
+  lines.Padded("   Hardware:  ", entry.Field(HardwareField), 38,
+               {CheckMark(entry.CGA), " CGA    ", CheckMark(entry.VGA), " VGA"});
+  lines.Empty();
+  lines.Label("Description:  ", entry.Field(Description1Field));
   for (int f = Description2Field; f <= Description4Field; ++f) {
-    LabelLine(sink, kIndent, entry.Field(f));
+    lines.Label(kIndent, entry.Field(f));
   }
   line_count += 17;
   if (line_count < 58) {
-    for (int i = 0; i < 3; ++i) WriteReportLine(sink, {});
+    lines.Empty(3);
     line_count += 3;
   }
+  lines.WriteTo(sink);
 }
 
 ReportEnd WriteReport(ReportSink& sink, const ReportJob& job) {
