@@ -5,4 +5,4 @@ add_library(qlz_store STATIC
   entry_storage.cpp
   disk_retry.cpp)
 target_link_libraries(qlz_store PUBLIC qlz_options qlz_codec qlz_entries qlz_widgets
-  qlz_platform_files)
+  qlz_platform_files qlz_journal)
