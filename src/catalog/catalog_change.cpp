@@ -19,6 +19,7 @@ IoResult Retrying(const RetryAsk& ask, bool writing, Step step) {
 }
 
 IoResult WritePiece(File& file, const CatalogChange::Piece& piece) {
+  if (piece.cut) return file.Truncate(piece.offset);
   if (const IoResult r = file.Seek(piece.offset); r != io::Ok) return r;
   if (!piece.bytes.empty()) return file.Write(piece.bytes.data(), piece.bytes.size());
   std::size_t left = piece.zeros;
@@ -30,16 +31,13 @@ IoResult WritePiece(File& file, const CatalogChange::Piece& piece) {
   return io::Ok;
 }
 
-// Writes every piece and the cut; each failed transfer is offered for retry on its own.
+// Writes every piece in order; each failed transfer is offered for retry on its own.
 IoResult WriteAll(File& file, const CatalogChange& change, const RetryAsk& ask) {
   for (const CatalogChange::Piece& piece : change.Pieces()) {
     if (const IoResult r = Retrying(ask, true, [&] { return WritePiece(file, piece); });
         r != io::Ok) {
       return r;
     }
-  }
-  if (change.Cut()) {
-    return Retrying(ask, true, [&] { return file.Truncate(*change.Cut()); });
   }
   return io::Ok;
 }
@@ -60,29 +58,32 @@ IoResult WriteAndSync(File& file, const CatalogChange& change, const RetryAsk& a
 void CatalogChange::Write(std::uint64_t offset, const void* data, std::size_t size) {
   if (size == 0) return;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  pieces_.push_back(Piece{offset, std::vector<std::uint8_t>(bytes, bytes + size), 0});
+  pieces_.push_back(Piece{offset, std::vector<std::uint8_t>(bytes, bytes + size), 0, false});
 }
 
 void CatalogChange::WriteZeros(std::uint64_t offset, std::size_t size) {
   if (size == 0) return;
-  pieces_.push_back(Piece{offset, {}, size});
+  pieces_.push_back(Piece{offset, {}, size, false});
+}
+
+void CatalogChange::CutAt(std::uint64_t size) {
+  pieces_.push_back(Piece{size, {}, 0, true});
 }
 
 void CatalogChange::Append(const CatalogChange& other) {
   pieces_.insert(pieces_.end(), other.pieces_.begin(), other.pieces_.end());
-  if (other.cut_) cut_ = other.cut_;
-}
-
-void CatalogChange::Clear() {
-  pieces_.clear();
-  cut_.reset();
 }
 
 std::vector<JournalRegion> CatalogChange::Regions(std::uint64_t old_size) const {
   std::vector<JournalRegion> regions;
   regions.reserve(pieces_.size() + 1);
-  for (const Piece& piece : pieces_) regions.push_back(JournalRegion{piece.offset, piece.Length()});
-  if (cut_ && *cut_ < old_size) regions.push_back(JournalRegion{*cut_, old_size - *cut_});
+  for (const Piece& piece : pieces_) {
+    if (!piece.cut) {
+      regions.push_back(JournalRegion{piece.offset, piece.Length()});
+    } else if (piece.offset < old_size) {
+      regions.push_back(JournalRegion{piece.offset, old_size - piece.offset});
+    }
+  }
   return NormalizeRegions(std::move(regions), old_size);
 }
 

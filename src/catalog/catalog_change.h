@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "catalog/rollback_journal.h"
@@ -15,30 +14,29 @@ namespace qlz {
 
 class CatalogChange {
  public:
+  // One step of the change, in order: bytes written at offset, or the file cut to offset.
   struct Piece {
     std::uint64_t offset = 0;
     std::vector<std::uint8_t> bytes;  // written as they are, or
     std::size_t zeros = 0;            // this many zero bytes when bytes is empty
+    bool cut = false;                 // the file ends at offset afterwards
     std::size_t Length() const { return bytes.empty() ? zeros : bytes.size(); }
   };
 
   void Write(std::uint64_t offset, const void* data, std::size_t size);
   void WriteZeros(std::uint64_t offset, std::size_t size);
-  // The file ends at size afterwards; applied after the writes.
-  void CutAt(std::uint64_t size) { cut_ = size; }
+  void CutAt(std::uint64_t size);
   // Everything of other, after what is here (a batch of operations).
   void Append(const CatalogChange& other);
-  void Clear();
+  void Clear() { pieces_.clear(); }
 
-  bool Empty() const { return pieces_.empty() && !cut_; }
+  bool Empty() const { return pieces_.empty(); }
   const std::vector<Piece>& Pieces() const { return pieces_; }
-  const std::optional<std::uint64_t>& Cut() const { return cut_; }
   // The regions of a file of old_size bytes that the change overwrites or cuts off.
   std::vector<JournalRegion> Regions(std::uint64_t old_size) const;
 
  private:
   std::vector<Piece> pieces_;
-  std::optional<std::uint64_t> cut_;
 };
 
 // Asked after a failed transfer (writing: a write, cut or sync of the catalog or journal;

@@ -96,6 +96,12 @@ TEST_F(JournalTest, ApplyChangeLeavesTheChangeAndAnEmptyJournal) {
   EXPECT_EQ(dir_.Read("GAMES.QLX"), after_);
   EXPECT_TRUE(JournalFile().empty());
   EXPECT_FALSE(journal.NeedsRollBack());
+  // Pieces go out in order: a cut, then a record written at the new end.
+  CatalogChange cut_then_append;
+  cut_then_append.CutAt(4);
+  cut_then_append.Write(4, "ab", 2);
+  ASSERT_EQ(ApplyChange(*catalog, journal, cut_then_append, nullptr), io::Ok);
+  EXPECT_EQ(dir_.Read("GAMES.QLX"), "0XYZab");
   ASSERT_EQ(journal.Remove(), io::Ok);
   std::vector<std::string> names;
   posix_.ListFiles(dir_.Dir(), names);
