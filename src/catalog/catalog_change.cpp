@@ -44,7 +44,7 @@ IoResult WriteAll(File& file, const CatalogChange& change, const RetryAsk& ask) 
 
 // The change written and synced; after a failed sync the user's retry writes it all
 // again, because the kernel may have dropped the pages whose write-back failed.
-IoResult WriteAndSync(File& file, const CatalogChange& change, const RetryAsk& ask) {
+IoResult WriteAndSyncAll(File& file, const CatalogChange& change, const RetryAsk& ask) {
   for (;;) {
     if (const IoResult r = WriteAll(file, change, ask); r != io::Ok) return r;
     const IoResult r = file.Sync();
@@ -87,6 +87,10 @@ std::vector<JournalRegion> CatalogChange::Regions(std::uint64_t old_size) const 
   return NormalizeRegions(std::move(regions), old_size);
 }
 
+IoResult WriteChangeAndSync(File& file, const CatalogChange& change, const RetryAsk& ask) {
+  return WriteAndSyncAll(file, change, ask);
+}
+
 IoResult FinishRollBack(File& catalog, RollbackJournal& journal, const RetryAsk& ask) {
   if (!journal.NeedsRollBack()) return io::Ok;
   return Retrying(ask, true, [&] { return journal.RollBack(catalog); });
@@ -109,7 +113,7 @@ IoResult ApplyChange(File& catalog, RollbackJournal& journal, const CatalogChang
     journal.Invalidate();
     return r;
   }
-  r = WriteAndSync(catalog, change, ask);
+  r = WriteAndSyncAll(catalog, change, ask);
   if (r == io::Ok) r = Retrying(ask, true, [&] { return journal.Invalidate(); });
   if (r != io::Ok) {
     // Best effort now; a journal left valid puts the catalog back later.

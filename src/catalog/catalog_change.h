@@ -55,6 +55,10 @@ using RetryAsk = std::function<bool(IoResult result, bool writing)>;
 IoResult ApplyChange(File& catalog, RollbackJournal& journal, const CatalogChange& change,
                      const RetryAsk& ask);
 
+// Writes change and syncs the file without a journal, for a file that is not yet a
+// catalog under its name; a retried sync writes everything again.
+IoResult WriteChangeAndSync(File& file, const CatalogChange& change, const RetryAsk& ask);
+
 // Puts the catalog back after an earlier ApplyChange could not; io::Ok when there is
 // nothing to put back.
 IoResult FinishRollBack(File& catalog, RollbackJournal& journal, const RetryAsk& ask);

@@ -41,12 +41,10 @@ class StreamModel {
       } else {
         records[i] = {true, EntryBytes(e, static_cast<int>(rest))};
       }
-      disk_count = Count();
       return static_cast<int>(i) + 1;
     }
     if (records.size() >= kMaxRecords) return StoreCatalogFull;
     records.push_back({true, record});
-    disk_count = Count();
     return Count();
   }
 
@@ -61,22 +59,19 @@ class StreamModel {
       Join(i);
     }
     slot = static_cast<int>(i) + 1;
-    if (i + 1 == records.size()) {
-      records.pop_back();
-      disk_count = Count();
-    }
+    if (i + 1 == records.size()) records.pop_back();
   }
 
   std::string File() const {
     std::string all;
     for (const Record& r : records) all += r.bytes;
-    return CatalogBytes(disk_count, all);
+    // Every change writes the record count with it.
+    return CatalogBytes(Count(), all);
   }
   std::uint16_t Count() const { return static_cast<std::uint16_t>(records.size()); }
   int Length(std::size_t i) const { return static_cast<int>(records[i].bytes.size()); }
 
   std::vector<Record> records;
-  std::uint16_t disk_count = 0;
 
  private:
   void Join(std::size_t a) {
@@ -92,17 +87,12 @@ class EntryStorageTest : public ::testing::Test {
   CatalogSession& session() { return *rig_.session; }
   void Open(const std::string& records, std::uint16_t count) {
     // The catalog open before is closed first, so its commit cannot touch the new file.
-    ClearCatalog(session(), rig_.ui);
+    ClearCatalog(session(), rig_.events);
     rig_.WriteFile(CatalogBytes(count, records));
-    ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
+    ASSERT_EQ(LoadCatalog(session(), rig_.events), StoreOk);
   }
-  StoreResult Add(const EntryRecord& e) { return AddEntry(session(), rig_.ui, e); }
-  // What the screen shows where a line of this length is centred on the 80 columns.
-  std::string Centred(int row, std::string_view line) const {
-    const int length = static_cast<int>(line.size());
-    return rig_.terminal.RowText(row, (82 - length) / 2, length);
-  }
-  StoreResult Delete(int& slot) { return DeleteEntry(session(), rig_.ui, slot); }
+  StoreResult Add(const EntryRecord& e) { return AddEntry(session(), rig_.events, e); }
+  StoreResult Delete(int& slot) { return DeleteEntry(session(), rig_.events, slot); }
   // The index agrees with the model record for record.
   void ExpectIndexIs(const StreamModel& model) {
     ASSERT_EQ(rig_.RecordCount(), model.Count());
@@ -125,7 +115,7 @@ class EntryStorageTest : public ::testing::Test {
 };
 
 TEST_F(EntryStorageTest, AddToAnEmptyCatalog) {
-  ASSERT_EQ(CreateCatalog(session(), rig_.ui), StoreOk);
+  ASSERT_EQ(CreateCatalog(session(), rig_.events), StoreOk);
   EntryRecord e = SizedEntry(100, "Star Trader   ", "space");
   e.Field(IssueField) = "QLZ #7";
   ASSERT_EQ(Add(e), 1);
@@ -139,7 +129,7 @@ TEST_F(EntryStorageTest, AddToAnEmptyCatalog) {
   EXPECT_EQ(rig_.FileBytes(), CatalogBytes(1, EntryBytes(e)));
   EXPECT_EQ(rig_.FileBytes().size(), 120u + rig_.Slot(1).RecordLength);
   EntryRecord back;
-  ASSERT_EQ(ReadEntry(session(), rig_.ui, 1, back), StoreOk);
+  ASSERT_EQ(ReadEntry(session(), rig_.events, 1, back), StoreOk);
   EXPECT_EQ(back.Field(TitleField), "Star Trader");
   EXPECT_EQ(back.Field(IssueField), "Quarterlyzine # 7");
 }
@@ -168,7 +158,7 @@ TEST_F(EntryStorageTest, FreeRecordIsTakenWholeOrSplit) {
     EXPECT_EQ(rig_.Slot(c.record_count).Summary->Title, "Tail");
     // Slack is part of the record and ignored when reading.
     EntryRecord back;
-    ASSERT_EQ(ReadEntry(session(), rig_.ui, 1, back), StoreOk);
+    ASSERT_EQ(ReadEntry(session(), rig_.events, 1, back), StoreOk);
     EXPECT_EQ(back.Field(TitleField), "New");
     EXPECT_EQ(back.Field(Description4Field), e.Field(Description4Field));
   }
@@ -228,10 +218,8 @@ TEST_F(EntryStorageTest, DeleteJoinsAndCuts) {
   EXPECT_EQ(rig_.RecordCount(), 3);
   EXPECT_EQ(rig_.Slot(2).RecordLength, 600);
   EXPECT_EQ(rig_.Slot(3).Summary->Title, "Z");
-  EXPECT_TRUE(session().HeaderDirty);
-  // The count follows with the next commit.
-  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(5, a + FreeRecord(600) + z));
-  ASSERT_EQ(CommitCatalog(session(), rig_.ui), StoreOk);
+  // The lowered count goes to the file with the joined record, in the same change.
+  EXPECT_FALSE(session().HeaderDirty);
   EXPECT_EQ(rig_.FileBytes(), CatalogBytes(3, a + FreeRecord(600) + z));
 
   // A join would pass 32767 bytes: the two stay apart.
@@ -262,7 +250,7 @@ TEST_F(EntryStorageTest, DeleteJoinsAndCuts) {
 // Random adds and deletes, the file compared byte for byte with the model after each
 // step, then loaded again.
 TEST_F(EntryStorageTest, AddDeleteSequenceMatchesTheModel) {
-  ASSERT_EQ(CreateCatalog(session(), rig_.ui), StoreOk);
+  ASSERT_EQ(CreateCatalog(session(), rig_.events), StoreOk);
   StreamModel model;
   std::mt19937 random(20260101);
   for (int step = 0; step < 400; ++step) {
@@ -296,10 +284,9 @@ TEST_F(EntryStorageTest, AddDeleteSequenceMatchesTheModel) {
   for (int i = 1; i <= rig_.RecordCount(); ++i) {
     if (const EntrySummary* s = rig_.Slot(i).Summary) titles.push_back(s->Title.Str());
   }
-  ClearCatalog(session(), rig_.ui);
-  model.disk_count = model.Count();
+  ClearCatalog(session(), rig_.events);
   EXPECT_EQ(rig_.FileBytes(), model.File());
-  ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
+  ASSERT_EQ(LoadCatalog(session(), rig_.events), StoreOk);
   ExpectIndexIs(model);
   std::size_t t = 0;
   for (int i = 1; i <= rig_.RecordCount(); ++i) {
@@ -307,7 +294,7 @@ TEST_F(EntryStorageTest, AddDeleteSequenceMatchesTheModel) {
     ASSERT_LT(t, titles.size());
     EXPECT_EQ(rig_.Slot(i).Summary->Title, titles[t++]);
     EntryRecord back;
-    ASSERT_EQ(ReadEntry(session(), rig_.ui, i, back), StoreOk);
+    ASSERT_EQ(ReadEntry(session(), rig_.events, i, back), StoreOk);
     EXPECT_EQ(back.Field(TitleField), rig_.Slot(i).Summary->Title);
   }
   EXPECT_EQ(t, titles.size());
@@ -342,157 +329,79 @@ TEST_F(EntryStorageTest, FailedWritesOfANewEntryLeaveTheCatalogAsItWas) {
   }
 }
 
-TEST_F(EntryStorageTest, NoMemoryAndFailedCommit) {
+TEST_F(EntryStorageTest, NoMemoryAndAFailedSyncLeaveTheCatalogAsItWas) {
   Open(EntryBytes(SizedEntry(50, "Z")), 1);
+  const std::string before = rig_.FileBytes();
   testing::RationedSummaries none(0);
   session().summaries = &none;
   EXPECT_EQ(Add(SizedEntry(100)), StoreNoMemory);
   EXPECT_EQ(rig_.RecordCount(), 1);
   session().summaries = &session().heap_summaries;
 
-  // The entry is written and indexed, but not made durable.
-  rig_.files.FailNth(FaultOp::Sync, 1, io::WriteFault);
-  EXPECT_EQ(Add(SizedEntry(100, "Kept")), StoreWriteError);
-  EXPECT_EQ(rig_.RecordCount(), 2);
-  EXPECT_EQ(rig_.Slot(2).Summary->Title, "Kept");
-  EXPECT_TRUE(session().HeaderDirty);
+  // The entry was written but could not be made durable: it is taken out again.
+  rig_.files.FailNth(FaultOp::Sync, 2, io::WriteFault);
+  EXPECT_EQ(Add(SizedEntry(100, "Gone")), StoreWriteError);
+  EXPECT_EQ(rig_.events.retry_results, std::vector<IoResult>{io::WriteFault});
+  EXPECT_EQ(rig_.RecordCount(), 1);
+  EXPECT_EQ(rig_.Slot(2).Kind, kNoRecordKind);
+  EXPECT_FALSE(session().HeaderDirty);
+  EXPECT_EQ(rig_.FileBytes(), before);
 }
 
-// A delete whose free record cannot be written must not leave a count that hides records
-// of the file: here an earlier delete's join is not committed yet either.
-TEST_F(EntryStorageTest, FailedDeleteWriteNeverLosesRecords) {
+// A failed delete is no delete: the file, the index and the summary stay as they were,
+// and the same delete can be tried again.
+TEST_F(EntryStorageTest, AFailedDeleteChangesNothing) {
   const std::string a = EntryBytes(SizedEntry(40, "A"));
   const std::string b = EntryBytes(SizedEntry(40, "B"));
   const std::string c = EntryBytes(SizedEntry(40, "C"));
-  const std::string d = EntryBytes(SizedEntry(40, "D"));
   struct Case {
     const char* what;
-    int failing_write;  // of the free record: 1 its header, 2 its zeros
-    std::string expected;
+    int slot;
+    FaultOp op;
+    int nth;  // counting the journal's transfers as well
   };
   const Case cases[] = {
-      {"nothing written", 1, CatalogBytes(4, a + FreeRecord(100) + c + d)},
-      // The old bytes stay inside the new free record, which is harmless.
-      {"header written", 2,
-       CatalogBytes(
-           3, a + testing::HeaderBytes(137, kFreeRecordKind) + FreeRecord(100).substr(3) + c + d)},
+      {"free record header", 3, FaultOp::Write, 2},
+      {"free record zeros", 3, FaultOp::Write, 3},
+      {"record count", 3, FaultOp::Write, 4},
+      {"sync of the catalog", 3, FaultOp::Sync, 2},
+      {"cut of the last record", 4, FaultOp::Truncate, 2},
+      {"journal", 4, FaultOp::Write, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    Open(a + FreeRecord(60) + b + c + d, 5);
-    int slot = 3;
-    ASSERT_EQ(Delete(slot), StoreOk);  // B joins the free record; count 5 still on disk
-    slot = 3;
-    rig_.files.FailNth(FaultOp::Write, k.failing_write, io::AccessDenied);
-    EXPECT_EQ(Delete(slot), StoreWriteError);  // C would join too
+    Open(a + FreeRecord(60) + b + c, 4);
+    const std::string before = rig_.FileBytes();
+    const EntrySummary* summary = rig_.Slot(k.slot).Summary;
+    int slot = k.slot;
+    rig_.files.FailNth(k.op, k.nth, io::AccessDenied);
+    EXPECT_EQ(Delete(slot), StoreWriteError);
     rig_.files.ClearAll();
-    EXPECT_FALSE(session().CatalogOpen);
-    EXPECT_EQ(rig_.RecordCount(), 0);
-    EXPECT_EQ(rig_.FileBytes(), k.expected);
-    // The file loads as it stands, and D is still there to read and keep.
-    ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
-    const int last = rig_.RecordCount();
-    ASSERT_EQ(rig_.Slot(last).Summary->Title, "D");
-    ASSERT_EQ(Add(SizedEntry(200, "After")), last + 1);
-    EntryRecord back;
-    ASSERT_EQ(ReadEntry(session(), rig_.ui, last, back), StoreOk);
-    EXPECT_EQ(back.Field(TitleField), "D");
+    EXPECT_EQ(slot, k.slot);
+    EXPECT_TRUE(session().CatalogOpen);
+    EXPECT_EQ(rig_.RecordCount(), 4);
+    EXPECT_EQ(rig_.EntryCount(), 3);
+    EXPECT_EQ(rig_.Slot(k.slot).Summary, summary);
+    EXPECT_EQ(rig_.Slot(2).RecordLength, 60);
+    EXPECT_EQ(rig_.FileBytes(), before);
+    ASSERT_EQ(Delete(slot), StoreOk);
+    ASSERT_EQ(LoadCatalog(session(), rig_.events), StoreOk);
+    EXPECT_EQ(rig_.EntryCount(), 2);
   }
-}
-
-// Bytes after the last record (here from an append that failed half-way) are no record:
-// the count written after a failed delete covers the records alone, so the file loads.
-TEST_F(EntryStorageTest, FailedDeleteAfterAPartlyWrittenAppend) {
-  const std::string a = EntryBytes(SizedEntry(40, "A"));
-  const std::string c = EntryBytes(SizedEntry(40, "C"));
-  const std::string d = EntryBytes(SizedEntry(40, "D"));
-  Open(a + FreeRecord(60) + EntryBytes(SizedEntry(40, "B")) + c + d, 5);
-  rig_.files.FailNth(FaultOp::Write, 1, io::DiskFull);
-  rig_.files.SetPartialWrite(2);
-  ASSERT_EQ(Add(SizedEntry(100, "Half")), StoreWriteError);
-  rig_.files.ClearAll();
-  int slot = 3;
-  ASSERT_EQ(Delete(slot), StoreOk);  // B joins the free record; count 5 still on disk
-  slot = 3;
-  rig_.files.FailNth(FaultOp::Write, 1, io::AccessDenied);
-  EXPECT_EQ(Delete(slot), StoreWriteError);
-  rig_.files.ClearAll();
-  EXPECT_FALSE(session().CatalogOpen);
-  const std::string file = rig_.FileBytes();
-  EXPECT_EQ(file.substr(0, file.size() - 2), CatalogBytes(4, a + FreeRecord(100) + c + d));
-  ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
-  EXPECT_EQ(rig_.RecordCount(), 4);
-  EXPECT_EQ(rig_.Slot(4).Summary->Title, "D");
-}
-
-TEST_F(EntryStorageTest, FailedCutOfTheLastRecord) {
-  Open(EntryBytes(SizedEntry(40, "A")) + EntryBytes(SizedEntry(40, "B")), 2);
-  rig_.files.FailNth(FaultOp::Truncate, 1, io::WriteFault);
-  int slot = 2;
-  EXPECT_EQ(Delete(slot), StoreWriteError);
-  EXPECT_EQ(rig_.RecordCount(), 1);
-  // The next append writes over what was left.
-  ASSERT_EQ(Add(SizedEntry(30, "C")), 2);
-  EXPECT_EQ(rig_.FileBytes().substr(118, 2), CountBytes(2));
-  ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
-  EXPECT_EQ(rig_.Slot(2).Summary->Title, "C");
 }
 
 TEST_F(EntryStorageTest, ReadEntryFailures) {
   Open(EntryBytes(SizedEntry(40, "A")) + FreeRecord(30), 2);
   EntryRecord back;
-  EXPECT_EQ(ReadEntry(session(), rig_.ui, 2, back), StoreReadError);  // free
-  EXPECT_EQ(ReadEntry(session(), rig_.ui, 3, back), StoreReadError);
-  EXPECT_EQ(ReadEntry(session(), rig_.ui, 0, back), StoreReadError);
+  EXPECT_EQ(ReadEntry(session(), rig_.events, 2, back), StoreReadError);  // free
+  EXPECT_EQ(ReadEntry(session(), rig_.events, 3, back), StoreReadError);
+  EXPECT_EQ(ReadEntry(session(), rig_.events, 0, back), StoreReadError);
   rig_.files.FailNth(FaultOp::Read, 1, io::ReadFault);
-  rig_.terminal.PressKey(keys::Esc);
-  EXPECT_EQ(ReadEntry(session(), rig_.ui, 1, back), StoreReadError);
-  ASSERT_EQ(ReadEntry(session(), rig_.ui, 1, back), StoreOk);
+  rig_.events.retry_answers = {false};
+  EXPECT_EQ(ReadEntry(session(), rig_.events, 1, back), StoreReadError);
+  EXPECT_EQ(rig_.events.retry_results, std::vector<IoResult>{io::ReadFault});
+  ASSERT_EQ(ReadEntry(session(), rig_.events, 1, back), StoreOk);
   EXPECT_EQ(back.Field(TitleField), "A");
-}
-
-TEST_F(EntryStorageTest, StoreErrorMessages) {
-  struct Case {
-    StoreResult result;
-    const char* line1;
-    const char* line2;
-  };
-  const Case cases[] = {
-      {StoreCatalogFull, "You have reached the maximum number of allowable entries for this",
-       "catalog file.  Try deleting some entries or start a new catalog."},
-      {StoreDiskFull, "There is not enough free disk space to create another entry.    ",
-       "Remove any unnecessary files from the data disk, and try again."},
-      {StoreNoMemory, "There is not enough computer memory available", "to create another entry."},
-      {StoreWriteError, "A disk error occurred while writing to the catalog file.",
-       "The new entry could not be written to disk.             "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.result);
-    rig_.terminal.PressKey(keys::Space);
-    const int beeps = rig_.terminal.BeepCount();
-    ShowStoreError(rig_.ui, c.result);
-    EXPECT_EQ(rig_.terminal.BeepCount(), beeps + 1);
-    // Centred as given, so trailing blanks shift a line to the left.
-    EXPECT_EQ(Centred(12, c.line1), c.line1);
-    EXPECT_EQ(Centred(13, c.line2), c.line2);
-    EXPECT_EQ(rig_.terminal.CellAt(12, 40).attr, 0x4F);
-  }
-}
-
-TEST_F(EntryStorageTest, CheckEntryMemory) {
-  EXPECT_TRUE(CheckEntryMemory(session(), rig_.ui));  // no measure on this host
-  std::size_t free_block = 3198;
-  session().largest_free_block = [&] { return free_block; };
-  EXPECT_TRUE(CheckEntryMemory(session(), rig_.ui));
-  EXPECT_EQ(rig_.terminal.KeysRead(), 0u);
-  free_block = 3197;
-  rig_.terminal.PressKey(keys::Space);
-  EXPECT_FALSE(CheckEntryMemory(session(), rig_.ui));
-  EXPECT_EQ(Centred(12, "There is not enough computer memory available"),
-            "There is not enough computer memory available");
-  EXPECT_EQ(Centred(13, "to create another catalog entry.             "),
-            "to create another catalog entry.             ");
-  EXPECT_EQ(rig_.terminal.BeepCount(), 1);
 }
 
 }  // namespace

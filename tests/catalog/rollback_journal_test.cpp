@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "catalog/catalog_change.h"
-#include "platform/crash_file_system.h"
-#include "platform/fault_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/scratch_dir.h"
+#include "support/crash_file_system.h"
+#include "support/fault_file_system.h"
 
 namespace qlz {
 namespace {

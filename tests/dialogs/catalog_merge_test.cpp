@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "catalog/command_rig.h"
+#include "dialogs/command_rig.h"
+#include "dialogs/merge_command.h"
 
 namespace qlz::testing {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(MergeTest, EntriesAreAddedAndCounted) {
   EXPECT_EQ(UsesOf("GAMMA"), 1);
   EXPECT_EQ(UsesOf("OLD"), 1);
   // The merged entries are in the open catalog's file: it loads again with four.
-  ClearCatalog(*rig.session, rig.ui);
+  ClearCatalog(*rig.session, rig.events);
   ASSERT_EQ(rig.Open("OPEN.QLX"), StoreOk);
   EXPECT_EQ(rig.session->index.EntryCount, 4);
 }
@@ -167,9 +168,12 @@ TEST_F(MergeTest, CancelKeepsWhatWasMerged) {
   EXPECT_EQ(rig.session->index.EntryCount, 2);
 }
 
-TEST_F(MergeTest, OpenCatalogIsRecognisedUnderAnyDirectorySpelling) {
+// The same device and inode: under any directory spelling, through a symbolic link, and
+// through a hard link.
+TEST_F(MergeTest, OpenCatalogIsRecognisedUnderAnyName) {
   std::filesystem::create_directory_symlink(rig.dir.Dir(), rig.dir.File("link"));
   std::filesystem::create_symlink(rig.dir.File("OPEN.QLX"), rig.dir.File("ALIAS.QLX"));
+  std::filesystem::create_hard_link(rig.dir.File("OPEN.QLX"), rig.dir.File("other/HARD.QLX"));
   rig.WriteCatalog("other/OPEN.QLX", 0, "");
   rig.WriteCatalog("NEXT.QLX", 0, "");
   const struct {
@@ -181,6 +185,7 @@ TEST_F(MergeTest, OpenCatalogIsRecognisedUnderAnyDirectorySpelling) {
       {rig.dir.File("link/"), "OPEN", true},
       {rig.dir.File("other/../"), "OPEN", true},
       {rig.dir.Dir(), "ALIAS", true},
+      {rig.dir.File("other/"), "HARD", true},
       {rig.dir.File("other/"), "OPEN", false},
       {rig.dir.Dir(), "NEXT", false},
       {rig.dir.File("gone/"), "GONE", false},

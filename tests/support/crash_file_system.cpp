@@ -1,4 +1,4 @@
-#include "platform/crash_file_system.h"
+#include "support/crash_file_system.h"
 
 #include <algorithm>
 #include <set>
