@@ -1,9 +1,12 @@
 #include "catalog/catalog_index.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "catalog/catalog_merge.h"
 #include "catalog/entry_storage.h"
 #include "platform/program_exit.h"
 #include "store_rig.h"
@@ -348,6 +351,39 @@ TEST_F(CatalogIndexTest, EndingTheProgramLeavesTheCatalogCompleteAndUnlocked) {
   change();
   ClearCatalog(session(), rig_.events);
   closed();
+}
+
+// While a catalog is open here, a second program (a process started by the test) can
+// neither load it nor merge it into its own catalog, and writes nothing to it.
+TEST_F(CatalogIndexTest, ASecondProgramCannotLoadOrMergeAnOpenCatalog) {
+  rig_.WriteFile(CatalogBytes(2, EntryBytes(SizedEntry(40, "A")) + FreeRecord(50)));
+  ASSERT_EQ(Load(), StoreOk);
+  const std::string before = rig_.FileBytes();
+  rig_.dir.Write("OTHER.QLX", CatalogBytes(0, ""));
+  const auto second_program = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      PosixFileSystem files;
+      testing::ScriptedStoreEvents events;
+      CatalogSession second(files);
+      second.path = session().path;
+      int code = LoadCatalog(second, events) == StoreInUse ? 0 : 1;
+      second.path.Name = "OTHER";
+      if (LoadCatalog(second, events) != StoreOk) code |= 2;
+      const MergeOutcome merge = MergeCatalogFile(second, events, session().path);
+      if (merge.stop != MergeStop::InUse || merge.merged != 0) code |= 4;
+      if (merge.stop == MergeStop::Done) code |= 8;
+      ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(second_program(), 0);
+  EXPECT_EQ(rig_.FileBytes(), before);
+  // Closed here, the catalog is free for the other program: it loads and merges it.
+  ClearCatalog(session(), rig_.events);
+  EXPECT_EQ(second_program(), 1 | 4 | 8);
 }
 
 }  // namespace

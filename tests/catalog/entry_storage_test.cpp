@@ -390,6 +390,54 @@ TEST_F(EntryStorageTest, AFailedDeleteChangesNothing) {
   }
 }
 
+// The old record deleted and the new one added as one change: either both happen or
+// neither does.
+TEST_F(EntryStorageTest, ReplaceIsOneChange) {
+  const std::string a = EntryBytes(SizedEntry(40, "A"));
+  const std::string b = EntryBytes(SizedEntry(40, "B"));
+  const std::string c = EntryBytes(SizedEntry(40, "C"));
+  struct Failure {
+    const char* what;
+    FaultOp op;
+    int nth;
+  };
+  const Failure failures[] = {
+      {"journal write", FaultOp::Write, 1},
+      {"the free record", FaultOp::Write, 2},
+      {"the new record", FaultOp::Write, 4},
+      {"sync", FaultOp::Sync, 2},
+  };
+  Open(a + b + c, 3);
+  const std::string before = rig_.FileBytes();
+  const EntrySummary* old = rig_.Slot(2).Summary;
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.what);
+    rig_.files.FailNth(f.op, f.nth, io::AccessDenied);
+    EXPECT_EQ(ReplaceEntry(session(), rig_.events, 2, SizedEntry(100, "B2")), StoreWriteError);
+    rig_.files.ClearAll();
+    EXPECT_EQ(rig_.FileBytes(), before);
+    EXPECT_EQ(rig_.RecordCount(), 3);
+    EXPECT_EQ(rig_.Slot(2).Summary, old);
+  }
+  // No room for the new entry's summary: the old one stays too.
+  testing::RationedSummaries none(0);
+  session().summaries = &none;
+  EXPECT_EQ(ReplaceEntry(session(), rig_.events, 2, SizedEntry(100, "B2")), StoreNoMemory);
+  session().summaries = &session().heap_summaries;
+  EXPECT_EQ(rig_.FileBytes(), before);
+  EXPECT_EQ(rig_.Slot(2).Summary, old);
+
+  // Too long for B's record: B's record is freed and the new entry appended.
+  EXPECT_EQ(ReplaceEntry(session(), rig_.events, 2, SizedEntry(100, "B2")), 4);
+  EXPECT_EQ(rig_.FileBytes(),
+            CatalogBytes(4, a + FreeRecord(40) + c + EntryBytes(SizedEntry(100, "B2"))));
+  // Shorter: it takes the first fit, the record B2 leaves behind joins nothing.
+  EXPECT_EQ(ReplaceEntry(session(), rig_.events, 4, SizedEntry(30, "B3")), 2);
+  EXPECT_EQ(rig_.FileBytes(),
+            CatalogBytes(4, a + EntryBytes(SizedEntry(30, "B3")) + FreeRecord(10) + c));
+  EXPECT_EQ(rig_.EntryCount(), 3);
+}
+
 TEST_F(EntryStorageTest, ReadEntryFailures) {
   Open(EntryBytes(SizedEntry(40, "A")) + FreeRecord(30), 2);
   EntryRecord back;
