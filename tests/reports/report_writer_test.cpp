@@ -113,7 +113,7 @@ TEST(ReportWriterTest, TitleNamesTheCatalogAndTheSearch) {
   }
   // Longer than 60 only with a name longer than the catalog path holds: cut at 60.
   EXPECT_EQ(ReportTitle(ContainsSearch, std::string(20, 't'), std::string(30, 'n')).View(),
-            "\"" + std::string(30, 'n') + "\" (Entry contains \"" + std::string(10, 't'));
+            std::string("\"").append(30, 'n').append("\" (Entry contains \"").append(10, 't'));
 }
 
 TEST(ReportWriterTest, LongestTitleKeepsPageFiguresAtColumn67) {
