@@ -96,11 +96,23 @@ class QueueJob : public PrintJob {
     // lp's own report ("request id is ...") and its complaints would land on the screen.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // This program ignores SIGPIPE, and an ignored signal stays ignored across exec: lp
+    // gets the default action back, and no blocked signals.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     char program[] = "lp";
     char quiet[] = "-s";
     char* argv[] = {program, quiet, nullptr};
     pid_t pid = -1;
-    const int error = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    const int error = posix_spawnp(&pid, program, &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[0]);
     if (error != 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -70,6 +71,25 @@ TEST(PrinterTest, QueueThatStopsReadingFailsWithoutEndingTheProgram) {
   // More than a pipe holds, so the writer meets the closed pipe.
   EXPECT_NE(Print(printer, std::string(1 << 20, 'x')), io::Ok);
   setenv("PATH", old_path.c_str(), 1);
+}
+
+TEST(PrinterTest, QueueStartsWithTheDefaultBrokenPipeAction) {
+  // The program ignores SIGPIPE; lp must not inherit that.
+  ScratchDir dir;
+  dir.Write("lp", "#!/bin/sh\ncat >/dev/null\ngrep SigIgn /proc/$$/status > '" +
+                      dir.File("ignored") + "'\n");
+  std::filesystem::permissions(dir.File("lp"), std::filesystem::perms::owner_all);
+  const std::string old_path = std::getenv("PATH");
+  setenv("PATH", (dir.Dir() + ":" + old_path).c_str(), 1);
+  void (*const old_action)(int) = std::signal(SIGPIPE, SIG_IGN);
+  QueuePrinter printer;
+  EXPECT_EQ(Print(printer, "x\r\n"), io::Ok);
+  std::signal(SIGPIPE, old_action);
+  setenv("PATH", old_path.c_str(), 1);
+  const std::string line = dir.Read("ignored");
+  ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+  const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << line;
 }
 
 TEST(PrinterTest, DeviceOptionAppendsTheBytesUnchanged) {
