@@ -6,6 +6,7 @@
 #include "catalog/catalog_merge.h"
 #include "catalog/catalog_selection.h"
 #include "catalog/catalog_session.h"
+#include "editor/entry_store.h"
 #include "platform/program_exit.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
@@ -107,8 +108,9 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   commands.create_catalog = [&] { CreateCommand(*session, ui, create_choice); };
   commands.load_catalog = [&] { LoadCommand(*session, ui); };
   commands.merge_catalog = [&] { MergeCatalog(*session, ui); };
+  commands.add_entries = [&] { AddEntriesCommand(*session, ui); };
   commands.statistics = [&] { StatisticsScreen(*session, ui, statistics_choice); };
-  // Adding entries and browsing come with a later version: the menu tells so.
+  // Browsing comes with a later version: the menu tells so.
 
   ShowInformation(ui);
   MainMenu(ui, commands);

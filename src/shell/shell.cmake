@@ -8,4 +8,5 @@ target_link_libraries(qlz_shell PUBLIC qlz_options qlz_widgets qlz_library qlz_s
 add_library(qlz_program STATIC
   program.cpp)
 target_link_libraries(qlz_program PUBLIC qlz_options qlz_shell qlz_statistics qlz_commands
+  qlz_entry_store
   qlz_store qlz_widgets qlz_library qlz_screen qlz_platform_terminal qlz_text)
