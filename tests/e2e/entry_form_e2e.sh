@@ -54,12 +54,12 @@ screen_has "Memory: [256K "
 screen_has "Hardware: [hard disk recommended "
 save_entry
 
-# 2. A category from the menu (Entertainment, then C for Card Games) and the Mono and VGA
-# toggles.
+# 2. A category from the menu opened with F2 (Entertainment, then C for Card Games) and the
+# Mono and VGA toggles.
 tmux_keys -l "Card Shark"
 tmux_keys Enter Enter Enter
 tmux_keys -l "Ace Soft"
-tmux_keys Enter Space
+tmux_keys Enter F2
 tmux_wait_for "Entertainment"
 tmux_keys Down Down Enter
 tmux_wait_for "Card Games"
@@ -78,7 +78,10 @@ save_entry
 # 3. Issue by its short form; a title typed in UTF-8 (ö is in the code page, € is not and
 # is refused); a description typed past the end of its first line wraps into the second.
 tmux_keys -l "Wörd Wizard€"
-tmux_keys Tab Tab
+# Shift-Tab from the title goes to the option bar, Tab back to the title.
+tmux_keys BTab
+tmux_wait_for "to highlight an option; press Enter to choose."
+tmux_keys Tab Tab Tab
 tmux_keys -l "QLZ #7"
 for _ in $(seq 11); do tmux_keys Tab; done
 tmux_keys -l "Checks the spelling of letters and reports against a large word list of English."
