@@ -1,6 +1,8 @@
 #include "editor/entry_store.h"
 
 #include "catalog/entry_storage.h"
+#include "dialogs/screen_store_events.h"
+#include "dialogs/store_messages.h"
 #include "editor/entry_form.h"
 #include "entries/keyword_dictionary.h"
 #include "screen/screen_library.h"
@@ -11,6 +13,7 @@ std::int16_t EditAndStoreEntry(CatalogSession& session, Ui& ui, bool is_existing
                                EntryRecord& entry, bool& changed) {
   // The edit of a stored entry comes with the atomic replace.
   if (is_existing || slot != 0) return 0;
+  ScreenStoreEvents events(ui, session.files);
   const EntryRecord before = entry;
   StoreResult result = 0;
   bool stored = false;
@@ -18,7 +21,7 @@ std::int16_t EditAndStoreEntry(CatalogSession& session, Ui& ui, bool is_existing
     result = 0;
     EditEntryForm(ui, entry, changed);
     if (!changed) break;
-    result = AddEntry(session, ui, entry);
+    result = AddEntry(session, events, entry);
     if (result > 0) {
       stored = true;
       UpdateKeywords(session.keywords, before.Field(KeywordsField), entry.Field(KeywordsField));

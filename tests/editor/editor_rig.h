@@ -12,57 +12,29 @@
 #include "catalog/catalog_session.h"
 #include "editor/form_layout.h"
 #include "platform/char_keys.h"
-#include "platform/fault_file_system.h"
-#include "platform/memory_terminal.h"
 #include "platform/posix_file_system.h"
 #include "platform/scratch_dir.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
+#include "support/fault_file_system.h"
+#include "support/recording_terminal.h"
 #include "widgets/ui.h"
 
 namespace qlz::testing {
 
 // What the terminal showed when a key was read.
 struct Shown {
-  std::vector<Cell> cells;
+  const Snapshot* shot = nullptr;
   int row = 0;
   int col = 0;
   std::string text;
 
-  const Cell& At(int r, int c) const {
-    return cells[static_cast<std::size_t>((r - 1) * kScreenCols + c - 1)];
-  }
+  const Cell& At(int r, int c) const { return shot->At(r, c); }
   std::string Row(int r, int c, int length) const {
     std::string s;
     for (int i = c; i < c + length; ++i) s += static_cast<char>(At(r, i).ch);
     return s;
   }
-};
-
-class SnapshotTerminal : public MemoryTerminal {
- public:
-  KeyCode ReadKey() override {
-    Shown s;
-    for (int r = 1; r <= kScreenRows; ++r) {
-      for (int c = 1; c <= kScreenCols; ++c) s.cells.push_back(CellAt(r, c));
-    }
-    s.row = CursorRow();
-    s.col = CursorCol();
-    s.text = ScreenText();
-    seen_.push_back(std::move(s));
-    return MemoryTerminal::ReadKey();
-  }
-  const std::vector<Shown>& Seen() const { return seen_; }
-  const Shown& Last() const { return seen_.back(); }
-  bool Showed(const std::string& text) const {
-    for (const Shown& s : seen_) {
-      if (s.text.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
- private:
-  std::vector<Shown> seen_;
 };
 
 // The form position whose field holds the cursor at (row, col), 0 if none: text fields
@@ -106,22 +78,38 @@ class EditorRig {
   }
   // The form background, as the commands show it before the form.
   void ShowForm() { library.ShowScreen(1, 1, 11); }
+  // The screens of the key reads so far, oldest first.
+  const std::vector<Shown>& Shots() {
+    const auto& snapshots = terminal.snapshots;
+    if (shots_.size() != snapshots.size()) {
+      shots_.clear();
+      for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        shots_.push_back(Shown{&snapshots[i], snapshots[i].cursor_row, snapshots[i].cursor_col,
+                               terminal.Seen()[i]});
+      }
+    }
+    return shots_;
+  }
   // The form position the cursor was in at key read i (from the end when negative).
   int PosAtRead(int i) const {
-    const auto& seen = terminal.Seen();
-    const Shown& s = seen[static_cast<std::size_t>(i < 0 ? static_cast<int>(seen.size()) + i : i)];
-    return PositionAt(s.row, s.col);
+    const auto& seen = terminal.snapshots;
+    const Snapshot& s =
+        seen[static_cast<std::size_t>(i < 0 ? static_cast<int>(seen.size()) + i : i)];
+    return PositionAt(s.cursor_row, s.cursor_col);
   }
   std::string FileBytes() const { return dir.Read("TEST.QLX"); }
 
   ScratchDir dir;
   PosixFileSystem posix;
   FaultFileSystem files{posix};
-  SnapshotTerminal terminal;
+  RecordingTerminal terminal;
   TextScreen screen{terminal};
   ScreenLibrary library{files, screen};
   Ui ui{screen, library};
   std::unique_ptr<CatalogSession> session;
+
+ private:
+  std::vector<Shown> shots_;
 };
 
 }  // namespace qlz::testing

@@ -7,6 +7,7 @@
 
 #include "catalog/catalog_index.h"
 #include "catalog/entry_storage.h"
+#include "catalog/store_events.h"
 #include "catalog/store_rig.h"
 #include "editor/entry_form.h"
 #include "editor_rig.h"
@@ -27,7 +28,8 @@ void OpenCatalog(EditorRig& rig, const std::vector<EntryRecord>& entries = {}) {
   std::string records;
   for (const EntryRecord& e : entries) records += EntryBytes(e);
   rig.dir.Write("TEST.QLX", CatalogBytes(static_cast<std::uint16_t>(entries.size()), records));
-  ASSERT_EQ(LoadCatalog(*rig.session, rig.ui), StoreOk);
+  PlainStoreEvents events;
+  ASSERT_EQ(LoadCatalog(*rig.session, events), StoreOk);
 }
 
 // The entries of the file as a fresh load reads them, in slot order.
@@ -36,11 +38,12 @@ std::vector<EntryRecord> Reload(EditorRig& rig) {
   CatalogSession session(files);
   session.path = rig.session->path;
   std::vector<EntryRecord> entries;
-  EXPECT_EQ(LoadCatalog(session, rig.ui), StoreOk);
+  PlainStoreEvents events;
+  EXPECT_EQ(LoadCatalog(session, events), StoreOk);
   for (int slot = 1; slot <= session.index.RecordCount; ++slot) {
     if (session.index.Slots[slot].Kind != kEntryRecordKind) continue;
     EntryRecord e;
-    EXPECT_EQ(ReadEntry(session, rig.ui, slot, e), StoreOk);
+    EXPECT_EQ(ReadEntry(session, events, slot, e), StoreOk);
     entries.push_back(e);
   }
   return entries;
@@ -96,7 +99,7 @@ TEST(AddEntriesCommand, StoresEachAcceptedFormAndEndsOnEsc) {
   EXPECT_EQ(UsesOf(*rig.session, "b"), 1);
   EXPECT_EQ(UsesOf(*rig.session, "c"), 1);
   // Each new form is blank: the second entry's title is not "OneTwo".
-  EXPECT_EQ(rig.terminal.Seen()[5].Row(3, 17, 4), "\xFA\xFA\xFA\xFA");
+  EXPECT_EQ(rig.Shots()[5].Row(3, 17, 4), "\xFA\xFA\xFA\xFA");
 }
 
 TEST(AddEntriesCommand, EndsAtOnceOnEnterOrF4OnTheBlankForm) {
@@ -119,7 +122,7 @@ TEST(AddEntriesCommand, TooLittleMemoryEndsBeforeAForm) {
   rig.Type("x");
   AddEntriesCommand(*rig.session, rig.ui);
   EXPECT_TRUE(rig.terminal.Showed("to create another catalog entry."));
-  ASSERT_EQ(rig.terminal.Seen().size(), 1u) << "only the message read a key";
+  ASSERT_EQ(rig.Shots().size(), 1u) << "only the message read a key";
   EXPECT_FALSE(rig.terminal.Showed("Press F1 for help.")) << "no form was run";
 }
 
@@ -139,7 +142,7 @@ TEST(AddEntriesCommand, DiskFullThenAbandon) {
   AddEntriesCommand(*rig.session, rig.ui);
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
   EXPECT_TRUE(rig.terminal.Showed(kDiskFull));
-  const auto& seen = rig.terminal.Seen();
+  const auto& seen = rig.Shots();
   EXPECT_EQ(seen[seen.size() - 2].Row(3, 17, 3), "New") << "the form came back with the change";
   EXPECT_TRUE(rig.terminal.Showed(kAbandon));
   EXPECT_EQ(rig.FileBytes(), bytes);
