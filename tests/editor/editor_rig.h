@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_index.h"
 #include "catalog/catalog_session.h"
+#include "catalog/entry_storage.h"
+#include "catalog/store_events.h"
+#include "catalog/store_rig.h"
 #include "editor/form_layout.h"
 #include "platform/char_keys.h"
 #include "platform/posix_file_system.h"
@@ -111,5 +116,55 @@ class EditorRig {
  private:
   std::vector<Shown> shots_;
 };
+
+// Writes TEST.QLX with these entries and loads it as the open catalog.
+inline void OpenCatalog(EditorRig& rig, const std::vector<EntryRecord>& entries = {}) {
+  std::string records;
+  for (const EntryRecord& e : entries) records += EntryBytes(e);
+  rig.dir.Write("TEST.QLX", CatalogBytes(static_cast<std::uint16_t>(entries.size()), records));
+  PlainStoreEvents events;
+  ASSERT_EQ(LoadCatalog(*rig.session, events), StoreOk);
+}
+
+// The entries a fresh load of the file as it stands gives, in slot order: the catalog
+// and its journal, if one is there, copied elsewhere (the open catalog stays locked) and
+// loaded there, which rolls back what the journal holds.
+inline std::vector<EntryRecord> ReloadFile(const EditorRig& rig) {
+  ScratchDir copy;
+  copy.Write("TEST.QLX", rig.dir.Read("TEST.QLX"));
+  if (std::filesystem::exists(rig.dir.File("TEST.QLX-journal"))) {
+    copy.Write("TEST.QLX-journal", rig.dir.Read("TEST.QLX-journal"));
+  }
+  PosixFileSystem files;
+  CatalogSession session(files);
+  session.path = rig.session->path;
+  session.path.Dir = copy.Dir();
+  PlainStoreEvents events;
+  std::vector<EntryRecord> entries;
+  EXPECT_EQ(LoadCatalog(session, events), StoreOk);
+  for (int slot = 1; slot <= session.index.RecordCount; ++slot) {
+    if (session.index.Slots[slot].Kind != kEntryRecordKind) continue;
+    EntryRecord e;
+    EXPECT_EQ(ReadEntry(session, events, slot, e), StoreOk);
+    entries.push_back(e);
+  }
+  CloseCatalogAtExit(session, events);
+  return entries;
+}
+
+// The use count of a keyword in the session's dictionary, 0 if absent.
+inline int UsesOf(const CatalogSession& s, std::string_view keyword) {
+  for (const KeywordNode* n = s.keywords.Head; n != nullptr; n = n->Next) {
+    if (n->Text() == keyword) return n->UseCount;
+  }
+  return 0;
+}
+
+inline EntryRecord Titled(const std::string& title, const std::string& keywords = "") {
+  EntryRecord e;
+  e.Field(TitleField) = title;
+  e.Field(KeywordsField) = keywords;
+  return e;
+}
 
 }  // namespace qlz::testing

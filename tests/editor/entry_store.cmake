@@ -1,7 +1,8 @@
 # storing tests: the add command and EditAndStoreEntry on a scratch catalog with the
 # fault-injecting file layer.
 add_executable(qlz_entry_store_tests
-  entry_store_test.cpp)
+  entry_store_test.cpp
+  entry_edit_test.cpp)
 target_include_directories(qlz_entry_store_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(qlz_entry_store_tests PRIVATE
   QLZ_TEST_LIBRARY_DIR="${CMAKE_BINARY_DIR}")

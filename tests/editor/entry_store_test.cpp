@@ -15,59 +15,20 @@
 namespace qlz {
 namespace {
 
-using testing::CatalogBytes;
 using testing::EditorRig;
-using testing::EntryBytes;
+using testing::OpenCatalog;
+using testing::ReloadFile;
+using testing::Titled;
+using testing::UsesOf;
 
 const char kDiskFull[] = "There is not enough free disk space to create another entry.";
 const char kNewNotWritten[] = "The new entry could not be written to disk.";
 const char kAbandon[] = "abandon this entry";
 
-// A catalog file TEST.QLX with these entries, loaded as the open catalog.
-void OpenCatalog(EditorRig& rig, const std::vector<EntryRecord>& entries = {}) {
-  std::string records;
-  for (const EntryRecord& e : entries) records += EntryBytes(e);
-  rig.dir.Write("TEST.QLX", CatalogBytes(static_cast<std::uint16_t>(entries.size()), records));
-  PlainStoreEvents events;
-  ASSERT_EQ(LoadCatalog(*rig.session, events), StoreOk);
-}
-
-// The entries of the file as a fresh load reads them, in slot order.
-std::vector<EntryRecord> Reload(EditorRig& rig) {
-  PosixFileSystem files;
-  CatalogSession session(files);
-  session.path = rig.session->path;
-  std::vector<EntryRecord> entries;
-  PlainStoreEvents events;
-  EXPECT_EQ(LoadCatalog(session, events), StoreOk);
-  for (int slot = 1; slot <= session.index.RecordCount; ++slot) {
-    if (session.index.Slots[slot].Kind != kEntryRecordKind) continue;
-    EntryRecord e;
-    EXPECT_EQ(ReadEntry(session, events, slot, e), StoreOk);
-    entries.push_back(e);
-  }
-  return entries;
-}
-
 std::vector<std::string> Titles(const std::vector<EntryRecord>& entries) {
   std::vector<std::string> titles;
   for (const EntryRecord& e : entries) titles.push_back(e.Field(TitleField).Str());
   return titles;
-}
-
-// The use count of a keyword in the session's dictionary, 0 if absent.
-int UsesOf(const CatalogSession& s, std::string_view keyword) {
-  for (const KeywordNode* n = s.keywords.Head; n != nullptr; n = n->Next) {
-    if (n->Text() == keyword) return n->UseCount;
-  }
-  return 0;
-}
-
-EntryRecord Titled(const std::string& title, const std::string& keywords = "") {
-  EntryRecord e;
-  e.Field(TitleField) = title;
-  e.Field(KeywordsField) = keywords;
-  return e;
 }
 
 // Three entries one after another, then Esc on the fourth, blank form.
@@ -90,7 +51,7 @@ TEST(AddEntriesCommand, StoresEachAcceptedFormAndEndsOnEsc) {
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
   EXPECT_FALSE(rig.terminal.Showed(kAbandon));
   EXPECT_EQ(rig.session->index.EntryCount, 3);
-  const std::vector<EntryRecord> stored = Reload(rig);
+  const std::vector<EntryRecord> stored = ReloadFile(rig);
   EXPECT_EQ(Titles(stored), (std::vector<std::string>{"One", "Two", "Three"}));
   ASSERT_EQ(stored.size(), 3u);
   EXPECT_EQ(stored[1].Field(KeywordsField),
@@ -168,7 +129,7 @@ TEST(AddEntriesCommand, FailedWriteThenSecondF4Stores) {
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
   EXPECT_TRUE(rig.terminal.Showed(kNewNotWritten));
   EXPECT_EQ(rig.files.Failures(FaultOp::Write), 1);
-  EXPECT_EQ(Titles(Reload(rig)), (std::vector<std::string>{"Old", "New"}));
+  EXPECT_EQ(Titles(ReloadFile(rig)), (std::vector<std::string>{"Old", "New"}));
   EXPECT_EQ(UsesOf(*rig.session, "k"), 2);
   EXPECT_EQ(UsesOf(*rig.session, "n"), 1);
 }
@@ -187,6 +148,69 @@ TEST(EditAndStoreEntry, NewEntryGivesItsSlot) {
   EXPECT_TRUE(changed);
   EXPECT_EQ(entry.Field(TitleField), "Second");
 }
+
+// A fault at each write and each sync of storing a new entry, with a catalog of entries
+// around it. Then either a second F4 (the entry is stored once) or Esc (nothing changed).
+// Reloading the file shows every old entry and the new one at most once.
+class AddFaults : public ::testing::TestWithParam<FaultOp> {};
+
+TEST_P(AddFaults, EveryFailedStepLeavesTheCatalogWhole) {
+  const FaultOp op = GetParam();
+  const std::vector<EntryRecord> old = {Titled("Alpha", "a"), Titled("Beta", "b"),
+                                        Titled("Gamma", "a")};
+  auto script = [](EditorRig& rig) {
+    rig.Type("New");
+    rig.Tabs(5);
+    rig.Type("n");
+    rig.Keys({keys::F4});
+    rig.Type("y");
+  };
+  // The number of calls of op one add makes.
+  int steps = 0;
+  {
+    EditorRig rig;
+    OpenCatalog(rig, old);
+    script(rig);
+    rig.Keys({keys::Esc});
+    const int before = rig.files.Calls(op);
+    AddEntriesCommand(*rig.session, rig.ui);
+    steps = rig.files.Calls(op) - before;
+  }
+  ASSERT_GT(steps, 0);
+  for (const bool retry : {true, false}) {
+    for (int n = 1; n <= steps; ++n) {
+      SCOPED_TRACE((retry ? "second F4, failing call " : "abandoned, failing call ") +
+                   std::to_string(n));
+      EditorRig rig;
+      OpenCatalog(rig, old);
+      rig.files.FailNth(op, n, io::DiskFull);
+      script(rig);
+      rig.Type("x");  // closes the message
+      if (retry) {
+        rig.Keys({keys::F4});
+        rig.Type("y");
+        rig.Keys({keys::Esc});
+      } else {
+        rig.Keys({keys::Esc});
+        rig.Type("y");
+      }
+      AddEntriesCommand(*rig.session, rig.ui);
+      EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+      ASSERT_EQ(rig.files.Failures(op), 1);
+      std::vector<std::string> expected = {"Alpha", "Beta", "Gamma"};
+      if (retry) expected.push_back("New");
+      EXPECT_EQ(Titles(ReloadFile(rig)), expected);
+      EXPECT_EQ(rig.session->index.EntryCount, expected.size());
+      EXPECT_EQ(UsesOf(*rig.session, "a"), 2);
+      EXPECT_EQ(UsesOf(*rig.session, "n"), retry ? 1 : 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, AddFaults, ::testing::Values(FaultOp::Write, FaultOp::Sync),
+                         [](const ::testing::TestParamInfo<FaultOp>& op) {
+                           return std::string(op.param == FaultOp::Write ? "Write" : "Sync");
+                         });
 
 }  // namespace
 }  // namespace qlz
