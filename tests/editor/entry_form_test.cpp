@@ -107,7 +107,9 @@ TEST(EntryForm, HintsAndMarkersFollowThePosition) {
   RunForm(rig, entry);
 
   const ColorScheme& c = rig.ui.colors;
-  const std::uint8_t marker = testing::kTestMarkerAttr;
+  // The shipped colours: the current field's brackets differ from all the others.
+  const std::uint8_t marker = testing::MarkerAttrOf(c);
+  ASSERT_NE(marker, c.Colors[9]);
   const auto& seen = rig.Shots();
   ASSERT_EQ(seen.size(), 19u);
   for (int pos = 1; pos <= 19; ++pos) {
@@ -211,6 +213,31 @@ TEST(EntryForm, DrawsEveryFieldAtItsCell) {
         << t.row << "," << t.col;
     EXPECT_EQ(rig.screen.CellAt(t.row, t.col - 1).ch, '[');
     EXPECT_EQ(rig.screen.CellAt(t.row, t.col + 1).ch, ']');
+  }
+}
+
+// DOS, Memory and Hardware are 32 cells wide but may hold 60 characters (a file written
+// elsewhere): a longer text is shown cut at the field, leaving the bracket and the video
+// adapter fields beside it as they were.
+TEST(EntryForm, DrawnTextStaysInsideItsField) {
+  EditorRig rig;
+  rig.ShowForm();
+  DrawEntryForm(rig.ui, EntryRecord{});
+  auto right_of_fields = [&] {
+    std::vector<Cell> cells;
+    for (int row = 12; row <= 14; ++row)
+      for (int col = 49; col <= 80; ++col) cells.push_back(rig.screen.CellAt(row, col));
+    return cells;
+  };
+  const std::vector<Cell> before = right_of_fields();
+  EntryRecord e;
+  e.Field(DosField) = std::string(33, 'd');
+  e.Field(MemoryField) = std::string(45, 'm');
+  e.Field(HardwareField) = std::string(60, 'h');
+  DrawEntryForm(rig.ui, e);
+  EXPECT_EQ(right_of_fields(), before);
+  for (const auto& [row, ch] : {std::pair{12, 'd'}, {13, 'm'}, {14, 'h'}}) {
+    for (int col = 17; col < 49; ++col) EXPECT_EQ(rig.screen.CellAt(row, col).ch, ch) << row;
   }
 }
 
