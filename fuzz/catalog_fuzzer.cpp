@@ -35,6 +35,7 @@ class EscTerminal : public Terminal {
   void Sound(int) override {}
   void NoSound() override {}
   void Delay(int) override {}
+  std::int64_t NowMs() const override { return 0; }
   bool IsMonochrome() const override { return false; }
   CursorShape InitialCursorShape() const override { return 0x0607; }
 };

@@ -41,6 +41,7 @@ class NcursesTerminal : public Terminal {
   void Sound(int hz) override;
   void NoSound() override;
   void Delay(int ms) override;
+  std::int64_t NowMs() const override;
   bool IsMonochrome() const override { return monochrome_; }
   CursorShape InitialCursorShape() const override;
 
@@ -54,6 +55,8 @@ class NcursesTerminal : public Terminal {
   // Reads what input is there, waiting at most wait_ms (-1: until something happens),
   // and turns it into keys. Acts on signals and on a lost terminal.
   void Pump(int wait_ms);
+  // Rings the terminal's bell, at most once per kBeepIntervalMs.
+  void Bell();
   void HandleSignals();
   void HandleResize();
   void DrawCell(int index);

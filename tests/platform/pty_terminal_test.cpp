@@ -279,6 +279,25 @@ TEST(PtyTerminalTest, LinuxConsoleKeys) {
                        {"\x1B[4~", keys::End}});
 }
 
+// A paste of characters the code page lacks rings the bell once, not once per character,
+// and Alt-b (Esc b) arrives as Alt-B.
+TEST(PtyTerminalTest, PastedDropsRingOnceAndAltArrives) {
+  Probe probe("xterm-256color", 25, 80);
+  ASSERT_TRUE(probe.started());
+  ASSERT_EQ(probe.NextReport(), "R");
+  ASSERT_TRUE(probe.WaitForOutput("PROBE"));
+  const std::size_t mark = probe.output().size();
+  std::string paste;
+  for (int i = 0; i < 300; ++i) paste += "\xE2\x82\xAC";
+  probe.Send(paste + "\x1B" + "b" + "c");
+  EXPECT_EQ(probe.NextReport(), Hex(0x3000));
+  EXPECT_EQ(probe.NextReport(), Hex(0x2E63));
+  probe.Send("\x11");
+  EXPECT_EQ(probe.Finish(), 0);
+  const std::string after = probe.output().substr(mark);
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 1);
+}
+
 TEST(PtyTerminalTest, GlyphsAreUnicodeNeverTheLineDrawingSet) {
   Probe probe("xterm-256color", 30, 100);
   ASSERT_TRUE(probe.started());
