@@ -116,6 +116,14 @@ TEST(KeyDecoderTest, Xterm) {
                           {"\x1BOq", keys::PadEnd},
                           {"\x1BOr", keys::PadDown},
                           {"\x1BOk", 0x4E2B},
+                          {"\x1BOy", 0x4939},
+                          {"\x1BOs", 0x5133},
+                          {"\x1BOp", 0x5230},
+                          {"\x1BOn", 0x532E},
+                          {"\x1BOj", 0x372A},
+                          {"\x1BOm", 0x4A2D},
+                          // the other-keys form with an upper-case letter: Ctrl and the letter
+                          {"\x1B[27;5;90~", 0x2C1A},
                       });
 }
 
@@ -132,6 +140,7 @@ TEST(KeyDecoderTest, TmuxAndScreen) {
                          {"\x1B[1;5~", keys::CtrlHome},
                          {"\x1B[4;5~", keys::CtrlEnd},
                          {"\x1B[97;5u", 0x1E01},
+                         {"\x1B[65;5u", 0x1E01},
                          {"\x1B[9;2u", keys::ShiftTab},
                      });
 }
@@ -304,6 +313,20 @@ TEST(KeyDecoderTest, AddedSequencesWin) {
   EXPECT_EQ(decoder.Next(10).kind, DecodedKey::None);
   decoder.Feed("9", 10);
   EXPECT_EQ(decoder.Next(10).key, keys::F9);
+}
+
+TEST(KeyDecoderTest, OfTwoAddedSequencesTheLongerWins) {
+  // One added sequence is the start of another; whichever was added first, the longer one
+  // decodes whole and the shorter one alone.
+  for (bool longer_first : {true, false}) {
+    SCOPED_TRACE(longer_first);
+    KeyDecoder decoder(25);
+    if (longer_first) decoder.AddSequence("\x1B[99;9", keys::F6);
+    decoder.AddSequence("\x1B[99", keys::F5);
+    if (!longer_first) decoder.AddSequence("\x1B[99;9", keys::F6);
+    EXPECT_EQ(DecodeAll("\x1B[99;9\x1B[99x", decoder),
+              (std::vector<KeyCode>{keys::F6, keys::F5, 0x2D78}));
+  }
 }
 
 // Random byte streams, heavy in the bytes sequences are made of: decoding always ends,
