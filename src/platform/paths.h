@@ -2,7 +2,6 @@
 // directory ends with '/'. Names are case-sensitive, so nothing here changes letter case.
 #pragma once
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -17,11 +16,6 @@ constexpr int kDirCapacity = 79;
 constexpr int kSplitDirMax = 67;
 constexpr int kNameCapacity = 8;
 constexpr int kExtCapacity = 4;
-
-// The bytes a ShortString needs to hold host text of `chars` characters (at most 255).
-constexpr int HostCapacity(int chars) {
-  return std::min(ShortString::kMaxCapacity, chars * static_cast<int>(kMaxBytesPerChar));
-}
 
 // Makes path absolute. A leading "~/" (or a lone "~") stands for home; any other relative
 // path is taken against current_dir. "." components are dropped, ".." removes the

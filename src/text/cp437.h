@@ -27,6 +27,12 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // Limits on host text count the characters the screen shows for it, one per character as
 // Utf8ToCp437 converts, not its bytes. A character takes at most this many bytes.
 constexpr std::size_t kMaxBytesPerChar = 4;
+// The bytes a ShortString needs to hold host text of `chars` characters (at most 255).
+constexpr int HostCapacity(int chars) {
+  return chars * static_cast<int>(kMaxBytesPerChar) < 255
+             ? chars * static_cast<int>(kMaxBytesPerChar)
+             : 255;
+}
 // The number of screen characters of host text.
 std::size_t HostTextLength(std::string_view host);
 // The longest start of host text of at most max_chars characters and max_bytes bytes; it
