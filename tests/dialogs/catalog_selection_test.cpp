@@ -1,11 +1,11 @@
-#include "catalog/catalog_selection.h"
+#include "dialogs/catalog_selection.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "catalog/command_rig.h"
+#include "dialogs/command_rig.h"
 
 namespace qlz::testing {
 namespace {
@@ -92,13 +92,13 @@ TEST_F(SelectionTest, CreateCutsNamesByCharacters) {
       {std::string(9, '\x90'), e9.substr(0, 16)},
   };
   for (const auto& c : cases) {
-    ClearCatalog(*rig.session, rig.ui);
+    ClearCatalog(*rig.session, rig.events);
     ASSERT_TRUE(Attempt(rig.dir.Dir() + c.typed)) << c.file;
     EXPECT_EQ(rig.session->path.Name.View(), c.file);
     EXPECT_EQ(rig.dir.Read(c.file + ".QLX"), NewCatalog("")) << c.file;
   }
   // A directory of 67 characters is not too long, though its bytes are more.
-  ClearCatalog(*rig.session, rig.ui);
+  ClearCatalog(*rig.session, rig.events);
   const int room = 67 - static_cast<int>(rig.dir.Dir().size()) - 1;
   ASSERT_GT(room, 0);
   std::string host_dir, typed_dir;
