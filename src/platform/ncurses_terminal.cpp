@@ -394,6 +394,13 @@ void NcursesTerminal::Bell() {
   beep();
 }
 
+std::string NcursesTerminal::HostText(std::string_view cp437) const {
+  std::string out;
+  for (char ch : cp437)
+    AppendUtf8(out, static_cast<char32_t>(impl_->glyphs[static_cast<std::uint8_t>(ch)]));
+  return out;
+}
+
 std::int64_t NcursesTerminal::NowMs() const {
   return MonotonicMs();
 }

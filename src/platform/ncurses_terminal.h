@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/cell.h"
 #include "platform/key_decoder.h"
@@ -47,6 +48,11 @@ class NcursesTerminal : public Terminal {
 
   // Redraws every cell from the last presented grid (after a resize, or to measure).
   void RedrawAll();
+
+  // Screen text as this terminal shows it, for printing to the normal screen after the
+  // full-screen part: each character's glyph, or the ASCII stand-in the screen used for it
+  // (outside a UTF-8 locale every character has one).
+  std::string HostText(std::string_view cp437) const;
 
  private:
   struct Impl;

@@ -308,6 +308,7 @@ TEST(PtyTerminalTest, GlyphsAreUnicodeNeverTheLineDrawingSet) {
   EXPECT_TRUE(probe.WaitForOutput("\x1B[>4;1m"))
       << ::testing::PrintToString(probe.output().substr(0, 300));
   probe.Send("\x11");
+  EXPECT_EQ(probe.NextReport(), "T \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\xC3\xA9");
   EXPECT_EQ(probe.Finish(), 0);
   EXPECT_EQ(probe.output().find("\x1B(0"), std::string::npos);
   EXPECT_EQ(probe.output().find('\x0E'), std::string::npos);
@@ -320,6 +321,8 @@ TEST(PtyTerminalTest, AsciiStandInsOutsideUtf8) {
   EXPECT_TRUE(probe.WaitForOutput("PROBE eL#"));
   EXPECT_TRUE(probe.WaitForOutput("+-"));  // the double frame; runs may be sent as repeats
   probe.Send("\x11");
+  // Text printed after the full screen (the exit screen) takes the same stand-ins.
+  EXPECT_EQ(probe.NextReport(), "T +-+e");
   EXPECT_EQ(probe.Finish(), 0);
   for (char ch : probe.output()) EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
 }
