@@ -267,10 +267,11 @@ TEST_F(EntryStorageTest, DeleteJoinsUpTo32767Bytes) {
     int slot = c.free_before ? 3 : 2;
     ASSERT_EQ(Delete(slot), StoreOk);
     EXPECT_EQ(slot, c.slot_after);
-    EXPECT_EQ(rig_.RecordCount(), c.joined ? 3 : 4);
+    const std::uint16_t records = c.joined ? 3 : 4;
+    EXPECT_EQ(rig_.RecordCount(), records);
     std::string middle = c.free_before ? free + freed : freed + free;
     if (c.joined) middle = FreeRecord(c.free_length + 100);
-    EXPECT_EQ(rig_.FileBytes(), CatalogBytes(4, a + middle + z));
+    EXPECT_EQ(rig_.FileBytes(), CatalogBytes(records, a + middle + z));
   }
 }
 
