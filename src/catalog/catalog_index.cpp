@@ -285,9 +285,8 @@ StoreResult CommitCatalog(CatalogSession& s, StoreEvents& events) {
 }
 
 void ClearCatalog(CatalogSession& s, StoreEvents& events) {
-  if (s.CatalogOpen) {
-    if (s.HeaderDirty) CommitCatalog(s, events);
-  }
+  // A change still open (the program ending in the middle of it) is rolled back instead.
+  if (s.CatalogOpen && s.HeaderDirty && !InChange(s)) CommitCatalog(s, events);
   CloseCatalogFile(s, events);
   const int n = s.index.RecordCount;
   if (n > 50) {
@@ -302,7 +301,8 @@ void ClearCatalog(CatalogSession& s, StoreEvents& events) {
 
 void CloseCatalogAtExit(CatalogSession& s, StoreEvents& events) {
   if (!s.CatalogOpen) return;
-  if (s.HeaderDirty) CommitCatalog(s, events);
+  // A change still open (a signal in the middle of it) is rolled back instead.
+  if (s.HeaderDirty && !InChange(s)) CommitCatalog(s, events);
   CloseCatalogFile(s, events);
   s.CatalogOpen = false;
 }
