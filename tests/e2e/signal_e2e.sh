@@ -88,8 +88,9 @@ free = lambda n: struct.pack("<HB", n - 3, 2) + b"\0" * (n - 3)
 open(sys.argv[1], "wb").write(h + b"\0" * (118 - len(h)) + struct.pack("<H", 2) + free(300) + free(400))
 PY
   before=$(sha256sum <"$work/JOIN.QLX")
-  tmux_start "$work" strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=1+ \
-    "$program"
+  # The leak checker of a sanitizer build cannot run under strace.
+  tmux_start "$work" env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=1+ "$program"
   tmux_wait_for "About QLZ INDEXER"
   tmux_keys x
   tmux_wait_for "Leave program"
@@ -100,7 +101,7 @@ PY
   tmux_keys Enter
   tmux_wait_for "Press Enter to retry disk or press ESC to abort disk write."
   pid=$(program_pid)
-  # The pane runs strace; the program is its child.
+  # The pane runs env, which became strace; the program is its child.
   for stat in /proc/[0-9]*/stat; do
     read -r rest <"$stat" 2>/dev/null || continue
     rest=${rest##*) }
