@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "screen/cell.h"
@@ -105,6 +106,16 @@ class Probe {
   void Signal(int sig) { kill(pid_, sig); }
   // Waits until the probe has read everything sent to it; false on time-out.
   bool WaitInputRead(int timeout_ms = 3000) {
+    // The pseudo-terminal hands written bytes to the reading side a little later: wait
+    // (briefly) until they have arrived there, or have been read already, before asking
+    // whether they are still unread.
+    const auto arrived = Clock::now() + std::chrono::milliseconds(200);
+    for (;;) {
+      int waiting = 0;
+      if (ioctl(slave_, FIONREAD, &waiting) != 0) return false;
+      if (waiting > 0 || Clock::now() >= arrived) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       int waiting = 0;
