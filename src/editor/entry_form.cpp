@@ -133,7 +133,10 @@ struct FormRun {
     ShortString& line = entry.Field(n);
     ShortString& next = entry.Field(n + 1);
     const ShortString before = line;
-    WrapTail(line, next, kWrapTail);
+    // A blank typed into the last cell ends the line between two words, as any other
+    // separator there does; the editor has already dropped it with the trailing blanks,
+    // and carrying the last word over now would join it to the next word typed.
+    if (line.Length() == f.Width) WrapTail(line, next, kWrapTail);
     // Overtyping the last character with itself also ends the line; the words that moved
     // still change the entry.
     if (!(line == before)) changed = true;

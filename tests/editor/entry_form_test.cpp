@@ -465,6 +465,24 @@ TEST(EntryForm, DescriptionWrapsIntoEmptyLine) {
   EXPECT_EQ(s.Row(16, 17, 60), Pad(std::string(54, 'a') + " ", 60));
 }
 
+// A blank as the 60th character ends the line at a word boundary, as a full stop there
+// does: no word moves, typing goes on in the next line, and the words stay apart.
+TEST(EntryForm, SeparatorInTheLastCellCarriesNothingOver) {
+  for (const char* last : {" ", "."}) {
+    SCOPED_TRACE(std::string("last character '") + last + "'");
+    EditorRig rig;
+    const std::string words = std::string(54, 'a') + " word";
+    rig.Tabs(13);
+    rig.Type(words + last + "next");
+    rig.Keys({keys::F4});
+    rig.Type("y");
+    EntryRecord entry = Titled("T");
+    EXPECT_TRUE(RunForm(rig, entry));
+    EXPECT_EQ(entry.Field(Description1Field), words + (std::string(last) == " " ? "" : last));
+    EXPECT_EQ(entry.Field(Description2Field), "next");
+  }
+}
+
 TEST(EntryForm, DescriptionDoesNotWrapIntoFilledLine) {
   for (const int pos : {14, 17}) {
     SCOPED_TRACE("position " + std::to_string(pos));
