@@ -9,6 +9,8 @@
 #include "platform/program_exit.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
+#include "search/search_commands.h"
+#include "search/search_state.h"
 #include "shell/main_menu.h"
 #include "shell/statistics_screen.h"
 #include "widgets/edit_line.h"
@@ -72,6 +74,8 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   Ui ui(screen, library);
   // The catalog starts closed, with an empty index, keyword dictionary and path.
   auto session = std::make_unique<CatalogSession>(setup.files);
+  // What the last search found, with the remembered choices of its menus and bars.
+  auto search = std::make_unique<SearchState>();
 
   // The library is opened before the terminal starts, so that a missing library leaves
   // the terminal untouched: only the message appears.
@@ -108,7 +112,14 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   commands.load_catalog = [&] { LoadCommand(*session, ui); };
   commands.merge_catalog = [&] { MergeCatalog(*session, ui); };
   commands.statistics = [&] { StatisticsScreen(*session, ui, statistics_choice); };
-  // Adding entries and browsing come with a later version: the menu tells so.
+  commands.browse_search = [&] {
+    // Printing and reports come with a later version: their keys tell so.
+    SearchContext ctx{ui, *session, *search,
+                      SearchCommands{[&ui](const EntryRecord&) { ShowNotAvailable(ui); },
+                                     [&ui] { ShowNotAvailable(ui); }}};
+    BrowseSearchMenu(ctx);
+  };
+  // Adding entries comes with a later version: the menu tells so.
 
   ShowInformation(ui);
   MainMenu(ui, commands);

@@ -1,0 +1,292 @@
+#include "search/entry_viewer.h"
+
+#include <string>
+
+#include "catalog/catalog_index.h"
+#include "catalog/entry_storage.h"
+#include "entries/keyword_dictionary.h"
+#include "screen/screen_library.h"
+#include "screen/text_screen.h"
+#include "search/entry_form_bridge.h"
+#include "search/match_browser.h"
+#include "search/match_sort.h"
+#include "text/text_ops.h"
+#include "widgets/help_viewer.h"
+#include "widgets/message_box.h"
+#include "widgets/option_bar.h"
+
+namespace qlz {
+namespace {
+
+constexpr int kFormImage = 11;
+constexpr int kViewerBarImage = 9;
+constexpr std::string_view kViewerLetters = "PNHLEPRD";
+constexpr LeaveDirections kLeaveUp{1, 0, 0, 0};
+constexpr KeyCode kOptionKeys[8] = {keys::PgUp, keys::PgDn, keys::F1, keys::F2,
+                                    keys::F4,   keys::F5,   keys::F6, keys::F8};
+
+// Takes the reference at Current out of the match list after its entry left the catalog.
+void DropCurrent(SearchState& search, ScrollingList& list) {
+  RemoveMatchAt(search, list.Current);
+  if (list.Current > search.MatchCount) list.Current = search.MatchCount;
+  list.Redraw = true;
+  list.Count = search.MatchCount;
+}
+
+// The store closed the catalog after a failure it could not undo: every summary is gone.
+bool CatalogLost(SearchContext& ctx, ScrollingList& list) {
+  if (ctx.session.CatalogOpen) return false;
+  ForgetMatches(ctx.search);
+  list.Count = 0;
+  list.Current = 0;
+  list.Redraw = true;
+  return true;
+}
+
+void PaintOccurrences(Ui& ui, const TextFieldPlace& place, const EntryRecord& entry,
+                      std::string_view term) {
+  const std::string_view field = entry.Field(place.field).View();
+  const int length = static_cast<int>(term.size());
+  int p = FindTextNoCase(field, term, 1);
+  while (p != 0) {
+    ui.screen.PaintRect(place.row, place.col + p - 1, 1, length, ui.colors.Colors[7]);
+    const int next = p + length;
+    if (next > 255) break;
+    p = FindTextNoCase(field, term, static_cast<std::uint8_t>(next));
+  }
+}
+
+}  // namespace
+
+void HighlightMatches(Ui& ui, const SearchState& search, const EntryRecord& entry) {
+  const SearchTerms& terms = search.Terms;
+  switch (search.SearchMode) {
+    case TitleSearch:
+    case AuthorSearch:
+    case ContainsSearch: {
+      const int only = search.SearchMode == TitleSearch    ? 1
+                       : search.SearchMode == AuthorSearch ? 2
+                                                           : 0;
+      for (const TextFieldPlace& place : kTextFieldPlaces) {
+        if (only == 0 || place.pos == only)
+          PaintOccurrences(ui, place, entry, terms.Term(1).View());
+      }
+      break;
+    }
+    case KeywordSearch: {
+      const TextFieldPlace* keywords = nullptr;
+      for (const TextFieldPlace& place : kTextFieldPlaces) {
+        if (place.field == KeywordsField) keywords = &place;
+      }
+      for (int t = 1; t <= terms.Count; ++t) {
+        const std::string_view term = terms.Term(t).View();
+        const int p = FindKeywordInList(entry.Field(KeywordsField).View(), term);
+        if (p != 0) {
+          ui.screen.PaintRect(keywords->row, keywords->col + p - 1, 1,
+                              static_cast<int>(term.size()), ui.colors.Colors[7]);
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool LoadMatchEntry(SearchContext& ctx, const EntrySummary* summary, int& slot,
+                    EntryRecord& entry) {
+  Ui& ui = ctx.ui;
+  slot = SlotOfSummary(ctx.session.index, summary);
+  if (slot == 0) {
+    MessageBox(ui, "The catalog entry you selected could not be located.", "",
+               MessageKind::PressAnyKey, ui.colors.Colors[11]);
+    return false;
+  }
+  if (ReadEntry(ctx.session, ui, slot, entry) != StoreOk) {
+    MessageBox(ui, "The catalog entry you selected could not be loaded from disk.", "",
+               MessageKind::PressAnyKey, ui.colors.Colors[11]);
+    return false;
+  }
+  return true;
+}
+
+void ShowEntry(SearchContext& ctx, const EntryRecord& entry, bool clear) {
+  if (clear) ctx.ui.library.ShowScreen(1, 1, kFormImage);
+  DrawEntryOnForm(ctx.ui, entry);
+  if (ctx.search.SearchMode != AllEntries) HighlightMatches(ctx.ui, ctx.search, entry);
+}
+
+void EditShownEntry(SearchContext& ctx, ScrollingList& list, std::uint8_t order, int& slot,
+                    EntryRecord& entry, bool& removed) {
+  Ui& ui = ctx.ui;
+  SearchState& search = ctx.search;
+  removed = false;
+  bool changed = false;
+  const int r = EditAndStoreShownEntry(ctx, slot, entry, changed);
+  if (CatalogLost(ctx, list)) {
+    removed = true;
+    return;
+  }
+  if (r > 0) {
+    // The stored version lives in slot r now; the viewer acts on that slot from here on.
+    slot = r;
+    EntrySummary* summary = ctx.session.index.Slots[r].Summary;
+    search.MatchList[list.Current] = summary;
+    SortWithNotice(ui, search, order);
+    const int at = FindInMatchList(search, summary);
+    if (at != 0) {
+      list.Current = static_cast<std::uint16_t>(at);
+    } else {
+      list.Current = 1;
+      list.Redraw = true;
+    }
+  } else if (r == -1) {
+    DropCurrent(search, list);
+    removed = true;
+    MessageBox(ui, "An error occurred during the updating of the edited    ",
+               "entry, but the original entry had already been deleted.",
+               MessageKind::PressAnyKeyQuiet, ui.colors.Colors[11]);
+  }
+}
+
+void DeleteShownEntry(SearchContext& ctx, ScrollingList& list, int slot) {
+  Ui& ui = ctx.ui;
+  SearchState& search = ctx.search;
+  const std::uint8_t attr = ui.colors.Colors[11];
+  ui.screen.DrawFrame(23, 1, 3, 80, attr, attr, DoubleFrame);
+  if (!AskYesNoInline(ui, 24, "Are you sure you want to permanently DELETE this entry?")) return;
+  const EntrySummary* summary = search.MatchList[list.Current];
+  const ShortString keywords = summary->Keywords;
+  int at = slot;
+  const StoreResult r = DeleteEntry(ctx.session, ui, at);
+  if (r != StoreOk) {
+    MessageBox(ui, "A disk error occurred while trying to delete the selected entry.", "",
+               MessageKind::PressAnyKey, attr);
+    if (CatalogLost(ctx, list)) return;
+    // A store that undoes a failed delete keeps the entry: nothing changes then.
+    if (SlotOfSummary(ctx.session.index, summary) != 0) return;
+  }
+  DropCurrent(search, list);
+  UpdateKeywords(ctx.session.keywords, keywords.View(), "");
+}
+
+KeyCode RunViewerBar(SearchContext& ctx) {
+  Ui& ui = ctx.ui;
+  ui.library.ShowScreen(20, 1, kViewerBarImage);
+  KeyCode key = 0;
+  int& option = ctx.search.viewer_bar_option;
+  OptionBar(ui, bars::kEntryViewer, kViewerLetters, kLeaveUp, ViewerKeys, option, key,
+            ui.colors.Colors[0], ui.colors.Colors[1]);
+  if (key == keys::Enter) key = kOptionKeys[option - 1];
+  return key;
+}
+
+void ViewEntries(SearchContext& ctx, ScrollingList& list, std::uint8_t order) {
+  Ui& ui = ctx.ui;
+  SearchState& search = ctx.search;
+  const int d = list.Current - list.Top;
+  int shown = 0;
+  bool drawn = false;
+  bool done = false;
+  int slot = 0;
+  EntryRecord entry;
+  do {
+    if (!drawn) {
+      ui.library.ShowScreen(1, 1, kFormImage);
+      drawn = true;
+    }
+    if (shown != list.Current) {
+      while (list.Current > 0 &&
+             !LoadMatchEntry(ctx, search.MatchList[list.Current], slot, entry)) {
+        --list.Current;
+      }
+      shown = list.Current;
+      if (list.Current == 0) break;
+      ShowEntry(ctx, entry, false);
+    }
+    const KeyCode key = RunViewerBar(ctx);
+    switch (key) {
+      case keys::F1:
+        ShowHelpPage(ui, help::kEntryViewerPage);
+        break;
+      case keys::F4: {
+        ShowEntry(ctx, entry, true);
+        bool removed = false;
+        EditShownEntry(ctx, list, order, slot, entry, removed);
+        if (removed) shown = 0;
+        break;
+      }
+      case keys::F5:
+        ui.screen.FillRect(22, 1, 1, 80, ui.colors.Colors[2], ' ');
+        if (ctx.commands.print_entry) ctx.commands.print_entry(entry);
+        break;
+      case keys::F6:
+        if (ctx.commands.report) ctx.commands.report();
+        drawn = false;
+        shown = 0;
+        break;
+      case keys::Del:
+      case keys::F8:
+        ShowEntry(ctx, entry, true);
+        DeleteShownEntry(ctx, list, slot);
+        shown = 0;
+        break;
+      case keys::PgUp:
+        if (list.Current > 1) {
+          --list.Current;
+        } else {
+          MessageBox(ui, "This is the first entry in the search list.", "",
+                     MessageKind::PressAnyKey, ui.colors.Colors[11]);
+        }
+        break;
+      case keys::PgDn:
+        if (list.Current < list.Count) {
+          ++list.Current;
+        } else {
+          MessageBox(ui, "This is the last entry in the search list.", "", MessageKind::PressAnyKey,
+                     ui.colors.Colors[11]);
+        }
+        break;
+      case keys::F2:
+      case keys::Esc:
+      case keys::F10:
+        done = true;
+        break;
+      default:
+        break;
+    }
+    if (search.MatchCount == 0) done = true;
+  } while (!done);
+  if (list.Count > 0) SetTopAbove(list, d);
+}
+
+void EditCurrentEntry(SearchContext& ctx, ScrollingList& list, std::uint8_t order) {
+  int slot = 0;
+  EntryRecord entry;
+  if (!LoadMatchEntry(ctx, ctx.search.MatchList[list.Current], slot, entry)) return;
+  ShowEntry(ctx, entry, true);
+  const int d = list.Current - list.Top;
+  bool removed = false;
+  EditShownEntry(ctx, list, order, slot, entry, removed);
+  SetTopAbove(list, d);
+}
+
+void PrintCurrentEntry(SearchContext& ctx, ScrollingList& list) {
+  int slot = 0;
+  EntryRecord entry;
+  if (!LoadMatchEntry(ctx, ctx.search.MatchList[list.Current], slot, entry)) return;
+  ShowEntry(ctx, entry, true);
+  if (ctx.commands.print_entry) ctx.commands.print_entry(entry);
+}
+
+void DeleteCurrentEntry(SearchContext& ctx, ScrollingList& list) {
+  int slot = 0;
+  EntryRecord entry;
+  if (!LoadMatchEntry(ctx, ctx.search.MatchList[list.Current], slot, entry)) return;
+  ShowEntry(ctx, entry, true);
+  const int d = list.Current - list.Top;
+  DeleteShownEntry(ctx, list, slot);
+  SetTopAbove(list, d);
+}
+
+}  // namespace qlz
