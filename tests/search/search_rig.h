@@ -1,0 +1,121 @@
+// The browse and search dialogs on an in-memory terminal with the built screen library,
+// a catalog in a scratch directory behind a fault-injecting file layer, and a picture of
+// the screen kept at every key read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_index.h"
+#include "catalog/store_rig.h"
+#include "platform/char_keys.h"
+#include "search/search_context.h"
+#include "text/cp437.h"
+
+namespace qlz::testing {
+
+struct Shot {
+  std::array<Cell, kScreenCells> cells;
+  int cursor_row = 0;
+  int cursor_col = 0;
+
+  const Cell& At(int row, int col) const {
+    return cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)];
+  }
+  // Columns first..last of row as UTF-8.
+  std::string Text(int row, int first = 1, int last = kScreenCols) const {
+    std::string text;
+    for (int col = first; col <= last; ++col) AppendUtf8(text, Cp437ToUnicode(At(row, col).ch));
+    return text;
+  }
+  bool Shows(const std::string& utf8) const {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (Text(row).find(utf8) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+class ShotTerminal : public MemoryTerminal {
+ public:
+  KeyCode ReadKey() override {
+    Shot shot;
+    for (int row = 1; row <= kScreenRows; ++row)
+      for (int col = 1; col <= kScreenCols; ++col)
+        shot.cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)] = CellAt(row, col);
+    shot.cursor_row = CursorRow();
+    shot.cursor_col = CursorCol();
+    shots.push_back(shot);
+    return MemoryTerminal::ReadKey();
+  }
+  // True when some screen shown at a key read contained the UTF-8 text.
+  bool Showed(const std::string& utf8) const {
+    for (const Shot& s : shots) {
+      if (s.Shows(utf8)) return true;
+    }
+    return false;
+  }
+  std::vector<Shot> shots;
+};
+
+class SearchRig {
+ public:
+  SearchRig() : session(std::make_unique<CatalogSession>(files)), search(new SearchState) {
+    library.SetDataDirectory(QLZ_TEST_LIBRARY_DIR);
+    EXPECT_EQ(library.OpenScreenLibrary("VUZODUZA.TSL", [] {}), 0);
+    library.LoadColorScheme(ui.colors);
+    session->path.Dir = dir.Dir();
+    session->path.Name = "TEST";
+    session->path.Ext = ".QLX";
+  }
+
+  // Writes the entries as TEST.QLX and loads it.
+  void Load(const std::vector<EntryRecord>& entries) {
+    std::string records;
+    for (const EntryRecord& e : entries) records += EntryBytes(e);
+    dir.Write("TEST.QLX", CatalogBytes(static_cast<std::uint16_t>(entries.size()), records));
+    ASSERT_EQ(LoadCatalog(*session, ui), StoreOk);
+  }
+  // Loads the file again into a fresh session: what a later run of the program sees.
+  StoreResult Reload(std::unique_ptr<CatalogSession>& fresh) {
+    fresh = std::make_unique<CatalogSession>(posix);
+    fresh->path = session->path;
+    return LoadCatalog(*fresh, ui);
+  }
+
+  void Keys(std::initializer_list<KeyCode> keys) {
+    for (const KeyCode k : keys) terminal.PressKey(k);
+  }
+  void Type(const std::string& cp437) {
+    for (const char c : cp437) terminal.PressKey(KeyOfChar(static_cast<std::uint8_t>(c)));
+  }
+  const Shot& Last() const { return terminal.shots.back(); }
+  SearchContext Context() { return SearchContext{ui, *session, *search, commands}; }
+
+  ScratchDir dir;
+  PosixFileSystem posix;
+  FaultFileSystem files{posix};
+  ShotTerminal terminal;
+  TextScreen screen{terminal};
+  ScreenLibrary library{files, screen};
+  Ui ui{screen, library};
+  std::unique_ptr<CatalogSession> session;
+  std::unique_ptr<SearchState> search;
+  SearchCommands commands;
+};
+
+inline EntryRecord Titled(const std::string& title, const std::string& issue = "",
+                          std::uint16_t category = 0, const std::string& keywords = "") {
+  EntryRecord e;
+  e.Field(TitleField) = title;
+  e.Field(IssueField) = issue;
+  e.Category = category;
+  e.Field(KeywordsField) = keywords;
+  return e;
+}
+
+}  // namespace qlz::testing
