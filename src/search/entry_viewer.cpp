@@ -4,6 +4,8 @@
 
 #include "catalog/catalog_index.h"
 #include "catalog/entry_storage.h"
+#include "editor/entry_form.h"
+#include "editor/form_layout.h"
 #include "entries/keyword_dictionary.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
@@ -43,13 +45,13 @@ bool CatalogLost(SearchContext& ctx, ScrollingList& list) {
   return true;
 }
 
-void PaintOccurrences(Ui& ui, const TextFieldPlace& place, const EntryRecord& entry,
+void PaintOccurrences(Ui& ui, const FormField& place, const EntryRecord& entry,
                       std::string_view term) {
-  const std::string_view field = entry.Field(place.field).View();
+  const std::string_view field = entry.Field(place.FieldNumber).View();
   const int length = static_cast<int>(term.size());
   int p = FindTextNoCase(field, term, 1);
   while (p != 0) {
-    ui.screen.PaintRect(place.row, place.col + p - 1, 1, length, ui.colors.Colors[7]);
+    ui.screen.PaintRect(place.Row, place.Column + p - 1, 1, length, ui.colors.Colors[7]);
     const int next = p + length;
     if (next > 255) break;
     p = FindTextNoCase(field, term, static_cast<std::uint8_t>(next));
@@ -64,26 +66,22 @@ void HighlightMatches(Ui& ui, const SearchState& search, const EntryRecord& entr
     case TitleSearch:
     case AuthorSearch:
     case ContainsSearch: {
-      const int only = search.SearchMode == TitleSearch    ? 1
-                       : search.SearchMode == AuthorSearch ? 2
-                                                           : 0;
-      for (const TextFieldPlace& place : kTextFieldPlaces) {
-        if (only == 0 || place.pos == only)
-          PaintOccurrences(ui, place, entry, terms.Term(1).View());
+      const int first = search.SearchMode == AuthorSearch ? 2 : 1;
+      const int last = search.SearchMode == ContainsSearch ? kFormFieldCount : first;
+      for (int pos = first; pos <= last; ++pos) {
+        const FormField& place = FormFieldAt(pos);
+        if (place.Kind == FieldKind::Text) PaintOccurrences(ui, place, entry, terms.Term(1).View());
       }
       break;
     }
     case KeywordSearch: {
-      const TextFieldPlace* keywords = nullptr;
-      for (const TextFieldPlace& place : kTextFieldPlaces) {
-        if (place.field == KeywordsField) keywords = &place;
-      }
+      const FormField& place = FormFieldAt(kKeywordsPos);
       for (int t = 1; t <= terms.Count; ++t) {
         const std::string_view term = terms.Term(t).View();
         const int p = FindKeywordInList(entry.Field(KeywordsField).View(), term);
         if (p != 0) {
-          ui.screen.PaintRect(keywords->row, keywords->col + p - 1, 1,
-                              static_cast<int>(term.size()), ui.colors.Colors[7]);
+          ui.screen.PaintRect(place.Row, place.Column + p - 1, 1, static_cast<int>(term.size()),
+                              ui.colors.Colors[7]);
         }
       }
       break;
@@ -112,7 +110,7 @@ bool LoadMatchEntry(SearchContext& ctx, const EntrySummary* summary, int& slot,
 
 void ShowEntry(SearchContext& ctx, const EntryRecord& entry, bool clear) {
   if (clear) ctx.ui.library.ShowScreen(1, 1, kFormImage);
-  DrawEntryOnForm(ctx.ui, entry);
+  DrawEntryForm(ctx.ui, entry);
   if (ctx.search.SearchMode != AllEntries) HighlightMatches(ctx.ui, ctx.search, entry);
 }
 

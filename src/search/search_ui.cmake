@@ -8,4 +8,4 @@ add_library(qlz_search STATIC
   entry_viewer.cpp
   search_commands.cpp)
 target_link_libraries(qlz_search PUBLIC qlz_options qlz_search_core qlz_store qlz_entries
-  qlz_widgets qlz_library qlz_screen qlz_text)
+  qlz_entry_form qlz_widgets qlz_library qlz_screen qlz_text)
