@@ -87,11 +87,13 @@ class SearchRig {
     return LoadCatalog(*fresh, ui);
   }
 
+  // Keys that the polls of progress panels do not see: only a read takes them.
   void Keys(std::initializer_list<KeyCode> keys) {
-    for (const KeyCode k : keys) terminal.PressKey(k);
+    for (const KeyCode k : keys) terminal.PressKeyLater(k, 1 << 30);
   }
   void Type(const std::string& cp437) {
-    for (const char c : cp437) terminal.PressKey(KeyOfChar(static_cast<std::uint8_t>(c)));
+    for (const char c : cp437)
+      terminal.PressKeyLater(KeyOfChar(static_cast<std::uint8_t>(c)), 1 << 30);
   }
   const Shot& Last() const { return terminal.shots.back(); }
   SearchContext Context() { return SearchContext{ui, *session, *search, commands}; }
