@@ -8,13 +8,11 @@
 #include "catalog/entry_storage.h"
 #include "entries/keyword_dictionary.h"
 #include "text/text_ops.h"
-#include "widgets/progress.h"
-#include "widgets/ui.h"
 
 namespace qlz {
 
-EntryReader::EntryReader(CatalogSession& session, Ui& ui)
-    : session_(session), ui_(ui), buffer_(new (std::nothrow) std::uint8_t[kBlock]) {}
+EntryReader::EntryReader(CatalogSession& session, StoreEvents& events)
+    : session_(session), events_(events), buffer_(new (std::nothrow) std::uint8_t[kBlock]) {}
 
 EntryReader::~EntryReader() = default;
 
@@ -26,7 +24,7 @@ bool EntryReader::Fill(std::uint64_t position, std::size_t at_least) {
       std::clamp<std::uint64_t>(end > position ? end - position : 0, at_least, kBlock));
   length_ = 0;
   if (session_.file->Seek(position) != io::Ok ||
-      ReadWithRetry(ui_, session_.files, *session_.file, buffer_.get(), length) != io::Ok) {
+      ReadWithRetry(events_, *session_.file, buffer_.get(), length) != io::Ok) {
     single_until_ = position + length;
     return false;
   }
@@ -45,11 +43,11 @@ StoreResult EntryReader::Read(int slot, EntryRecord& entry) {
   if (buffer_ == nullptr || at.FilePosition < single_until_ ||
       at.RecordLength < kCatalogRecordHeaderSize + kMinEncodedEntry ||
       at.RecordLength > kMaxEntryRecord) {
-    return ReadEntry(session_, ui_, slot, entry);
+    return ReadEntry(session_, events_, slot, entry);
   }
   const std::uint64_t position = at.FilePosition;
   const bool held = position >= start_ && position + at.RecordLength <= start_ + length_;
-  if (!held && !Fill(position, at.RecordLength)) return ReadEntry(session_, ui_, slot, entry);
+  if (!held && !Fill(position, at.RecordLength)) return ReadEntry(session_, events_, slot, entry);
   const std::uint8_t* record = buffer_.get() + (position - start_);
   if (DecodeEntry(record + kCatalogRecordHeaderSize, at.RecordLength - kCatalogRecordHeaderSize,
                   entry) != StoreOk) {
@@ -69,10 +67,10 @@ namespace {
 
 void StartScan(SearchState& search, std::uint8_t mode) {
   search.SearchMode = mode;
-  ForgetMatches(search);
+  search.DropAllReferences();
 }
 
-void Append(SearchState& search, EntrySummary* summary) {
+void Append(SearchState& search, const EntrySummary* summary) {
   search.MatchList[++search.MatchCount] = summary;
 }
 
@@ -82,15 +80,15 @@ bool IsEntry(const IndexSlot& slot) {
 
 // The author and contains scans: each readable entry steps the bar, then is tested.
 template <typename Test>
-bool ScanEntries(CatalogSession& session, Ui& ui, SearchState& search, Test matches) {
-  EntryReader reader(session, ui);
+bool ScanEntries(CatalogSession& session, StoreEvents& events, SearchState& search, Test matches) {
+  EntryReader reader(session, events);
   EntryRecord entry;
   const CatalogIndex& index = session.index;
   for (int i = 1; i <= index.RecordCount; ++i) {
     const IndexSlot& slot = index.Slots[i];
     if (!IsEntry(slot)) continue;
     if (reader.Read(i, entry) != StoreOk) continue;
-    if (StepProgress(ui, i)) return false;
+    if (events.StepProgress(i)) return false;
     if (matches(entry)) Append(search, slot.Summary);
   }
   return true;
@@ -106,50 +104,51 @@ void CollectAllEntries(const CatalogSession& session, SearchState& search) {
   }
 }
 
-bool CollectTitleMatches(const CatalogSession& session, Ui& ui, SearchState& search) {
+bool CollectTitleMatches(const CatalogSession& session, StoreEvents& events, SearchState& search) {
   StartScan(search, TitleSearch);
-  const std::string_view term = search.Terms.Term(1).View();
+  const std::string_view term = search.SearchTerms.Terms[1].View();
   const CatalogIndex& index = session.index;
   for (int i = 1; i <= index.RecordCount; ++i) {
     const IndexSlot& slot = index.Slots[i];
     if (!IsEntry(slot)) continue;
-    if (StepProgress(ui, i)) return false;
+    if (events.StepProgress(i)) return false;
     if (FindTextNoCase(slot.Summary->Title.View(), term, 1) != 0) Append(search, slot.Summary);
   }
   return true;
 }
 
-bool CollectKeywordMatches(const CatalogSession& session, Ui& ui, SearchState& search) {
+bool CollectKeywordMatches(const CatalogSession& session, StoreEvents& events,
+                           SearchState& search) {
   StartScan(search, KeywordSearch);
-  const SearchTerms& terms = search.Terms;
+  const TermList& terms = search.SearchTerms;
   const CatalogIndex& index = session.index;
   for (int i = 1; i <= index.RecordCount; ++i) {
     const IndexSlot& slot = index.Slots[i];
     if (!IsEntry(slot)) continue;
     // Term 1 is always tried, even with a count of 0.
     for (int t = 1; t == 1 || t <= terms.Count; ++t) {
-      if (FindKeywordInList(slot.Summary->Keywords.View(), terms.Term(t).View()) != 0) {
+      if (FindKeywordInList(slot.Summary->Keywords.View(), terms.Terms[t].View()) != 0) {
         Append(search, slot.Summary);
         break;
       }
     }
-    if (StepProgress(ui, i)) return false;
+    if (events.StepProgress(i)) return false;
   }
   return true;
 }
 
-bool CollectAuthorMatches(CatalogSession& session, Ui& ui, SearchState& search) {
+bool CollectAuthorMatches(CatalogSession& session, StoreEvents& events, SearchState& search) {
   StartScan(search, AuthorSearch);
-  const ShortString term = search.Terms.Term(1);
-  return ScanEntries(session, ui, search, [&term](const EntryRecord& entry) {
+  const ShortString term = search.SearchTerms.Terms[1];
+  return ScanEntries(session, events, search, [&term](const EntryRecord& entry) {
     return FindTextNoCase(entry.Field(AuthorField).View(), term.View(), 1) != 0;
   });
 }
 
-bool CollectContainsMatches(CatalogSession& session, Ui& ui, SearchState& search) {
+bool CollectContainsMatches(CatalogSession& session, StoreEvents& events, SearchState& search) {
   StartScan(search, ContainsSearch);
-  const ShortString term = search.Terms.Term(1);
-  return ScanEntries(session, ui, search, [&term](const EntryRecord& entry) {
+  const ShortString term = search.SearchTerms.Terms[1];
+  return ScanEntries(session, events, search, [&term](const EntryRecord& entry) {
     return EntryContainsText(entry, term.View());
   });
 }

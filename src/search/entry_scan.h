@@ -7,13 +7,12 @@
 #include <string_view>
 
 #include "catalog/catalog_session.h"
+#include "catalog/store_events.h"
 #include "catalog/store_result.h"
 #include "entries/entry_record.h"
 #include "search/search_state.h"
 
 namespace qlz {
-
-struct Ui;
 
 // Reads and decodes entries in ascending slot order. Slots lie in file order, so the
 // records are read ahead in blocks; a block that cannot be read is passed over and the
@@ -24,7 +23,7 @@ class EntryReader {
  public:
   static constexpr std::size_t kBlock = 64 * 1024;
 
-  EntryReader(CatalogSession& session, Ui& ui);
+  EntryReader(CatalogSession& session, StoreEvents& events);
   ~EntryReader();
   EntryReader(const EntryReader&) = delete;
   EntryReader& operator=(const EntryReader&) = delete;
@@ -36,7 +35,7 @@ class EntryReader {
   bool Fill(std::uint64_t position, std::size_t at_least);
 
   CatalogSession& session_;
-  Ui& ui_;
+  StoreEvents& events_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::uint64_t start_ = 0;
   std::size_t length_ = 0;
@@ -49,15 +48,15 @@ bool EntryContainsText(const EntryRecord& entry, std::string_view term);
 
 // The scans. Each sets SearchMode, empties the match list and appends the summaries of
 // the matching entry slots in slot order. Term 1 of the search terms is the text searched
-// for; the keyword scan tries terms 1..Count. All but the first step the progress bar the
-// caller has set up and poll the keyboard once per entry, and give false when the user
-// cancelled (the matches found so far stay in the list).
+// for; the keyword scan tries terms 1..Count. All but the first report each entry slot
+// done to the events' progress (the caller has started it), and give false when the user
+// cancelled there (the matches found so far stay in the list).
 void CollectAllEntries(const CatalogSession& session, SearchState& search);
-bool CollectTitleMatches(const CatalogSession& session, Ui& ui, SearchState& search);
-bool CollectKeywordMatches(const CatalogSession& session, Ui& ui, SearchState& search);
+bool CollectTitleMatches(const CatalogSession& session, StoreEvents& events, SearchState& search);
+bool CollectKeywordMatches(const CatalogSession& session, StoreEvents& events, SearchState& search);
 // These two read every entry; one that cannot be read is passed over without a message
 // or a progress step.
-bool CollectAuthorMatches(CatalogSession& session, Ui& ui, SearchState& search);
-bool CollectContainsMatches(CatalogSession& session, Ui& ui, SearchState& search);
+bool CollectAuthorMatches(CatalogSession& session, StoreEvents& events, SearchState& search);
+bool CollectContainsMatches(CatalogSession& session, StoreEvents& events, SearchState& search);
 
 }  // namespace qlz

@@ -4,6 +4,7 @@
 
 #include "catalog/catalog_index.h"
 #include "catalog/entry_storage.h"
+#include "dialogs/screen_store_events.h"
 #include "editor/entry_form.h"
 #include "editor/form_layout.h"
 #include "entries/keyword_dictionary.h"
@@ -27,18 +28,25 @@ constexpr LeaveDirections kLeaveUp{1, 0, 0, 0};
 constexpr KeyCode kOptionKeys[8] = {keys::PgUp, keys::PgDn, keys::F1, keys::F2,
                                     keys::F4,   keys::F5,   keys::F6, keys::F8};
 
-// Takes the reference at Current out of the match list after its entry left the catalog.
-void DropCurrent(SearchState& search, ScrollingList& list) {
-  RemoveMatchAt(search, list.Current);
+// After the entry behind `gone` left the catalog: its reference leaves the match list
+// (releasing the summary through the search allocator has taken it out already), and
+// Current and Count follow.
+void DropFromList(SearchState& search, NumberedList& list, const EntrySummary* gone) {
+  const int at = list.Current;
+  if (at >= 1 && at <= search.MatchCount && search.MatchList[at] == gone) {
+    for (int i = at; i < search.MatchCount; ++i) search.MatchList[i] = search.MatchList[i + 1];
+    search.MatchList[search.MatchCount] = nullptr;
+    --search.MatchCount;
+  }
   if (list.Current > search.MatchCount) list.Current = search.MatchCount;
   list.Redraw = true;
   list.Count = search.MatchCount;
 }
 
 // The store closed the catalog after a failure it could not undo: every summary is gone.
-bool CatalogLost(SearchContext& ctx, ScrollingList& list) {
+bool CatalogLost(SearchContext& ctx, NumberedList& list) {
   if (ctx.session.CatalogOpen) return false;
-  ForgetMatches(ctx.search);
+  ctx.search.DropAllReferences();
   list.Count = 0;
   list.Current = 0;
   list.Redraw = true;
@@ -61,7 +69,7 @@ void PaintOccurrences(Ui& ui, const FormField& place, const EntryRecord& entry,
 }  // namespace
 
 void HighlightMatches(Ui& ui, const SearchState& search, const EntryRecord& entry) {
-  const SearchTerms& terms = search.Terms;
+  const TermList& terms = search.SearchTerms;
   switch (search.SearchMode) {
     case TitleSearch:
     case AuthorSearch:
@@ -70,14 +78,15 @@ void HighlightMatches(Ui& ui, const SearchState& search, const EntryRecord& entr
       const int last = search.SearchMode == ContainsSearch ? kFormFieldCount : first;
       for (int pos = first; pos <= last; ++pos) {
         const FormField& place = FormFieldAt(pos);
-        if (place.Kind == FieldKind::Text) PaintOccurrences(ui, place, entry, terms.Term(1).View());
+        if (place.Kind == FieldKind::Text)
+          PaintOccurrences(ui, place, entry, terms.Terms[1].View());
       }
       break;
     }
     case KeywordSearch: {
       const FormField& place = FormFieldAt(kKeywordsPos);
       for (int t = 1; t <= terms.Count; ++t) {
-        const std::string_view term = terms.Term(t).View();
+        const std::string_view term = terms.Terms[t].View();
         const int p = FindKeywordInList(entry.Field(KeywordsField).View(), term);
         if (p != 0) {
           ui.screen.PaintRect(place.Row, place.Column + p - 1, 1, static_cast<int>(term.size()),
@@ -94,13 +103,14 @@ void HighlightMatches(Ui& ui, const SearchState& search, const EntryRecord& entr
 bool LoadMatchEntry(SearchContext& ctx, const EntrySummary* summary, int& slot,
                     EntryRecord& entry) {
   Ui& ui = ctx.ui;
+  ScreenStoreEvents events(ui, ctx.session.files);
   slot = SlotOfSummary(ctx.session.index, summary);
   if (slot == 0) {
     MessageBox(ui, "The catalog entry you selected could not be located.", "",
                MessageKind::PressAnyKey, ui.colors.Colors[11]);
     return false;
   }
-  if (ReadEntry(ctx.session, ui, slot, entry) != StoreOk) {
+  if (ReadEntry(ctx.session, events, slot, entry) != StoreOk) {
     MessageBox(ui, "The catalog entry you selected could not be loaded from disk.", "",
                MessageKind::PressAnyKey, ui.colors.Colors[11]);
     return false;
@@ -114,12 +124,13 @@ void ShowEntry(SearchContext& ctx, const EntryRecord& entry, bool clear) {
   if (ctx.search.SearchMode != AllEntries) HighlightMatches(ctx.ui, ctx.search, entry);
 }
 
-void EditShownEntry(SearchContext& ctx, ScrollingList& list, std::uint8_t order, int& slot,
+void EditShownEntry(SearchContext& ctx, NumberedList& list, std::uint8_t order, int& slot,
                     EntryRecord& entry, bool& removed) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;
   removed = false;
   bool changed = false;
+  const EntrySummary* old = search.MatchList[list.Current];
   const int r = EditAndStoreShownEntry(ctx, slot, entry, changed);
   if (CatalogLost(ctx, list)) {
     removed = true;
@@ -128,18 +139,26 @@ void EditShownEntry(SearchContext& ctx, ScrollingList& list, std::uint8_t order,
   if (r > 0) {
     // The stored version lives in slot r now; the viewer acts on that slot from here on.
     slot = r;
-    EntrySummary* summary = ctx.session.index.Slots[r].Summary;
-    search.MatchList[list.Current] = summary;
-    SortWithNotice(ui, search, order);
-    const int at = FindInMatchList(search, summary);
+    const EntrySummary* summary = ctx.session.index.Slots[r].Summary;
+    // The old summary has usually left the list when the store released it; the new one
+    // takes its place, and the sort puts it where it belongs.
+    const int at = FindInMatchList(search, old);
     if (at != 0) {
-      list.Current = static_cast<std::uint16_t>(at);
+      search.MatchList[at] = summary;
+    } else if (FindInMatchList(search, summary) == 0) {
+      search.MatchList[++search.MatchCount] = summary;
+    }
+    list.Count = search.MatchCount;
+    SortWithNotice(ui, search, order);
+    const int now = FindInMatchList(search, summary);
+    if (now != 0) {
+      list.Current = static_cast<std::uint16_t>(now);
     } else {
       list.Current = 1;
       list.Redraw = true;
     }
   } else if (r == -1) {
-    DropCurrent(search, list);
+    DropFromList(search, list, old);
     removed = true;
     MessageBox(ui, "An error occurred during the updating of the edited    ",
                "entry, but the original entry had already been deleted.",
@@ -147,7 +166,7 @@ void EditShownEntry(SearchContext& ctx, ScrollingList& list, std::uint8_t order,
   }
 }
 
-void DeleteShownEntry(SearchContext& ctx, ScrollingList& list, int slot) {
+void DeleteShownEntry(SearchContext& ctx, NumberedList& list, int slot) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;
   const std::uint8_t attr = ui.colors.Colors[11];
@@ -156,7 +175,8 @@ void DeleteShownEntry(SearchContext& ctx, ScrollingList& list, int slot) {
   const EntrySummary* summary = search.MatchList[list.Current];
   const ShortString keywords = summary->Keywords;
   int at = slot;
-  const StoreResult r = DeleteEntry(ctx.session, ui, at);
+  ScreenStoreEvents events(ui, ctx.session.files);
+  const StoreResult r = DeleteEntry(ctx.session, events, at);
   if (r != StoreOk) {
     MessageBox(ui, "A disk error occurred while trying to delete the selected entry.", "",
                MessageKind::PressAnyKey, attr);
@@ -164,7 +184,7 @@ void DeleteShownEntry(SearchContext& ctx, ScrollingList& list, int slot) {
     // A store that undoes a failed delete keeps the entry: nothing changes then.
     if (SlotOfSummary(ctx.session.index, summary) != 0) return;
   }
-  DropCurrent(search, list);
+  DropFromList(search, list, summary);
   UpdateKeywords(ctx.session.keywords, keywords.View(), "");
 }
 
@@ -172,14 +192,14 @@ KeyCode RunViewerBar(SearchContext& ctx) {
   Ui& ui = ctx.ui;
   ui.library.ShowScreen(20, 1, kViewerBarImage);
   KeyCode key = 0;
-  int& option = ctx.search.viewer_bar_option;
+  int& option = ctx.search.choices.viewer_bar;
   OptionBar(ui, bars::kEntryViewer, kViewerLetters, kLeaveUp, ViewerKeys, option, key,
             ui.colors.Colors[0], ui.colors.Colors[1]);
   if (key == keys::Enter) key = kOptionKeys[option - 1];
   return key;
 }
 
-void ViewEntries(SearchContext& ctx, ScrollingList& list, std::uint8_t order) {
+void ViewEntries(SearchContext& ctx, NumberedList& list, std::uint8_t order) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;
   const int d = list.Current - list.Top;
@@ -258,7 +278,7 @@ void ViewEntries(SearchContext& ctx, ScrollingList& list, std::uint8_t order) {
   if (list.Count > 0) SetTopAbove(list, d);
 }
 
-void EditCurrentEntry(SearchContext& ctx, ScrollingList& list, std::uint8_t order) {
+void EditCurrentEntry(SearchContext& ctx, NumberedList& list, std::uint8_t order) {
   int slot = 0;
   EntryRecord entry;
   if (!LoadMatchEntry(ctx, ctx.search.MatchList[list.Current], slot, entry)) return;
@@ -269,7 +289,7 @@ void EditCurrentEntry(SearchContext& ctx, ScrollingList& list, std::uint8_t orde
   SetTopAbove(list, d);
 }
 
-void PrintCurrentEntry(SearchContext& ctx, ScrollingList& list) {
+void PrintCurrentEntry(SearchContext& ctx, NumberedList& list) {
   int slot = 0;
   EntryRecord entry;
   if (!LoadMatchEntry(ctx, ctx.search.MatchList[list.Current], slot, entry)) return;
@@ -277,7 +297,7 @@ void PrintCurrentEntry(SearchContext& ctx, ScrollingList& list) {
   if (ctx.commands.print_entry) ctx.commands.print_entry(entry);
 }
 
-void DeleteCurrentEntry(SearchContext& ctx, ScrollingList& list) {
+void DeleteCurrentEntry(SearchContext& ctx, NumberedList& list) {
   int slot = 0;
   EntryRecord entry;
   if (!LoadMatchEntry(ctx, ctx.search.MatchList[list.Current], slot, entry)) return;

@@ -59,24 +59,24 @@ int MatchListPage::GroupOf(int item) const {
   return GroupKey(*search_.MatchList[item], Order);
 }
 
-void MatchListPage::ShowBar(ScrollingList& list) {
+void MatchListPage::ShowBar(NumberedList& list) {
   const int row = CurrentRow(list);
   ui_.screen.PaintRect(row, kBarCol, 1, kBarWidth, ui_.colors.ListColors[3]);
   ui_.screen.SetCursor(row, kTitleCol);
 }
 
-void MatchListPage::HideBar(ScrollingList& list) {
+void MatchListPage::HideBar(NumberedList& list) {
   ui_.screen.PaintRect(CurrentRow(list), kBarCol, 1, kBarWidth, ui_.colors.ListColors[0]);
 }
 
-void MatchListPage::DrawTitle(ScrollingList& list) {
+void MatchListPage::DrawTitle(NumberedList& list) {
   ui_.screen.WriteChars(Row, kTitleCol, search_.MatchList[list.Bottom]->Title.View());
   Rows[ItemsDrawn] = Row;
   ++Row;
   ++ItemsDrawn;
 }
 
-bool MatchListPage::DrawItemByLetter(ScrollingList& list) {
+bool MatchListPage::DrawItemByLetter(NumberedList& list) {
   const int g = GroupOf(list.Bottom);
   if (g != LastGroup) {
     if (Row == kLastRow) {
@@ -98,7 +98,7 @@ bool MatchListPage::DrawItemByLetter(ScrollingList& list) {
   return true;
 }
 
-bool MatchListPage::DrawItemByIssue(ScrollingList& list) {
+bool MatchListPage::DrawItemByIssue(NumberedList& list) {
   const int g = GroupOf(list.Bottom);
   if (g != LastGroup) {
     if (Row == kLastRow) {
@@ -126,7 +126,7 @@ bool MatchListPage::DrawItemByIssue(ScrollingList& list) {
   return true;
 }
 
-bool MatchListPage::DrawItemByCategory(ScrollingList& list) {
+bool MatchListPage::DrawItemByCategory(NumberedList& list) {
   const int g = GroupOf(list.Bottom);
   if (g != LastGroup) {
     if (Row > 17) {
@@ -147,7 +147,7 @@ bool MatchListPage::DrawItemByCategory(ScrollingList& list) {
   return true;
 }
 
-bool MatchListPage::DrawItem(ScrollingList& list) {
+bool MatchListPage::DrawItem(NumberedList& list) {
   switch (Order) {
     case ByIssue:
       return DrawItemByIssue(list);
@@ -158,7 +158,7 @@ bool MatchListPage::DrawItem(ScrollingList& list) {
   }
 }
 
-void MatchListPage::Draw(ScrollingList& list, bool paging) {
+void MatchListPage::Draw(NumberedList& list, bool paging) {
   const ColorScheme& colors = ui_.colors;
   TextScreen& screen = ui_.screen;
   for (;;) {
@@ -202,7 +202,7 @@ void MatchListPage::Draw(ScrollingList& list, bool paging) {
   }
 }
 
-void MatchListPage::RedrawPage(ScrollingList& list, KeyCode key) {
+void MatchListPage::RedrawPage(NumberedList& list, KeyCode key) {
   bool paging = false;
   switch (key) {
     case keys::Up:
@@ -240,7 +240,7 @@ void MatchListPage::RedrawPage(ScrollingList& list, KeyCode key) {
   Draw(list, paging);
 }
 
-void JumpToLetter(const SearchState& search, ScrollingList& list, KeyCode key) {
+void JumpToLetter(const SearchState& search, NumberedList& list, KeyCode key) {
   const std::uint8_t c = UpCase(KeyChar(key));
   const int d = list.Current - list.Top;
   list.Redraw = true;
@@ -264,7 +264,7 @@ void SortWithNotice(Ui& ui, SearchState& search, std::uint8_t order) {
   MessageBox(ui, "", "", MessageKind::Close, 0);
 }
 
-void ChangeListOrder(SearchContext& ctx, ScrollingList& list, MatchListPage& page) {
+void ChangeListOrder(SearchContext& ctx, NumberedList& list, MatchListPage& page) {
   const std::uint8_t order = page.Order == ByTitle   ? ByIssue
                              : page.Order == ByIssue ? ByCategory
                                                      : ByTitle;
@@ -292,7 +292,7 @@ void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view pr
     return;
   }
   search.ListOrder = order;
-  ScrollingList list;
+  NumberedList list;
   list.Top = 1;
   list.Current = 1;
   list.Count = search.MatchCount;
@@ -319,7 +319,7 @@ void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view pr
     KeyCode key = 0;
     if (!bar_focus) {
       ShowPromptLine(ui, 25, 22, kListPrompt);
-      RunScrollingList(ui.screen, list, page, key);
+      RunNumberedList(ui.screen, list, page, key);
       if (key == keys::Enter) key = keys::F2;
       if (key == keys::Tab || key == keys::ShiftTab) {
         bar_focus = true;
@@ -331,9 +331,9 @@ void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view pr
       ShowPromptLine(ui, 25, 22, kBarPrompt);
       ui.screen.PaintRect(page.CurrentRow(list), kBarCol, 1, kBarWidth, ui.colors.ListColors[2]);
       OptionBar(ui, bars::kMatchList, kHotLetters, kLeaveUpDown, BrowserKeys,
-                search.browser_bar_option, key, ui.colors.Colors[0], ui.colors.Colors[1]);
+                search.choices.browser_bar, key, ui.colors.Colors[0], ui.colors.Colors[1]);
       page.HideBar(list);
-      if (key == keys::Enter) key = kOptionKeys[search.browser_bar_option - 1];
+      if (key == keys::Enter) key = kOptionKeys[search.choices.browser_bar - 1];
       if (key == keys::Up || key == keys::Down || key == keys::Tab || key == keys::ShiftTab) {
         bar_focus = false;
       }

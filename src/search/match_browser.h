@@ -20,19 +20,19 @@ inline constexpr KeyList BrowserKeys =
 constexpr int kNoGroup = -1;
 
 // The browser's page: it draws the rows of the match list for its Order and paints the bar.
-class MatchListPage : public ScrollingPage {
+class MatchListPage : public NumberedPage {
  public:
   MatchListPage(Ui& ui, SearchState& search, std::uint8_t order) : ui_(ui), search_(search) {
     SetOrder(order);
   }
 
-  void ShowBar(ScrollingList& list) override;
-  void HideBar(ScrollingList& list) override;
-  void RedrawPage(ScrollingList& list, KeyCode key) override;
+  void ShowBar(NumberedList& list) override;
+  void HideBar(NumberedList& list) override;
+  void RedrawPage(NumberedList& list, KeyCode key) override;
 
   void SetOrder(std::uint8_t order) { Order = order; }
   // The screen row of the item under the bar.
-  int CurrentRow(const ScrollingList& list) const {
+  int CurrentRow(const NumberedList& list) const {
     const int i = list.Current - list.Top;
     return Rows[i >= 0 && i < ItemsDrawn ? i : 0];
   }
@@ -47,13 +47,13 @@ class MatchListPage : public ScrollingPage {
  private:
   // Draws item Bottom on line Row under a header when its group begins; false when
   // there is no room left on the page.
-  bool DrawItem(ScrollingList& list);
-  bool DrawItemByLetter(ScrollingList& list);
-  bool DrawItemByIssue(ScrollingList& list);
-  bool DrawItemByCategory(ScrollingList& list);
-  void DrawTitle(ScrollingList& list);
+  bool DrawItem(NumberedList& list);
+  bool DrawItemByLetter(NumberedList& list);
+  bool DrawItemByIssue(NumberedList& list);
+  bool DrawItemByCategory(NumberedList& list);
+  void DrawTitle(NumberedList& list);
   int GroupOf(int item) const;
-  void Draw(ScrollingList& list, bool paging);
+  void Draw(NumberedList& list, bool paging);
 
   Ui& ui_;
   SearchState& search_;
@@ -70,11 +70,11 @@ void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view pr
 
 // Moves the bar to the next item after Current (cyclically) whose title begins with the
 // key's character, upper-cased; keeps the bar on its screen line where it can.
-void JumpToLetter(const SearchState& search, ScrollingList& list, KeyCode key);
+void JumpToLetter(const SearchState& search, NumberedList& list, KeyCode key);
 
 // F9: the next order (title, issue, category, title...); the list is sorted again and the
 // bar stays on the same entry.
-void ChangeListOrder(SearchContext& ctx, ScrollingList& list, MatchListPage& page);
+void ChangeListOrder(SearchContext& ctx, NumberedList& list, MatchListPage& page);
 
 // Sorts the match list under a "Sorting n entries." notice.
 void SortWithNotice(Ui& ui, SearchState& search, std::uint8_t order);

@@ -19,7 +19,7 @@ bool After(const EntrySummary& x, const EntrySummary& y, std::uint8_t order) {
   }
 }
 
-void SortMatches(EntrySummary** list, int count, std::uint8_t order) {
+void SortMatches(const EntrySummary** list, int count, std::uint8_t order) {
   int h = 1;
   do {
     h = 3 * h + 1;
@@ -27,7 +27,7 @@ void SortMatches(EntrySummary** list, int count, std::uint8_t order) {
   do {
     h /= 3;
     for (int i = h + 1; i <= count; ++i) {
-      EntrySummary* v = list[i];
+      const EntrySummary* v = list[i];
       int j = i;
       while (j > h && After(*list[j - h], *v, order)) {
         list[j] = list[j - h];

@@ -18,7 +18,7 @@ bool After(const EntrySummary& x, const EntrySummary& y, std::uint8_t order);
 
 // Sorts list[1..count] in place with a Shell sort over Knuth's gaps (1, 4, 13, 40, ...).
 // Moves references only and allocates nothing. Not stable.
-void SortMatches(EntrySummary** list, int count, std::uint8_t order);
+void SortMatches(const EntrySummary** list, int count, std::uint8_t order);
 
 // Sorts MatchList[1..MatchCount] of the state.
 void SortMatchList(SearchState& search, std::uint8_t order);

@@ -4,11 +4,11 @@
 
 namespace qlz {
 
-void SetTopAbove(ScrollingList& list, int rows) {
+void SetTopAbove(NumberedList& list, int rows) {
   list.Top = static_cast<std::uint16_t>(rows < list.Current ? list.Current - rows : 1);
 }
 
-void RunScrollingList(TextScreen& screen, ScrollingList& list, ScrollingPage& page, KeyCode& key) {
+void RunNumberedList(TextScreen& screen, NumberedList& list, NumberedPage& page, KeyCode& key) {
   key = 0;
   for (;;) {
     if (list.Redraw) {

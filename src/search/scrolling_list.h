@@ -1,4 +1,4 @@
-// The two list drivers: ScrollingList over items numbered 1..Count (the match list) and
+// The two list drivers: NumberedList over items numbered 1..Count (the match list) and
 // ChainList over linked keyword nodes (the keyword index). Each owns only the position in
 // the list and the keys that move it; the page that draws rows, the bar and the
 // repositioning for a key belongs to the caller.
@@ -13,19 +13,19 @@ namespace qlz {
 
 class TextScreen;
 
-struct ScrollingList;
+struct NumberedList;
 
 // What a scrolling list's caller supplies.
-class ScrollingPage {
+class NumberedPage {
  public:
-  virtual ~ScrollingPage() = default;
-  virtual void ShowBar(ScrollingList& list) = 0;
-  virtual void HideBar(ScrollingList& list) = 0;
+  virtual ~NumberedPage() = default;
+  virtual void ShowBar(NumberedList& list) = 0;
+  virtual void HideBar(NumberedList& list) = 0;
   // Repositions the window for key (0: none) and draws the page; sets Bottom.
-  virtual void RedrawPage(ScrollingList& list, KeyCode key) = 0;
+  virtual void RedrawPage(NumberedList& list, KeyCode key) = 0;
 };
 
-struct ScrollingList {
+struct NumberedList {
   std::uint16_t Top = 1;
   std::uint16_t Current = 1;
   std::uint16_t Bottom = 1;
@@ -40,10 +40,10 @@ struct ScrollingList {
 // LetterKeysEnd, a letter key) arrives, which is given back in key. A first Home or End
 // moves the bar within the page; pressed again on the page's edge they go to the start or
 // end of the list.
-void RunScrollingList(TextScreen& screen, ScrollingList& list, ScrollingPage& page, KeyCode& key);
+void RunNumberedList(TextScreen& screen, NumberedList& list, NumberedPage& page, KeyCode& key);
 
 // Top := Current - rows when rows < Current, else 1.
-void SetTopAbove(ScrollingList& list, int rows);
+void SetTopAbove(NumberedList& list, int rows);
 
 struct ChainList;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalog/catalog_index.h"
+#include "dialogs/screen_store_events.h"
 #include "entries/keyword_dictionary.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
@@ -91,16 +92,18 @@ void SearchByText(SearchContext& ctx, int row, std::uint8_t mode) {
   ui.screen.WriteChars(r + 1, 51, text.View());
 
   SearchState& search = ctx.search;
-  search.Terms.Term(1) = text.View();
-  search.Terms.Count = 1;
+  search.SearchTerms.Terms[1] = text.View();
+  search.SearchTerms.Count = 1;
   search.SearchMode = mode;
+  // The bar is the one set up above; the events step it and poll for Esc.
+  ScreenStoreEvents events(ui, ctx.session.files);
   bool ran = false;
   if (mode == TitleSearch) {
-    ran = CollectTitleMatches(ctx.session, ui, search);
+    ran = CollectTitleMatches(ctx.session, events, search);
   } else if (mode == AuthorSearch) {
-    ran = CollectAuthorMatches(ctx.session, ui, search);
+    ran = CollectAuthorMatches(ctx.session, events, search);
   } else {
-    ran = CollectContainsMatches(ctx.session, ui, search);
+    ran = CollectContainsMatches(ctx.session, events, search);
   }
   const std::string heading = SearchHeading(text.View(), mode, search.MatchCount);
   if (!ran) return;
@@ -108,22 +111,22 @@ void SearchByText(SearchContext& ctx, int row, std::uint8_t mode) {
   BrowseMatchList(ctx, ByTitle, search.MatchCount == 1 ? "Only" : "", heading);
 }
 
-void ShowSearchTerms(Ui& ui, const SearchTerms& terms) {
+void ShowSearchTerms(Ui& ui, const TermList& terms) {
   const std::uint8_t attr = ui.colors.ListColors[0];
   for (int i = 1; i <= kMaxSearchTerms; ++i) {
     if (i <= terms.Count) {
-      ui.screen.WriteText(i + 5, 7, attr, PadRight(terms.Term(i).View(), 21).View());
+      ui.screen.WriteText(i + 5, 7, attr, PadRight(terms.Terms[i].View(), 21).View());
     } else {
       ui.screen.FillRect(i + 5, 7, 1, 21, attr, ' ');
     }
   }
 }
 
-void ToggleSearchTerm(Ui& ui, SearchTerms& terms, std::string_view keyword, bool& full) {
+void ToggleSearchTerm(Ui& ui, TermList& terms, std::string_view keyword, bool& full) {
   for (int i = 1; i <= terms.Count; ++i) {
-    if (terms.Term(i).View() == keyword) {
-      for (int j = i; j < terms.Count; ++j) terms.Term(j) = terms.Term(j + 1);
-      terms.Term(terms.Count) = "";
+    if (terms.Terms[i].View() == keyword) {
+      for (int j = i; j < terms.Count; ++j) terms.Terms[j] = terms.Terms[j + 1];
+      terms.Terms[terms.Count] = "";
       --terms.Count;
       ShowSearchTerms(ui, terms);
       return;
@@ -138,7 +141,7 @@ void ToggleSearchTerm(Ui& ui, SearchTerms& terms, std::string_view keyword, bool
     return;
   }
   ++terms.Count;
-  terms.Term(terms.Count) = keyword;
+  terms.Terms[terms.Count] = keyword;
   ShowSearchTerms(ui, terms);
   full = terms.Count == kMaxSearchTerms;
 }
@@ -147,7 +150,7 @@ void SearchByKeywords(SearchContext& ctx) {
   Ui& ui = ctx.ui;
   const ColorScheme& colors = ui.colors;
   SearchState& search = ctx.search;
-  SearchTerms& terms = search.Terms;
+  TermList& terms = search.SearchTerms;
   terms.Count = 0;
   for (ShortString& term : terms.Terms) term = "";
   static constexpr KeyList kBarEndKeys =
@@ -178,8 +181,8 @@ void SearchByKeywords(SearchContext& ctx) {
       } else {
         ShowPromptLine(ui, 25, 22, kKeywordBarPrompt);
         OptionBar(ui, bars::kKeywordSearch, kKeywordBarLetters, kLeaveUpDown, kBarEndKeys,
-                  search.keyword_bar_option, key, colors.Colors[0], colors.Colors[1]);
-        if (key == keys::Enter) key = kKeywordBarKeys[search.keyword_bar_option - 1];
+                  search.choices.keyword_bar, key, colors.Colors[0], colors.Colors[1]);
+        if (key == keys::Enter) key = kKeywordBarKeys[search.choices.keyword_bar - 1];
       }
       switch (key) {
         case keys::Tab:
@@ -191,14 +194,14 @@ void SearchByKeywords(SearchContext& ctx) {
         case keys::Del:
         case keys::Backspace:
           if (terms.Count > 0) {
-            terms.Term(terms.Count) = "";
+            terms.Terms[terms.Count] = "";
             --terms.Count;
             ShowSearchTerms(ui, terms);
           }
           break;
         case keys::Enter:
           list_focus = false;
-          search.keyword_bar_option = 1;
+          search.choices.keyword_bar = 1;
           break;
         case keys::Esc:
           return;
@@ -216,7 +219,8 @@ void SearchByKeywords(SearchContext& ctx) {
           OpenProgress(ui, 6, 41, ctx.session.index.RecordCount, "keyword search",
                        "Searching for keywords...");
           search.SearchMode = KeywordSearch;
-          if (CollectKeywordMatches(ctx.session, ui, search)) {
+          ScreenStoreEvents events(ui, ctx.session.files);
+          if (CollectKeywordMatches(ctx.session, events, search)) {
             SortWithNotice(ui, search, ByTitle);
             const bool one = search.MatchCount == 1;
             BrowseMatchList(
@@ -243,7 +247,7 @@ void BrowseSearchMenu(SearchContext& ctx) {
       shown = true;
     }
     KeyCode key = 0;
-    int& line = ctx.search.menu_line;
+    int& line = ctx.search.choices.menu_line;
     PickList(ui, 3, 4, 3, 26, kMenuLetters, kEndKeys, line, key, ui.colors.Colors[0],
              ui.colors.Colors[1]);
     if (key == keys::Esc) return;

@@ -21,9 +21,9 @@ void SearchByKeywords(SearchContext& ctx);
 std::string SearchHeading(std::string_view text, std::uint8_t mode, int count);
 
 // Draws the chosen terms in rows 6..19 from column 7.
-void ShowSearchTerms(Ui& ui, const SearchTerms& terms);
+void ShowSearchTerms(Ui& ui, const TermList& terms);
 // Adds the keyword as a term, or takes it out when it is one; full is set when the list
 // has just become full. A fifteenth term is refused with a message.
-void ToggleSearchTerm(Ui& ui, SearchTerms& terms, std::string_view keyword, bool& full);
+void ToggleSearchTerm(Ui& ui, TermList& terms, std::string_view keyword, bool& full);
 
 }  // namespace qlz

@@ -1,6 +1,8 @@
-// What the last browse or search found and how it was asked for: the match list of
-// references to the open catalog's entry summaries, the kind of scan that filled it, the
-// search terms and the order of the list. One instance lives for the whole run.
+// What the searches leave behind for the browser, the viewer and the report: the match
+// list of references to entry summaries, how it was filled and in which order it is.
+// References, never slot numbers: slots shift when records are split or joined. A
+// summary is released only through SearchSummaryAllocator, which drops every reference
+// here first, so the list never holds a released summary.
 #pragma once
 
 #include <cstdint>
@@ -10,69 +12,72 @@
 
 namespace qlz {
 
-// The kind of scan that filled the match list.
-enum SearchModeValue : std::uint8_t {
-  AllEntries = 0,
-  TitleSearch = 1,
-  AuthorSearch = 2,
-  KeywordSearch = 3,
-  ContainsSearch = 4,
-};
+// SearchMode: the kind of scan that filled the match list.
+constexpr std::uint8_t AllEntries = 0;
+constexpr std::uint8_t TitleSearch = 1;
+constexpr std::uint8_t AuthorSearch = 2;
+constexpr std::uint8_t KeywordSearch = 3;
+constexpr std::uint8_t ContainsSearch = 4;
 
-// The order of the match list, which is also the grouping of the browser.
-enum ListOrderValue : std::uint8_t {
-  ByTitle = 0,
-  ByIssue = 1,
-  ByCategory = 2,
-};
+// ListOrder: the order of the match list and the grouping of the browser.
+constexpr std::uint8_t ByTitle = 0;
+constexpr std::uint8_t ByIssue = 1;
+constexpr std::uint8_t ByCategory = 2;
 
 constexpr int kMaxSearchTerms = 14;
 constexpr int kSearchTermCapacity = 20;
 
-struct SearchTerms {
-  ShortString Terms[kMaxSearchTerms] = {
-      ShortString(kSearchTermCapacity), ShortString(kSearchTermCapacity),
-      ShortString(kSearchTermCapacity), ShortString(kSearchTermCapacity),
-      ShortString(kSearchTermCapacity), ShortString(kSearchTermCapacity),
-      ShortString(kSearchTermCapacity), ShortString(kSearchTermCapacity),
-      ShortString(kSearchTermCapacity), ShortString(kSearchTermCapacity),
-      ShortString(kSearchTermCapacity), ShortString(kSearchTermCapacity),
-      ShortString(kSearchTermCapacity), ShortString(kSearchTermCapacity)};
+// Terms[1] to Terms[Count]; Terms[0] is unused so that term numbers index directly.
+struct TermList {
+  ShortString Terms[kMaxSearchTerms + 1] = {
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}};
   std::uint8_t Count = 0;
+};
 
-  // Term i, 1..14.
-  ShortString& Term(int i) { return Terms[i - 1]; }
-  const ShortString& Term(int i) const { return Terms[i - 1]; }
+// The items the search dialogs' pick list and bars reopen on, kept for the whole run.
+struct SearchChoices {
+  int menu_line = 1;    // the browse and search submenu: Browse by Title
+  int keyword_bar = 2;  // the keyword search's bar: Search
+  int browser_bar = 1;  // the match list's bar: Help
+  int viewer_bar = 1;   // the entry viewer's bar: Previous
 };
 
 struct SearchState {
-  // MatchList[1..MatchCount]; index 0 is unused so that positions index it directly.
-  EntrySummary* MatchList[kMaxRecords + 1] = {};
+  // MatchList[1] to MatchList[MatchCount]; MatchList[0] is unused.
+  const EntrySummary* MatchList[kMaxRecords + 1] = {};
   std::uint16_t MatchCount = 0;
   std::uint8_t SearchMode = AllEntries;
-  SearchTerms Terms;
+  TermList SearchTerms;
   std::uint8_t ListOrder = ByTitle;
+  SearchChoices choices;
 
-  // Remembered choices of the menus and bars of browsing and searching.
-  int menu_line = 1;
-  int keyword_bar_option = 2;
-  int browser_bar_option = 1;
-  int viewer_bar_option = 1;
+  // Removes every reference to summary, the others closing up in their order.
+  void DropReferences(const EntrySummary* summary);
+  // Empties the match list.
+  void DropAllReferences();
 };
 
-// Empties the match list. Every path that releases entry summaries calls it (or removes
-// the references it knows of) before the summaries go.
-inline void ForgetMatches(SearchState& search) {
-  for (int i = 1; i <= search.MatchCount; ++i) search.MatchList[i] = nullptr;
-  search.MatchCount = 0;
-}
+// The summaries of the program's catalog session: from the heap, and a summary given back
+// is first removed from the match list.
+class SearchSummaryAllocator : public SummaryAllocator {
+ public:
+  explicit SearchSummaryAllocator(SearchState& search) : search_(search) {}
+  EntrySummary* Allocate() override { return heap_.Allocate(); }
+  void Release(EntrySummary* summary) override {
+    search_.DropReferences(summary);
+    heap_.Release(summary);
+  }
 
-// Removes the reference at position pos (1..MatchCount); the later ones move down.
-inline void RemoveMatchAt(SearchState& search, int pos) {
-  if (pos < 1 || pos > search.MatchCount) return;
-  for (int i = pos; i < search.MatchCount; ++i) search.MatchList[i] = search.MatchList[i + 1];
-  search.MatchList[search.MatchCount] = nullptr;
-  --search.MatchCount;
-}
+ private:
+  SearchState& search_;
+  HeapSummaryAllocator heap_;
+};
 
 }  // namespace qlz

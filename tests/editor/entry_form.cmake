@@ -8,6 +8,6 @@ target_compile_definitions(qlz_entry_form_tests PRIVATE
   QLZ_TEST_LIBRARY_DIR="${CMAKE_BINARY_DIR}"
   QLZ_LIBRARY_FILE="${CMAKE_BINARY_DIR}/VUZODUZA.TSL")
 target_link_libraries(qlz_entry_form_tests PRIVATE qlz_entry_form qlz_store qlz_platform_files
-  qlz_platform_terminal GTest::gtest_main)
+  qlz_platform_terminal qlz_test_support GTest::gtest_main)
 add_dependencies(qlz_entry_form_tests qlz_screen_library_file)
 gtest_discover_tests(qlz_entry_form_tests)

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "editor/entry_form.h"
-#include "platform/memory_terminal.h"
+#include "support/memory_terminal.h"
 #include "platform/posix_file_system.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"

@@ -7,8 +7,6 @@
 
 #include "catalog/catalog_index.h"
 #include "catalog/store_rig.h"
-#include "platform/char_keys.h"
-#include "widgets/progress.h"
 
 namespace qlz {
 namespace {
@@ -52,12 +50,11 @@ class ScanTest : public ::testing::Test {
       }
     }
     rig.WriteFile(testing::CatalogBytes(static_cast<std::uint16_t>(count), records));
-    ASSERT_EQ(LoadCatalog(*rig.session, rig.ui), StoreOk);
-    StartProgressBar(rig.ui, 1, 1, 32, rig.RecordCount(), "search");
+    ASSERT_EQ(LoadCatalog(*rig.session, rig.events), StoreOk);
   }
   void Term(const std::string& text) {
-    search.Terms.Term(1) = text;
-    search.Terms.Count = 1;
+    search.SearchTerms.Terms[1] = text;
+    search.SearchTerms.Count = 1;
   }
   std::vector<std::string> Found() const {
     std::vector<std::string> titles;
@@ -80,7 +77,7 @@ TEST_F(ScanTest, AllEntriesTakesEveryEntrySlotInSlotOrder) {
 TEST_F(ScanTest, TitleSearchFindsTheTextAnywhereInEitherCase) {
   Load({{"DISK Manager"}, {"Floppy dsk"}, {"The Disk"}, {"diskette copier"}, {"Dis k"}});
   Term("disk");
-  EXPECT_TRUE(CollectTitleMatches(*rig.session, rig.ui, search));
+  EXPECT_TRUE(CollectTitleMatches(*rig.session, rig.events, search));
   EXPECT_EQ(Found(), (std::vector<std::string>{"DISK Manager", "The Disk", "diskette copier"}));
   EXPECT_EQ(search.SearchMode, TitleSearch);
 }
@@ -88,7 +85,7 @@ TEST_F(ScanTest, TitleSearchFindsTheTextAnywhereInEitherCase) {
 TEST_F(ScanTest, AuthorSearchLooksOnlyAtTheAuthorField) {
   Load({{"One", "John Smithers"}, {"Two smith", "Ann Jones"}, {"Three", "A. SMITH"}});
   Term("smith");
-  EXPECT_TRUE(CollectAuthorMatches(*rig.session, rig.ui, search));
+  EXPECT_TRUE(CollectAuthorMatches(*rig.session, rig.events, search));
   EXPECT_EQ(Found(), (std::vector<std::string>{"One", "Three"}));
   EXPECT_EQ(search.SearchMode, AuthorSearch);
 }
@@ -100,11 +97,11 @@ TEST_F(ScanTest, ContainsSearchReadsTheDecodedFields) {
         {"In description", "", "", "", "see quarterlyzine"},
         {"In keywords", "", "", "tools,\xFFquarterlyzine"}});
   Term("QUARTERLYZINE");
-  EXPECT_TRUE(CollectContainsMatches(*rig.session, rig.ui, search));
+  EXPECT_TRUE(CollectContainsMatches(*rig.session, rig.events, search));
   // The issue number is stored in two bytes and found through its issue text.
   EXPECT_EQ(Found(), (std::vector<std::string>{"Numbered", "In description", "In keywords"}));
   Term("brindlex");
-  EXPECT_TRUE(CollectContainsMatches(*rig.session, rig.ui, search));
+  EXPECT_TRUE(CollectContainsMatches(*rig.session, rig.events, search));
   EXPECT_EQ(Found(), (std::vector<std::string>{"Default publisher"}));
   EXPECT_EQ(search.SearchMode, ContainsSearch);
 }
@@ -131,45 +128,48 @@ TEST_F(ScanTest, KeywordsMatchWholeAndAnyTermCounts) {
          "cards"},
         {"None"}});
   Term("game");
-  EXPECT_TRUE(CollectKeywordMatches(*rig.session, rig.ui, search));
+  EXPECT_TRUE(CollectKeywordMatches(*rig.session, rig.events, search));
   EXPECT_EQ(Found(), (std::vector<std::string>{"Game"}));
-  search.Terms.Term(2) = "CARDS";
-  search.Terms.Count = 2;
-  EXPECT_TRUE(CollectKeywordMatches(*rig.session, rig.ui, search));
+  search.SearchTerms.Terms[2] = "CARDS";
+  search.SearchTerms.Count = 2;
+  EXPECT_TRUE(CollectKeywordMatches(*rig.session, rig.events, search));
   EXPECT_EQ(Found(), (std::vector<std::string>{"Game", "Sports"}));
   EXPECT_EQ(search.SearchMode, KeywordSearch);
 }
 
-// Esc seen by the poll of the 10th entry, then Y to the question: the scan stops there.
+// The user cancels at the 10th entry (slot 11: a free record follows the first entry).
 TEST_F(ScanTest, CancelAtTheTenthEntryOfTwentyStopsTheScan) {
   std::vector<Item> items;
   for (int i = 1; i <= 20; ++i) items.push_back({"Entry " + std::to_string(i), "Ester", "", "kw"});
   Load(items);
-  Term("e");
-  using Scan = bool (*)(CatalogSession&, Ui&, SearchState&);
-  const Scan scans[] = {
-      [](CatalogSession& s, Ui& ui, SearchState& st) { return CollectTitleMatches(s, ui, st); },
-      [](CatalogSession& s, Ui& ui, SearchState& st) { return CollectAuthorMatches(s, ui, st); },
-      [](CatalogSession& s, Ui& ui, SearchState& st) { return CollectContainsMatches(s, ui, st); },
-      [](CatalogSession& s, Ui& ui, SearchState& st) {
-        st.Terms.Term(1) = "kw";
-        return CollectKeywordMatches(s, ui, st);
-      }};
+  using Scan = bool (*)(CatalogSession&, StoreEvents&, SearchState&);
+  const Scan scans[] = {[](CatalogSession& s, StoreEvents& e, SearchState& st) {
+                          return CollectTitleMatches(s, e, st);
+                        },
+                        [](CatalogSession& s, StoreEvents& e, SearchState& st) {
+                          return CollectAuthorMatches(s, e, st);
+                        },
+                        [](CatalogSession& s, StoreEvents& e, SearchState& st) {
+                          return CollectContainsMatches(s, e, st);
+                        },
+                        [](CatalogSession& s, StoreEvents& e, SearchState& st) {
+                          st.SearchTerms.Terms[1] = "kw";
+                          return CollectKeywordMatches(s, e, st);
+                        }};
+  rig.events.cancel_at = 11;
   for (int k = 0; k < 4; ++k) {
     Term("e");
-    rig.terminal.PressKeyLater(keys::Esc, 9);
-    rig.terminal.PressKey(KeyOfChar('y'));
-    EXPECT_FALSE(scans[k](*rig.session, rig.ui, search)) << "scan " << k;
-    EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+    EXPECT_FALSE(scans[k](*rig.session, rig.events, search)) << "scan " << k;
+    EXPECT_EQ(rig.events.last_step, 11);
     // The title and reading scans test after the step, the keyword scan before it.
     EXPECT_EQ(search.MatchCount, k == 3 ? 10 : 9) << "scan " << k;
   }
-  // Answering N goes on to the end.
-  rig.terminal.PressKeyLater(keys::Esc, 9);
-  rig.terminal.PressKey(KeyOfChar('n'));
+  // Without a cancel the scans run to the end, stepping every entry slot.
+  rig.events.cancel_at = 0;
   Term("e");
-  EXPECT_TRUE(CollectTitleMatches(*rig.session, rig.ui, search));
+  EXPECT_TRUE(CollectTitleMatches(*rig.session, rig.events, search));
   EXPECT_EQ(search.MatchCount, 20);
+  EXPECT_EQ(rig.events.last_step, 21);
 }
 
 TEST_F(ScanTest, AnUnreadableEntryIsLeftOutSilently) {
@@ -181,10 +181,9 @@ TEST_F(ScanTest, AnUnreadableEntryIsLeftOutSilently) {
   // others are read singly, and the scan goes on.
   rig.files.FailNth(FaultOp::Seek, 1, io::OtherError);
   rig.files.FailNth(FaultOp::Read, 1, io::OtherError);
-  EXPECT_TRUE(CollectAuthorMatches(*rig.session, rig.ui, search));
+  EXPECT_TRUE(CollectAuthorMatches(*rig.session, rig.events, search));
   EXPECT_EQ(Found(),
             (std::vector<std::string>{"Entry 2", "Entry 3", "Entry 4", "Entry 5", "Entry 6"}));
-  EXPECT_EQ(rig.terminal.BeepCount(), 0);
 }
 
 TEST_F(ScanTest, TheReadingScansReadTheFileInBlocks) {
@@ -193,7 +192,7 @@ TEST_F(ScanTest, TheReadingScansReadTheFileInBlocks) {
   Load(items);
   Term("smith");
   const int before = rig.files.Calls(FaultOp::Read);
-  EXPECT_TRUE(CollectContainsMatches(*rig.session, rig.ui, search));
+  EXPECT_TRUE(CollectContainsMatches(*rig.session, rig.events, search));
   EXPECT_EQ(search.MatchCount, 300);
   EXPECT_LE(rig.files.Calls(FaultOp::Read) - before, 2);
 }

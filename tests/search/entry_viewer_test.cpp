@@ -111,9 +111,9 @@ TEST_F(ViewerTest, HighlightsTheMatchesOfEachSearchMode) {
     rig.Keys({keys::Enter, keys::Esc, keys::Esc});
     CollectAllEntries(*rig.session, *rig.search);
     rig.search->SearchMode = c.mode;
-    rig.search->Terms.Count = static_cast<std::uint8_t>(c.terms.size());
+    rig.search->SearchTerms.Count = static_cast<std::uint8_t>(c.terms.size());
     for (std::size_t i = 0; i < c.terms.size(); ++i) {
-      rig.search->Terms.Term(static_cast<int>(i) + 1) = c.terms[i];
+      rig.search->SearchTerms.Terms[static_cast<int>(i) + 1] = c.terms[i];
     }
     SearchContext ctx = rig.Context();
     BrowseMatchList(ctx, ByTitle, "", "entries");

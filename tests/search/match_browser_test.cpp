@@ -69,7 +69,7 @@ class BrowserTest : public ::testing::Test {
 TEST_F(BrowserTest, FirstPageDrawsLetterBoxesWithTheirJoins) {
   Fill({Summary("Alpha"), Summary("apple"), Summary("Banana"), Summary("Cherry"), Summary("cider"),
         Summary("Date")});
-  ScrollingList list;
+  NumberedList list;
   list.Count = rig.search->MatchCount;
   MatchListPage page(rig.ui, *rig.search, ByTitle);
   page.RedrawPage(list, 0);
@@ -298,7 +298,7 @@ TEST_F(BrowserTest, ACategoryHeaderOnRow17KeepsItsPlace) {
     list.push_back(Summary("T" + std::to_string(i), 0, MakeCategory(1, 1)));
   list.push_back(Summary("U1", 0, MakeCategory(1, 2)));
   Fill(list);
-  ScrollingList sl;
+  NumberedList sl;
   sl.Count = rig.search->MatchCount;
   MatchListPage page(rig.ui, *rig.search, ByCategory);
   page.RedrawPage(sl, 0);

@@ -66,7 +66,7 @@ TEST(After, EveryBranchOfTheThreeOrders) {
   }
 }
 
-std::vector<std::string> Titles(EntrySummary* const* list, int count) {
+std::vector<std::string> Titles(const EntrySummary* const* list, int count) {
   std::vector<std::string> titles;
   for (int i = 1; i <= count; ++i) {
     titles.push_back(list[i]->Title.Str() + "/" + std::to_string(list[i]->IssueNo) + "/" +
@@ -123,7 +123,7 @@ TEST(SortMatchList, RandomListsComeOutOrderedAndComplete) {
       SearchState search;
       for (EntrySummary& s : items) search.MatchList[++search.MatchCount] = &s;
       std::shuffle(search.MatchList + 1, search.MatchList + 1 + count, random);
-      std::vector<EntrySummary*> before(search.MatchList + 1, search.MatchList + 1 + count);
+      std::vector<const EntrySummary*> before(search.MatchList + 1, search.MatchList + 1 + count);
 
       SortMatchList(search, order);
 
@@ -131,7 +131,7 @@ TEST(SortMatchList, RandomListsComeOutOrderedAndComplete) {
         ASSERT_FALSE(After(*search.MatchList[i], *search.MatchList[i + 1], order))
             << "count " << count << " order " << int{order} << " at " << i;
       }
-      std::vector<EntrySummary*> after(search.MatchList + 1, search.MatchList + 1 + count);
+      std::vector<const EntrySummary*> after(search.MatchList + 1, search.MatchList + 1 + count);
       std::sort(before.begin(), before.end());
       std::sort(after.begin(), after.end());
       ASSERT_EQ(before, after) << "count " << count << " order " << int{order};

@@ -49,8 +49,8 @@ class CommandsTest : public ::testing::Test {
   }
   std::vector<std::string> Terms() const {
     std::vector<std::string> terms;
-    for (int i = 1; i <= rig.search->Terms.Count; ++i)
-      terms.push_back(rig.search->Terms.Term(i).Str());
+    for (int i = 1; i <= rig.search->SearchTerms.Count; ++i)
+      terms.push_back(rig.search->SearchTerms.Terms[i].Str());
     return terms;
   }
 
@@ -104,7 +104,7 @@ TEST_F(CommandsTest, TextSearchesBrowseTheirMatchesUnderTheRightHeading) {
     EXPECT_EQ(Heading(at), c.heading);
     EXPECT_EQ(Titles(), c.found);
     EXPECT_EQ(rig.search->SearchMode, c.mode);
-    EXPECT_EQ(rig.search->Terms.Count, 1);
+    EXPECT_EQ(rig.search->SearchTerms.Count, 1);
   }
   // Without a match the browser says so.
   rig.Type("zzz");
@@ -207,8 +207,8 @@ TEST_F(CommandsTest, TheFourteenthTermMovesToTheBarAndAFifteenthIsRefused) {
   // list, one keyword more is refused.
   rig.Keys({keys::Tab, keys::Down, keys::Enter, keys::Enter, keys::Esc});
   RunKeywords();
-  EXPECT_EQ(rig.search->Terms.Count, 14);
-  EXPECT_EQ(rig.search->Terms.Term(14), "kw23");
+  EXPECT_EQ(rig.search->SearchTerms.Count, 14);
+  EXPECT_EQ(rig.search->SearchTerms.Terms[14], "kw23");
   const auto& shots = rig.terminal.shots;
   // The key read after the 14th Enter: the bar, Help highlighted.
   const Shot& bar = shots[28];
@@ -236,7 +236,7 @@ TEST_F(CommandsTest, TheSubmenuRemembersItsLineAndPaintsTheTextSearchLine) {
   SearchContext ctx = rig.Context();
   BrowseSearchMenu(ctx);
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
-  EXPECT_EQ(rig.search->menu_line, 20);
+  EXPECT_EQ(rig.search->choices.menu_line, 20);
   const Shot& input = rig.terminal.shots[4];
   EXPECT_TRUE(input.Shows("Search for:"));
   for (int col = 4; col <= 29; ++col) EXPECT_EQ(input.At(11, col).attr, rig.ui.colors.Colors[1]);

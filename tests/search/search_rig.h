@@ -12,8 +12,12 @@
 
 #include "catalog/catalog_index.h"
 #include "catalog/store_rig.h"
+#include "dialogs/screen_store_events.h"
 #include "platform/char_keys.h"
+#include "screen/screen_library.h"
+#include "screen/text_screen.h"
 #include "search/search_context.h"
+#include "support/memory_terminal.h"
 #include "text/cp437.h"
 
 namespace qlz::testing {
@@ -64,7 +68,12 @@ class ShotTerminal : public MemoryTerminal {
 
 class SearchRig {
  public:
-  SearchRig() : session(std::make_unique<CatalogSession>(files)), search(new SearchState) {
+  SearchRig()
+      : search(new SearchState),
+        summaries(*search),
+        session(std::make_unique<CatalogSession>(files)) {
+    // As in the program: released summaries leave the match list.
+    session->summaries = &summaries;
     library.SetDataDirectory(QLZ_TEST_LIBRARY_DIR);
     EXPECT_EQ(library.OpenScreenLibrary("VUZODUZA.TSL", [] {}), 0);
     library.LoadColorScheme(ui.colors);
@@ -78,13 +87,14 @@ class SearchRig {
     std::string records;
     for (const EntryRecord& e : entries) records += EntryBytes(e);
     dir.Write("TEST.QLX", CatalogBytes(static_cast<std::uint16_t>(entries.size()), records));
-    ASSERT_EQ(LoadCatalog(*session, ui), StoreOk);
+    ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
   }
   // Loads the file again into a fresh session: what a later run of the program sees.
   StoreResult Reload(std::unique_ptr<CatalogSession>& fresh) {
     fresh = std::make_unique<CatalogSession>(posix);
     fresh->path = session->path;
-    return LoadCatalog(*fresh, ui);
+    PlainStoreEvents plain;
+    return LoadCatalog(*fresh, plain);
   }
 
   // Keys that the polls of progress panels do not see: only a read takes them.
@@ -105,8 +115,10 @@ class SearchRig {
   TextScreen screen{terminal};
   ScreenLibrary library{files, screen};
   Ui ui{screen, library};
-  std::unique_ptr<CatalogSession> session;
+  ScreenStoreEvents events{ui, files};
   std::unique_ptr<SearchState> search;
+  SearchSummaryAllocator summaries;
+  std::unique_ptr<CatalogSession> session;
   SearchCommands commands;
 };
 
