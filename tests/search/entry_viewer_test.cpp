@@ -51,18 +51,7 @@ class ViewerTest : public ::testing::Test {
     }
     return titles;
   }
-  // The titles of the file as a fresh load finds them, in slot order.
-  std::vector<std::string> FileTitles() {
-    std::unique_ptr<CatalogSession> fresh;
-    EXPECT_EQ(rig.Reload(fresh), StoreOk);
-    std::vector<std::string> titles;
-    for (int i = 1; i <= fresh->index.RecordCount; ++i) {
-      if (fresh->index.Slots[i].Summary != nullptr) {
-        titles.push_back(fresh->index.Slots[i].Summary->Title.Str());
-      }
-    }
-    return titles;
-  }
+  std::vector<std::string> FileTitles() const { return rig.FileTitles(); }
   bool HasKeyword(std::string_view word) const {
     for (const KeywordNode* n = rig.session->keywords.Head; n != nullptr; n = n->Next) {
       if (n->Text() == word) return true;
@@ -244,19 +233,28 @@ TEST_F(ViewerTest, DeleteFromTheBrowserKeepsTheBarsDistanceFromTheTop) {
   EXPECT_EQ(rig.search->MatchCount, 30);
 }
 
-// The catalog file cannot take the free record: the entry stays in the file, and a fresh
-// load finds every entry.
-TEST_F(ViewerTest, AFailedDeleteLosesNothingOnDisk) {
-  rig.Load({Titled("Alpha"), Titled("Beta"), Titled("Cherry")});
+// The catalog file refuses the write: the delete changes nothing. The entry stays in the
+// file, the index, the match list and the keyword dictionary, and the viewer shows it
+// again after the message.
+TEST_F(ViewerTest, AFailedDeleteChangesNothing) {
+  rig.Load({Titled("Alpha"), Titled("Beta", "", 0, "only beta"), Titled("Cherry")});
   rig.Keys({keys::Down, keys::Enter, keys::Del});
   rig.Type("y");
-  rig.Keys({keys::Enter, keys::Enter});
+  rig.Keys({keys::Enter, keys::Esc, keys::Esc});
   CollectAllEntries(*rig.session, *rig.search);
   SearchContext ctx = rig.Context();
-  rig.files.FailNth(FaultOp::Write, 1, io::OtherError);
+  rig.files.FailNth(FaultOp::Write, 1, io::OtherError, true);
   BrowseMatchList(ctx, ByTitle, "", "entries");
-  EXPECT_TRUE(
-      rig.terminal.Showed("A disk error occurred while trying to delete the selected entry."));
+  rig.files.ClearAll();
+  EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+  const auto& shots = rig.terminal.shots;
+  ASSERT_EQ(shots.size(), 7u);
+  EXPECT_TRUE(shots[4].Shows("A disk error occurred while trying to delete the selected entry."));
+  EXPECT_EQ(FormTitle(shots[5]), "Beta          ");
+  EXPECT_EQ(shots[6].Text(shots[6].cursor_row, 16, 19), "Beta");
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Alpha", "Beta", "Cherry"}));
+  EXPECT_EQ(rig.session->index.EntryCount, 3);
+  EXPECT_TRUE(HasKeyword("only beta"));
   EXPECT_EQ(FileTitles(), (std::vector<std::string>{"Alpha", "Beta", "Cherry"}));
 }
 

@@ -89,12 +89,28 @@ class SearchRig {
     dir.Write("TEST.QLX", CatalogBytes(static_cast<std::uint16_t>(entries.size()), records));
     ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
   }
-  // Loads the file again into a fresh session: what a later run of the program sees.
-  StoreResult Reload(std::unique_ptr<CatalogSession>& fresh) {
-    fresh = std::make_unique<CatalogSession>(posix);
-    fresh->path = session->path;
-    PlainStoreEvents plain;
-    return LoadCatalog(*fresh, plain);
+  // The titles of the entries of TEST.QLX in file order, read from its bytes as a later
+  // load would walk them; a record stream that does not end exactly at the end of the
+  // file fails the test.
+  std::vector<std::string> FileTitles() const {
+    const std::string bytes = dir.Read("TEST.QLX");
+    std::vector<std::string> titles;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    EXPECT_GE(bytes.size(), kCatalogFirstRecord);
+    if (bytes.size() < kCatalogFirstRecord) return titles;
+    const int count = data[kCatalogCountOffset] | (data[kCatalogCountOffset + 1] << 8);
+    std::size_t pos = kCatalogFirstRecord;
+    for (int i = 0; i < count && pos + 3 <= bytes.size(); ++i) {
+      const RecordHeader h = ReadRecordHeader(data + pos);
+      if (h.RecordKind == kEntryRecordKind) {
+        EntrySummary s;
+        EXPECT_TRUE(ReadSummaryFields(data + pos + 3, h.PayloadLength, s));
+        titles.push_back(s.Title.Str());
+      }
+      pos += h.PayloadLength + 3u;
+    }
+    EXPECT_EQ(pos, bytes.size());
+    return titles;
   }
 
   // Keys that the polls of progress panels do not see: only a read takes them.
