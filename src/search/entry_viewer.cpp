@@ -6,11 +6,11 @@
 #include "catalog/entry_storage.h"
 #include "dialogs/screen_store_events.h"
 #include "editor/entry_form.h"
+#include "editor/entry_store.h"
 #include "editor/form_layout.h"
 #include "entries/keyword_dictionary.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
-#include "search/entry_form_bridge.h"
 #include "search/match_browser.h"
 #include "search/match_sort.h"
 #include "text/text_ops.h"
@@ -41,16 +41,6 @@ void DropFromList(SearchState& search, NumberedList& list, const EntrySummary* g
   if (list.Current > search.MatchCount) list.Current = search.MatchCount;
   list.Redraw = true;
   list.Count = search.MatchCount;
-}
-
-// The store closed the catalog after a failure it could not undo: every summary is gone.
-bool CatalogLost(SearchContext& ctx, NumberedList& list) {
-  if (ctx.session.CatalogOpen) return false;
-  ctx.search.DropAllReferences();
-  list.Count = 0;
-  list.Current = 0;
-  list.Redraw = true;
-  return true;
 }
 
 void PaintOccurrences(Ui& ui, const FormField& place, const EntryRecord& entry,
@@ -125,44 +115,34 @@ void ShowEntry(SearchContext& ctx, const EntryRecord& entry, bool clear) {
 }
 
 void EditShownEntry(SearchContext& ctx, NumberedList& list, std::uint8_t order, int& slot,
-                    EntryRecord& entry, bool& removed) {
+                    EntryRecord& entry) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;
-  removed = false;
   bool changed = false;
   const EntrySummary* old = search.MatchList[list.Current];
-  const int r = EditAndStoreShownEntry(ctx, slot, entry, changed);
-  if (CatalogLost(ctx, list)) {
-    removed = true;
-    return;
+  // A stored change replaces the old version in one step; anything else leaves the
+  // catalog as it was (0).
+  const int r = EditAndStoreEntry(ctx.session, ui, true, slot, entry, changed);
+  if (r <= 0) return;
+  // The stored version lives in slot r now; the viewer acts on that slot from here on.
+  slot = r;
+  const EntrySummary* summary = ctx.session.index.Slots[r].Summary;
+  // The old summary has left the match list when the store released it; the new one
+  // takes its place, and the sort puts it where it belongs.
+  const int at = FindInMatchList(search, old);
+  if (at != 0) {
+    search.MatchList[at] = summary;
+  } else if (FindInMatchList(search, summary) == 0) {
+    search.MatchList[++search.MatchCount] = summary;
   }
-  if (r > 0) {
-    // The stored version lives in slot r now; the viewer acts on that slot from here on.
-    slot = r;
-    const EntrySummary* summary = ctx.session.index.Slots[r].Summary;
-    // The old summary has usually left the list when the store released it; the new one
-    // takes its place, and the sort puts it where it belongs.
-    const int at = FindInMatchList(search, old);
-    if (at != 0) {
-      search.MatchList[at] = summary;
-    } else if (FindInMatchList(search, summary) == 0) {
-      search.MatchList[++search.MatchCount] = summary;
-    }
-    list.Count = search.MatchCount;
-    SortWithNotice(ui, search, order);
-    const int now = FindInMatchList(search, summary);
-    if (now != 0) {
-      list.Current = static_cast<std::uint16_t>(now);
-    } else {
-      list.Current = 1;
-      list.Redraw = true;
-    }
-  } else if (r == -1) {
-    DropFromList(search, list, old);
-    removed = true;
-    MessageBox(ui, "An error occurred during the updating of the edited    ",
-               "entry, but the original entry had already been deleted.",
-               MessageKind::PressAnyKeyQuiet, ui.colors.Colors[11]);
+  list.Count = search.MatchCount;
+  SortWithNotice(ui, search, order);
+  const int now = FindInMatchList(search, summary);
+  if (now != 0) {
+    list.Current = static_cast<std::uint16_t>(now);
+  } else {
+    list.Current = 1;
+    list.Redraw = true;
   }
 }
 
@@ -178,11 +158,10 @@ void DeleteShownEntry(SearchContext& ctx, NumberedList& list, int slot) {
   ScreenStoreEvents events(ui, ctx.session.files);
   const StoreResult r = DeleteEntry(ctx.session, events, at);
   if (r != StoreOk) {
+    // The store undoes a failed delete: the entry stays, and so does everything else.
     MessageBox(ui, "A disk error occurred while trying to delete the selected entry.", "",
                MessageKind::PressAnyKey, attr);
-    if (CatalogLost(ctx, list)) return;
-    // A store that undoes a failed delete keeps the entry: nothing changes then.
-    if (SlotOfSummary(ctx.session.index, summary) != 0) return;
+    return;
   }
   DropFromList(search, list, summary);
   UpdateKeywords(ctx.session.keywords, keywords.View(), "");
@@ -227,13 +206,10 @@ void ViewEntries(SearchContext& ctx, NumberedList& list, std::uint8_t order) {
       case keys::F1:
         ShowHelpPage(ui, help::kEntryViewerPage);
         break;
-      case keys::F4: {
+      case keys::F4:
         ShowEntry(ctx, entry, true);
-        bool removed = false;
-        EditShownEntry(ctx, list, order, slot, entry, removed);
-        if (removed) shown = 0;
+        EditShownEntry(ctx, list, order, slot, entry);
         break;
-      }
       case keys::F5:
         ui.screen.FillRect(22, 1, 1, 80, ui.colors.Colors[2], ' ');
         if (ctx.commands.print_entry) ctx.commands.print_entry(entry);
@@ -284,8 +260,7 @@ void EditCurrentEntry(SearchContext& ctx, NumberedList& list, std::uint8_t order
   if (!LoadMatchEntry(ctx, ctx.search.MatchList[list.Current], slot, entry)) return;
   ShowEntry(ctx, entry, true);
   const int d = list.Current - list.Top;
-  bool removed = false;
-  EditShownEntry(ctx, list, order, slot, entry, removed);
+  EditShownEntry(ctx, list, order, slot, entry);
   SetTopAbove(list, d);
 }
 

@@ -26,10 +26,10 @@ void DeleteCurrentEntry(SearchContext& ctx, NumberedList& list);
 bool LoadMatchEntry(SearchContext& ctx, const EntrySummary* summary, int& slot, EntryRecord& entry);
 // Draws the entry in the form (the form screen first, with clear) and marks the matches.
 void ShowEntry(SearchContext& ctx, const EntryRecord& entry, bool clear);
-// Edits and stores the shown entry; the match list follows, and slot becomes the slot of
-// the stored version. removed tells that the entry left the match list.
+// Edits and stores the shown entry; the match list follows (sorted again in order, the
+// bar on the entry), and slot becomes the slot of the stored version.
 void EditShownEntry(SearchContext& ctx, NumberedList& list, std::uint8_t order, int& slot,
-                    EntryRecord& entry, bool& removed);
+                    EntryRecord& entry);
 // Asks, deletes the entry, and takes it out of the match list and the keyword dictionary.
 void DeleteShownEntry(SearchContext& ctx, NumberedList& list, int slot);
 // The viewer's option bar; gives the key of the chosen option.

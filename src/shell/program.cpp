@@ -6,6 +6,7 @@
 #include "catalog/catalog_session.h"
 #include "dialogs/catalog_selection.h"
 #include "dialogs/merge_command.h"
+#include "editor/entry_store.h"
 #include "platform/program_exit.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
@@ -71,6 +72,7 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   commands.create_catalog = [&] { CreateCommand(session, ui, choices.create_bar); };
   commands.load_catalog = [&] { LoadCommand(session, ui); };
   commands.merge_catalog = [&] { MergeCatalog(session, ui); };
+  commands.add_entries = [&] { AddEntriesCommand(session, ui); };
   commands.statistics = [&] { StatisticsScreen(session, ui, choices.statistics_bar); };
   commands.browse_search = [&] {
     // Printing and reports come with a later version: their keys tell so.
@@ -79,7 +81,6 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
                                      [&ui] { ShowNotAvailable(ui); }}};
     BrowseSearchMenu(ctx);
   };
-  // Adding entries comes with a later version: the menu tells so.
 
   ShowInformation(ui);
   MainMenu(ui, commands);

@@ -108,7 +108,7 @@ TEST(EntryForm, HintsAndMarkersFollowThePosition) {
 
   const ColorScheme& c = rig.ui.colors;
   const std::uint8_t marker = testing::kTestMarkerAttr;
-  const auto& seen = rig.terminal.Seen();
+  const auto& seen = rig.Shots();
   ASSERT_EQ(seen.size(), 19u);
   for (int pos = 1; pos <= 19; ++pos) {
     const Shown& s = seen[static_cast<std::size_t>(pos - 1)];
@@ -249,7 +249,7 @@ TEST(EntryForm, EnterOnEmptyTitleLeavesUntouchedForm) {
     EXPECT_FALSE(RunForm(rig, entry));
     EXPECT_EQ(rig.PosAtRead(-3), 1);
     EXPECT_EQ(rig.PosAtRead(-2), 2) << "Enter on the empty title moves on";
-    EXPECT_TRUE(rig.terminal.Last().text.find("abandon this entry") != std::string::npos);
+    EXPECT_TRUE(rig.Shots().back().text.find("abandon this entry") != std::string::npos);
     EXPECT_EQ(entry.Mono, 0) << "abandoning restores the entry";
   }
 }
@@ -278,7 +278,7 @@ TEST(EntryForm, EscOnChangedFormAsksAndNoKeepsEditing) {
   EXPECT_EQ(entry.Field(TitleField), "Old");
   EXPECT_TRUE(rig.terminal.Showed("without saving it to disk?"));
   // After No, the user typed on in the title.
-  EXPECT_EQ(rig.terminal.Seen()[rig.terminal.Seen().size() - 2].Row(3, 17, 8), "OldNewer");
+  EXPECT_EQ(rig.Shots()[rig.Shots().size() - 2].Row(3, 17, 8), "OldNewer");
   // The screen shows the old entry again.
   rig.screen.Flush();
   EXPECT_EQ(rig.terminal.RowText(3, 17, 6), "Old   ");
@@ -317,9 +317,7 @@ TEST_P(FormValidation, MessageAndPosition) {
   EXPECT_TRUE(rig.terminal.Showed(c.line2));
   EXPECT_EQ(rig.PosAtRead(-2), c.back_to);
   const std::string keywords = c.keywords;
-  EXPECT_EQ(rig.terminal.Seen()[rig.terminal.Seen().size() - 2]
-                .Row(10, 17, 60)
-                .substr(0, keywords.size()),
+  EXPECT_EQ(rig.Shots()[rig.Shots().size() - 2].Row(10, 17, 60).substr(0, keywords.size()),
             keywords)
       << "the list stays as typed";
 }
@@ -351,7 +349,7 @@ TEST(EntryForm, ConfirmationBar) {
   EXPECT_EQ(entry.Field(KeywordsField), "arcade,\xFFgames");
 
   // Reads: 5 Tabs, 16 characters, F4, the answer N, F4 again, Y.
-  const auto& seen = rig.terminal.Seen();
+  const auto& seen = rig.Shots();
   ASSERT_EQ(seen.size(), 25u);
   const Shown& first_f4 = seen[21];
   const Shown& asked = seen[22];
@@ -397,7 +395,7 @@ TEST_P(FormCtrlEnter, DefaultsAndMove) {
   const std::size_t esc_read = static_cast<std::size_t>(c.pos);
   EXPECT_EQ(rig.PosAtRead(static_cast<int>(esc_read)), c.next);
   if (f.Kind == FieldKind::Text) {
-    EXPECT_EQ(rig.terminal.Seen()[esc_read].Row(f.Row, f.Column, f.Width), Pad(c.shown, f.Width));
+    EXPECT_EQ(rig.Shots()[esc_read].Row(f.Row, f.Column, f.Width), Pad(c.shown, f.Width));
   }
   EXPECT_EQ(rig.terminal.Showed("abandon this entry"), c.changed);
 }
@@ -434,7 +432,7 @@ TEST(EntryForm, DescriptionWrapsIntoEmptyLine) {
   EXPECT_EQ(entry.Field(Description1Field), std::string(54, 'a') + " ");
   EXPECT_EQ(entry.Field(Description2Field), "omegaX");
   // The read after the 60th character is in Description 2, after the moved word.
-  const Shown& s = rig.terminal.Seen()[13 + 60];
+  const Shown& s = rig.Shots()[13 + 60];
   EXPECT_EQ(s.row, 17);
   EXPECT_EQ(s.col, 17 + 5);
   EXPECT_EQ(s.Row(16, 17, 60), Pad(std::string(54, 'a') + " ", 60));
@@ -471,7 +469,7 @@ TEST(EntryForm, CategoryFromMenu) {
   EntryRecord entry = Titled("T");
   EXPECT_TRUE(RunForm(rig, entry));
   EXPECT_EQ(entry.Category, 0x0202);
-  const Shown& back = rig.terminal.Seen()[9];
+  const Shown& back = rig.Shots()[9];
   EXPECT_EQ(rig.PosAtRead(9), 5);
   EXPECT_EQ(back.Row(9, 17, 60), Pad("Education:  Children/Pre-school", 60));
   EXPECT_EQ(back.At(9, 17).attr, rig.ui.colors.Colors[6]);
@@ -485,7 +483,7 @@ TEST(EntryForm, CategoryFieldTakesNoText) {
   EntryRecord entry = Titled("T");
   EXPECT_FALSE(RunForm(rig, entry));
   EXPECT_EQ(entry.Category, 0);
-  const Shown& s = rig.terminal.Seen()[4];
+  const Shown& s = rig.Shots()[4];
   EXPECT_EQ(s.Row(9, 17, 60), Pad("Press F2 or SPACE for Menu.", 60));
   EXPECT_EQ(rig.PosAtRead(-1), 5);
 }
@@ -497,10 +495,10 @@ TEST(EntryForm, F1ShowsTheFormHelpAndReturns) {
   EntryRecord entry = Titled("T");
   EXPECT_FALSE(RunForm(rig, entry));
   EXPECT_EQ(rig.PosAtRead(-1), 3);
-  const Shown& help = rig.terminal.Seen()[3];
-  const Shown& after = rig.terminal.Last();
+  const Shown& help = rig.Shots()[3];
+  const Shown& after = rig.Shots().back();
   EXPECT_NE(help.text, after.text);
-  EXPECT_EQ(after.text, rig.terminal.Seen()[2].text);
+  EXPECT_EQ(after.text, rig.Shots()[2].text);
 }
 
 // The bar remembers its item between runs; Enter on an item acts as its key.
@@ -549,14 +547,14 @@ TEST_F(CategoryMenuTest, NewEntryStartsOnFirstGroup) {
   CategoryMenu(rig.ui, category, changed);
   EXPECT_EQ(category, 0x0101);
   EXPECT_TRUE(changed);
-  const Shown& groups = rig.terminal.Seen()[0];
+  const Shown& groups = rig.Shots()[0];
   EXPECT_EQ(groups.Row(10, 20, 12), "Applications");
   EXPECT_EQ(groups.At(10, 18).attr, Menu(3));
   EXPECT_EQ(groups.At(11, 18).attr, Menu(0));
   EXPECT_EQ(groups.At(9, 17).ch, 0xDA);
   EXPECT_EQ(groups.At(9, 17).attr, Menu(1));
   // Applications has 18 subcategories: its window starts at row min(10, 4).
-  const Shown& subs = rig.terminal.Seen()[1];
+  const Shown& subs = rig.Shots()[1];
   EXPECT_EQ(subs.At(4, 44).ch, 0xDA);
   EXPECT_EQ(subs.At(23, 70).ch, 0xD9);
   EXPECT_EQ(subs.Row(5, 47, 15), "Career Planning");
@@ -572,7 +570,7 @@ TEST_F(CategoryMenuTest, EntryInGroupOpensItsListAndEscTwiceKeepsIt) {
   CategoryMenu(rig.ui, category, changed);
   EXPECT_EQ(category, 0x0405);
   EXPECT_FALSE(changed);
-  const Shown& subs = rig.terminal.Seen()[0];
+  const Shown& subs = rig.Shots()[0];
   // 13 subcategories: top row min(4 + 9, 22 - 13) = 9.
   EXPECT_EQ(subs.At(9, 44).ch, 0xDA);
   EXPECT_EQ(subs.Row(14, 47, 15), "Memory Managers");
@@ -580,7 +578,7 @@ TEST_F(CategoryMenuTest, EntryInGroupOpensItsListAndEscTwiceKeepsIt) {
   EXPECT_EQ(subs.At(13, 45).attr, Menu(0));
   EXPECT_EQ(subs.At(13, 18).attr, Menu(2));
   // Esc: the group list, Utilities highlighted, the sub-window gone.
-  const Shown& groups = rig.terminal.Seen()[1];
+  const Shown& groups = rig.Shots()[1];
   EXPECT_EQ(groups.At(13, 18).attr, Menu(3));
   EXPECT_EQ(groups.At(9, 44), before[(9 - 1) * 80 + 43]);
   EXPECT_EQ(groups.At(22, 70), before[(22 - 1) * 80 + 69]);
@@ -640,7 +638,7 @@ TEST_F(CategoryMenuTest, PagedGroupMovesTheMark) {
   std::uint16_t category = 0x0101;
   bool changed = false;
   CategoryMenu(rig.ui, category, changed);
-  const Shown& education = rig.terminal.Seen()[1];
+  const Shown& education = rig.Shots()[1];
   EXPECT_EQ(education.At(10, 18).attr, Menu(0));
   EXPECT_EQ(education.At(11, 18).attr, Menu(2));
   // 16 subcategories: top row min(11, 6) = 6; Sub of the group starts at 1.

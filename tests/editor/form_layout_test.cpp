@@ -9,10 +9,10 @@
 #include <string>
 
 #include "editor/entry_form.h"
-#include "support/memory_terminal.h"
 #include "platform/posix_file_system.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
+#include "support/memory_terminal.h"
 #include "widgets/option_bar.h"
 
 namespace qlz {

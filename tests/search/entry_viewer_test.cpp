@@ -258,5 +258,68 @@ TEST_F(ViewerTest, AFailedDeleteChangesNothing) {
   EXPECT_EQ(FileTitles(), (std::vector<std::string>{"Alpha", "Beta", "Cherry"}));
 }
 
+// Typing Z over the title's first letter sends Alpha to the end of the title order; the
+// viewer shows it at its new place and the browser's bar is on it afterwards.
+TEST_F(ViewerTest, AnEditedTitleMovesAndTheBarFollows) {
+  rig.Load({Titled("Alpha", "", 0, "old word"), Titled("Beta"), Titled("Cherry")});
+  rig.Keys({keys::Enter, keys::F4, keys::Home});
+  rig.Type("Z");
+  rig.Keys({keys::F4});
+  rig.Type("y");
+  rig.Keys({keys::PgUp, keys::Esc, keys::Esc});
+  Browse();
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Beta", "Cherry", "Zlpha"}));
+  const auto& shots = rig.terminal.shots;
+  const std::size_t n = shots.size();
+  // After the store: Zlpha in the form, and PgUp from there shows Cherry: the viewer
+  // stands on the entry's new place.
+  EXPECT_EQ(FormTitle(shots[n - 3]), "Zlpha         ");
+  EXPECT_EQ(FormTitle(shots[n - 2]), "Cherry        ");
+  EXPECT_EQ(shots[n - 1].Text(shots[n - 1].cursor_row, 16, 21), "Cherry");
+  EXPECT_EQ(FileTitles(), (std::vector<std::string>{"Zlpha", "Beta", "Cherry"}));
+  EXPECT_EQ(rig.session->index.EntryCount, 3);
+  EXPECT_TRUE(HasKeyword("old word"));
+}
+
+TEST_F(ViewerTest, EditFromTheBrowserKeepsTheBarOnTheEntry) {
+  rig.Load({Titled("Alpha"), Titled("Beta"), Titled("Cherry")});
+  rig.Keys({keys::F4, keys::Home});
+  rig.Type("Z");
+  rig.Keys({keys::F4});
+  rig.Type("y");
+  rig.Keys({keys::Esc});
+  Browse();
+  const Shot& last = rig.Last();
+  EXPECT_EQ(last.Text(last.cursor_row, 16, 20), "Zlpha");
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Beta", "Cherry", "Zlpha"}));
+}
+
+// The store cannot write the edited version; the form comes back, Esc abandons it: the old
+// version is where it was, in the file, the match list and the dictionary.
+TEST_F(ViewerTest, AFailedEditKeepsTheOldVersion) {
+  rig.Load({Titled("Alpha", "", 0, "kept"), Titled("Beta")});
+  rig.Keys({keys::Enter, keys::F4, keys::Home});
+  rig.Type("Z");
+  rig.Keys({keys::F4});
+  rig.Type("y");
+  rig.Type("x");  // closes the store's message
+  rig.Keys({keys::Esc});
+  rig.Type("y");  // abandon the change
+  rig.Keys({keys::Esc, keys::Esc});
+  CollectAllEntries(*rig.session, *rig.search);
+  SearchContext ctx = rig.Context();
+  rig.files.FailNth(FaultOp::Write, 1, io::OtherError, true);
+  BrowseMatchList(ctx, ByTitle, "", "entries");
+  rig.files.ClearAll();
+  EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+  EXPECT_TRUE(rig.terminal.Showed("A disk error occurred while writing to the catalog file."));
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(rig.search->MatchList[1], rig.session->index.Slots[1].Summary);
+  EXPECT_TRUE(HasKeyword("kept"));
+  EXPECT_EQ(FileTitles(), (std::vector<std::string>{"Alpha", "Beta"}));
+  const Shot& last = rig.Last();
+  EXPECT_EQ(last.Text(last.cursor_row, 16, 20), "Alpha");
+}
+
 }  // namespace
 }  // namespace qlz
