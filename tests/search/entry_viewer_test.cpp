@@ -157,6 +157,27 @@ TEST_F(ViewerTest, PgDnOntoAnUnreadableEntryReturnsToTheOneBefore) {
   EXPECT_EQ(FormTitle(shots[3]), "Alpha         ");
 }
 
+// Nothing at or before the bar can be loaded: the viewer ends at once and the browser
+// takes its first item.
+TEST_F(ViewerTest, WhenNothingCanBeLoadedTheBrowserTakesItsFirstItem) {
+  rig.Load({Titled("Alpha"), Titled("Beta"), Titled("Cherry")});
+  rig.Keys({keys::Down, keys::Enter, keys::Enter, keys::Enter, keys::Down, keys::Esc});
+  CollectAllEntries(*rig.session, *rig.search);
+  SearchContext ctx = rig.Context();
+  rig.files.FailNth(FaultOp::Read, 1, io::OtherError, true);
+  BrowseMatchList(ctx, ByTitle, "", "entries");
+  rig.files.ClearAll();
+  EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+  const auto& shots = rig.terminal.shots;
+  ASSERT_EQ(shots.size(), 6u);
+  EXPECT_TRUE(shots[2].Shows("could not be loaded from disk."));
+  EXPECT_TRUE(shots[3].Shows("could not be loaded from disk."));
+  EXPECT_EQ(shots[4].Text(shots[4].cursor_row, 16, 20), "Alpha");
+  EXPECT_EQ(shots[4].cursor_row, 6);
+  // The bar is on item 1 indeed: Down goes to item 2.
+  EXPECT_EQ(shots[5].Text(shots[5].cursor_row, 16, 19), "Beta");
+}
+
 struct DeleteCase {
   const char* what;
   std::vector<KeyCode> to_entry;  // keys in the list before Enter
