@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <string>
 #include <thread>
 
 #include "platform/pc_colors.h"
@@ -115,6 +117,9 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Start(std::string& error,
     error = "The standard output is not a terminal.";
     return nullptr;
   }
+  // The modes the shell had, for putting back after a crash.
+  termios shell_modes{};
+  const bool have_shell_modes = tcgetattr(options.in_fd, &shell_modes) == 0;
   impl->screen = newterm(nullptr, impl->out, impl->in);
   if (impl->screen == nullptr) {
     std::fclose(impl->in);
@@ -184,6 +189,15 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Start(std::string& error,
   terminal->impl_->Emit(kModifyOtherKeysOn);
   if (options.own_process) {
     InstallSignalFlags();
+    // What Restore does, as plain bytes a crash handler can write: the cursor and the
+    // attributes back to normal, the keyboard mode off, the normal screen again.
+    std::string restore;
+    for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
+      if (const char* seq = Capability(cap)) restore += seq;
+    }
+    restore += kModifyOtherKeysOff;
+    InstallCrashRestore(options.out_fd, restore, options.in_fd,
+                        have_shell_modes ? &shell_modes : nullptr);
     NcursesTerminal* self = terminal.get();
     SetTerminalRestorer([self] { self->Restore(); });
   }
@@ -313,6 +327,16 @@ void NcursesTerminal::HandleResize() {
   RedrawAll();
 }
 
+namespace {
+
+// The terminal is gone: the program ends as on a signal, without dialogs on the way.
+[[noreturn]] void EndOnLostTerminal() {
+  RequestEnd();
+  EndProgram(0);
+}
+
+}  // namespace
+
 void NcursesTerminal::HandleSignals() {
   if (TakeEndRequest()) EndProgram(0);
   if (TakeResize()) HandleResize();
@@ -324,16 +348,16 @@ void NcursesTerminal::Pump(int wait_ms) {
   pollfd fd{im.options.in_fd, POLLIN, 0};
   const int ready = poll(&fd, 1, wait_ms);
   if (ready < 0) {
-    if (errno != EINTR && errno != EAGAIN) EndProgram(0);
+    if (errno != EINTR && errno != EAGAIN) EndOnLostTerminal();
     HandleSignals();
     return;
   }
   if (ready > 0) {
     char bytes[256];
     const ssize_t n = read(im.options.in_fd, bytes, sizeof bytes);
-    if (n == 0) EndProgram(0);  // end of input: the terminal is gone
+    if (n == 0) EndOnLostTerminal();  // end of input: the terminal is gone
     if (n < 0) {
-      if (errno != EINTR && errno != EAGAIN) EndProgram(0);
+      if (errno != EINTR && errno != EAGAIN) EndOnLostTerminal();
     } else if (!im.too_small) {
       im.decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), NowMs());
     }

@@ -50,6 +50,9 @@ TEST_F(ChooserTest, ScanKeepsOnlyCatalogFilesSortedByName) {
   rig.dir.Write("LOWER.QLX", "qlz (c)brindlex, inc.\r\n" + std::string(ProgramLine) + "\r\n");
   rig.dir.Write("LF.QLX", std::string(HeaderMagic) + "\n" + std::string(ProgramLine) + "\nlf");
   std::filesystem::create_directory(rig.dir.File("SUB.QLX"));
+  // The store's own files beside a catalog: its journal, and a catalog being created.
+  Catalog("Z.QLX-journal");
+  Catalog("N.QLX-new");
 
   ChooserList list;
   ASSERT_EQ(ScanCatalogFiles(rig.files, rig.dir.Dir(), list), io::Ok);
