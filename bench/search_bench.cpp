@@ -79,7 +79,8 @@ class SearchCatalog {
       EntryRecord e;
       e.Category = static_cast<std::uint16_t>(i % 7 == 0 ? 0 : ((i % 4 + 1) << 8) | (i % 9 + 1));
       e.Field(TitleField) = Words(random, prose, 2 + static_cast<int>(random() % 4), 40);
-      e.Field(IssueField) = i % 5 == 0 ? "Bonus disk" : "QLZ #" + std::to_string(i % 60 + 1);
+      e.Field(IssueField) =
+          i % 5 == 0 ? "Bonus disk" : std::string("QLZ #").append(std::to_string(i % 60 + 1));
       std::string keywords;
       for (int k = 0, n = 2 + static_cast<int>(random() % 3); k < n; ++k) {
         if (!keywords.empty()) keywords += kKeywordSeparator;

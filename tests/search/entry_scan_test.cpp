@@ -140,7 +140,8 @@ TEST_F(ScanTest, KeywordsMatchWholeAndAnyTermCounts) {
 // The user cancels at the 10th entry (slot 11: a free record follows the first entry).
 TEST_F(ScanTest, CancelAtTheTenthEntryOfTwentyStopsTheScan) {
   std::vector<Item> items;
-  for (int i = 1; i <= 20; ++i) items.push_back({"Entry " + std::to_string(i), "Ester", "", "kw"});
+  for (int i = 1; i <= 20; ++i)
+    items.push_back({std::string("Entry ").append(std::to_string(i)), "Ester", "", "kw"});
   Load(items);
   using Scan = bool (*)(CatalogSession&, StoreEvents&, SearchState&);
   const Scan scans[] = {[](CatalogSession& s, StoreEvents& e, SearchState& st) {
@@ -174,7 +175,8 @@ TEST_F(ScanTest, CancelAtTheTenthEntryOfTwentyStopsTheScan) {
 
 TEST_F(ScanTest, AnUnreadableEntryIsLeftOutSilently) {
   std::vector<Item> items;
-  for (int i = 1; i <= 6; ++i) items.push_back({"Entry " + std::to_string(i), "Smith"});
+  for (int i = 1; i <= 6; ++i)
+    items.push_back({std::string("Entry ").append(std::to_string(i)), "Smith"});
   Load(items);
   Term("smith");
   // The block cannot be read (its seek fails), nor can the first entry on its own; the
@@ -188,7 +190,8 @@ TEST_F(ScanTest, AnUnreadableEntryIsLeftOutSilently) {
 
 TEST_F(ScanTest, TheReadingScansReadTheFileInBlocks) {
   std::vector<Item> items;
-  for (int i = 1; i <= 300; ++i) items.push_back({"Entry " + std::to_string(i), "Smith"});
+  for (int i = 1; i <= 300; ++i)
+    items.push_back({std::string("Entry ").append(std::to_string(i)), "Smith"});
   Load(items);
   Term("smith");
   const int before = rig.files.Calls(FaultOp::Read);

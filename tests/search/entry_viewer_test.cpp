@@ -241,7 +241,8 @@ TEST_F(ViewerTest, AnsweringNoOrEscToTheDeleteQuestionChangesNothing) {
 
 TEST_F(ViewerTest, DeleteFromTheBrowserKeepsTheBarsDistanceFromTheTop) {
   std::vector<EntryRecord> entries;
-  for (int i = 10; i <= 40; ++i) entries.push_back(Titled("A" + std::to_string(i)));
+  for (int i = 10; i <= 40; ++i)
+    entries.push_back(Titled(std::string("A").append(std::to_string(i))));
   rig.Load(entries);
   // Bar on A24, the fifteenth, shown on the page's second line after a PgDn.
   rig.Keys({keys::Down, keys::PgDn, keys::F8});

@@ -65,7 +65,7 @@ class KeywordIndexTest : public ::testing::Test {
 
 TEST_F(KeywordIndexTest, FourteenOfOneLetterFillOnePageUnderOneBox) {
   std::vector<std::string> words;
-  for (int i = 10; i <= 25; ++i) words.push_back("game" + std::to_string(i));
+  for (int i = 10; i <= 25; ++i) words.push_back(std::string("game").append(std::to_string(i)));
   Add(words);
   Add({"gold"}, 3);
   rig.Keys({keys::Esc});
@@ -90,7 +90,7 @@ TEST_F(KeywordIndexTest, FourteenOfOneLetterFillOnePageUnderOneBox) {
 // next page, where row 19 stays empty.
 TEST_F(KeywordIndexTest, AGroupThatWouldStartOnRow19MovesOnAndPagesBeginInsideGroups) {
   std::vector<std::string> words;
-  for (int i = 10; i <= 22; ++i) words.push_back("a" + std::to_string(i));
+  for (int i = 10; i <= 22; ++i) words.push_back(std::string("a").append(std::to_string(i)));
   Add(words);
   Add({"c1", "c2", "c3"});
   rig.Keys({keys::PgDn, keys::Esc});
@@ -140,7 +140,7 @@ TEST_F(KeywordIndexTest, EndShowsTheLastKeywordOnTheBarWithTheBoxesAboveIt) {
 TEST_F(KeywordIndexTest, LetterJumpsAndTheRepeatedLetterStep) {
   Add({"3-D", "3M", "arcade", "games", "sound", "space", "sports"});
   // Enough keywords after them that the page can scroll.
-  for (int i = 10; i <= 22; ++i) Add({"zip" + std::to_string(i)});
+  for (int i = 10; i <= 22; ++i) Add({std::string("zip").append(std::to_string(i))});
   // Down to games, the fourth line; S jumps to the first S keyword, which comes to stand
   // on the fourth line; S again moves the list one on, so that the next keyword comes
   // under the bar; q has no keywords.

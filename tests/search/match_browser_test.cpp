@@ -106,7 +106,7 @@ TEST_F(BrowserTest, FirstPageDrawsLetterBoxesWithTheirJoins) {
 TEST_F(BrowserTest, AGroupThatWouldStartOnRow19MovesToTheNextPage) {
   std::vector<EntrySummary> list;
   for (int i = 1; i <= 13; ++i)
-    list.push_back(Summary("A" + std::string(1, static_cast<char>('a' + i))));
+    list.push_back(Summary(std::string("A").append(std::string(1, static_cast<char>('a' + i)))));
   list.push_back(Summary("Bee"));
   list.push_back(Summary("Bow"));
   Fill(list);
@@ -167,7 +167,8 @@ TEST_F(BrowserTest, HomeAndEndMoveOnThePageFirstThenToTheEnds) {
 
 TEST_F(BrowserTest, PagingKeepsTheBarOffsetAndStopsAtTheLastItem) {
   std::vector<EntrySummary> list;
-  for (int i = 1; i <= 40; ++i) list.push_back(Summary("A" + std::to_string(100 + i)));
+  for (int i = 1; i <= 40; ++i)
+    list.push_back(Summary(std::string("A").append(std::to_string(100 + i))));
   Fill(list);
   rig.Keys({keys::Down, keys::Down, keys::PgDn, keys::PgDn, keys::PgDn, keys::PgDn, keys::PgUp,
             keys::Up, keys::Esc});
@@ -295,7 +296,7 @@ TEST_F(BrowserTest, F9CyclesTheOrdersAndKeepsTheEntryUnderTheBar) {
 TEST_F(BrowserTest, ACategoryHeaderOnRow17KeepsItsPlace) {
   std::vector<EntrySummary> list;
   for (int i = 1; i <= 8; ++i)
-    list.push_back(Summary("T" + std::to_string(i), 0, MakeCategory(1, 1)));
+    list.push_back(Summary(std::string("T").append(std::to_string(i)), 0, MakeCategory(1, 1)));
   list.push_back(Summary("U1", 0, MakeCategory(1, 2)));
   Fill(list);
   NumberedList sl;

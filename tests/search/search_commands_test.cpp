@@ -115,7 +115,8 @@ TEST_F(CommandsTest, TextSearchesBrowseTheirMatchesUnderTheRightHeading) {
 
 TEST_F(CommandsTest, ACancelledScanBrowsesNothing) {
   std::vector<EntryRecord> entries;
-  for (int i = 1; i <= 20; ++i) entries.push_back(Titled("Entry " + std::to_string(i)));
+  for (int i = 1; i <= 20; ++i)
+    entries.push_back(Titled(std::string("Entry ").append(std::to_string(i))));
   rig.Load(entries);
   rig.Type("entry");
   rig.Keys({keys::Enter});
@@ -200,7 +201,8 @@ TEST_F(KeywordSearchTest, DelBackspaceAndF8TakeTermsAway) {
 
 TEST_F(CommandsTest, TheFourteenthTermMovesToTheBarAndAFifteenthIsRefused) {
   std::vector<EntryRecord> entries;
-  for (int i = 10; i <= 25; ++i) entries.push_back(Titled("T", "", 0, "kw" + std::to_string(i)));
+  for (int i = 10; i <= 25; ++i)
+    entries.push_back(Titled("T", "", 0, std::string("kw").append(std::to_string(i))));
   rig.Load(entries);
   for (int i = 0; i < 14; ++i) rig.Keys({keys::Enter, keys::Down});
   // The 14th Enter moved the focus to the bar: the Down above lands there. Back to the
