@@ -43,7 +43,7 @@ struct Quirks {
   bool sixteen_colors = false;  // 16 foregrounds as colours; otherwise bright is bold
 };
 
-std::int64_t NowMs() {
+std::int64_t MonotonicMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -68,6 +68,8 @@ struct NcursesTerminal::Impl {
   KeyDecoder decoder{25};
   std::deque<KeyCode> ready;
   bool sounding = false;
+  std::int64_t last_bell_ms = 0;
+  bool rang = false;
   bool too_small = false;
   // The grid as last presented, and what curses has been given of it.
   Cell cells[kScreenCells];
@@ -359,14 +361,14 @@ void NcursesTerminal::Pump(int wait_ms) {
     if (n < 0) {
       if (errno != EINTR && errno != EAGAIN) EndOnLostTerminal();
     } else if (!im.too_small) {
-      im.decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), NowMs());
+      im.decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), MonotonicMs());
     }
   }
   for (;;) {
-    const DecodedKey key = im.decoder.Next(NowMs());
+    const DecodedKey key = im.decoder.Next(MonotonicMs());
     if (key.kind == DecodedKey::None) break;
     if (key.kind == DecodedKey::Drop) {
-      beep();
+      Bell();
       continue;
     }
     im.ready.push_back(key.key);
@@ -381,7 +383,8 @@ KeyCode NcursesTerminal::ReadKey() {
     // the signal flags (a signal also interrupts the wait).
     int wait_ms = 500;
     if (im.decoder.Pending()) {
-      wait_ms = static_cast<int>(std::clamp<std::int64_t>(im.decoder.Deadline() - NowMs(), 0, 500));
+      wait_ms =
+          static_cast<int>(std::clamp<std::int64_t>(im.decoder.Deadline() - MonotonicMs(), 0, 500));
     }
     Pump(wait_ms);
   }
@@ -398,7 +401,7 @@ bool NcursesTerminal::KeyPressed() {
 void NcursesTerminal::Sound(int hz) {
   if (hz <= 18) return;
   // No speaker to program: the bell rings once when a tone starts from silence.
-  if (!impl_->sounding) beep();
+  if (!impl_->sounding) Bell();
   impl_->sounding = true;
 }
 
@@ -406,9 +409,29 @@ void NcursesTerminal::NoSound() {
   impl_->sounding = false;
 }
 
+void NcursesTerminal::Bell() {
+  // A paste of characters the code page lacks would otherwise ring once per character.
+  const std::int64_t now = MonotonicMs();
+  if (impl_->rang && now - impl_->last_bell_ms < kBeepIntervalMs) return;
+  impl_->rang = true;
+  impl_->last_bell_ms = now;
+  beep();
+}
+
+std::string NcursesTerminal::HostText(std::string_view cp437) const {
+  std::string out;
+  for (char ch : cp437)
+    AppendUtf8(out, static_cast<char32_t>(impl_->glyphs[static_cast<std::uint8_t>(ch)]));
+  return out;
+}
+
+std::int64_t NcursesTerminal::NowMs() const {
+  return MonotonicMs();
+}
+
 void NcursesTerminal::Delay(int ms) {
-  const std::int64_t until = NowMs() + ms;
-  for (std::int64_t now = NowMs(); now < until; now = NowMs()) {
+  const std::int64_t until = MonotonicMs() + ms;
+  for (std::int64_t now = MonotonicMs(); now < until; now = MonotonicMs()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(until - now));
     HandleSignals();
   }
