@@ -3,6 +3,7 @@
 # root, otherwise stops with the apt-get line to run.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev googletest
+  libcli11-dev nlohmann-json3-dev man-db dpkg-dev
   libbenchmark-dev tmux)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,4 @@
-// The program: the real terminal and files around the main line.
+// The program: the command line, then the real terminal and files around the main line.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -7,28 +7,47 @@
 #include "platform/ncurses_terminal.h"
 #include "platform/posix_file_system.h"
 #include "platform/program_exit.h"
+#include "shell/command_line.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
+  const qlz::CommandLine line =
+      qlz::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  // Help, the version and usage errors never touch the terminal.
+  switch (line.action) {
+    case qlz::CommandLine::Action::Help:
+      std::cout << qlz::UsageText();
+      return 0;
+    case qlz::CommandLine::Action::Version:
+      std::cout << qlz::VersionText();
+      return 0;
+    case qlz::CommandLine::Action::BadUsage:
+      std::cerr << "qlzindex: " << line.problem << "\nTry 'qlzindex --help' for more.\n";
+      return 2;
+    case qlz::CommandLine::Action::Run:
+      break;
+  }
+
   qlz::PosixFileSystem files;
   std::unique_ptr<qlz::NcursesTerminal> terminal;
 
   qlz::ProgramSetup setup{files,
-                          std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
+                          line.display_args,
                           [&terminal](std::string& error) -> qlz::Terminal* {
                             terminal = qlz::NcursesTerminal::Start(error);
                             return terminal.get();
                           },
                           std::cout,
                           std::cerr,
-                          std::nullopt};
+                          std::nullopt,
+                          line.catalog};
   const qlz::ProgramResult result = qlz::RunProgram(setup);
 
   // The terminal is put back first; the exit screen's top rows are then printed to the
   // normal screen so they stay above the shell prompt.
   qlz::RunShutdown();
   terminal.reset();
-  for (const std::string& line : result.farewell) std::cout << line << '\n';
+  for (const std::string& line_text : result.farewell) std::cout << line_text << '\n';
   std::cout.flush();
   return result.exit_code;
 }

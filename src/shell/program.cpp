@@ -73,6 +73,18 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   // The catalog starts closed, with an empty index, keyword dictionary and path.
   auto session = std::make_unique<CatalogSession>(setup.files);
 
+  // A catalog named on the command line that no location can hold is refused before
+  // anything starts.
+  CatalogPath start_catalog;
+  if (!setup.catalog.empty()) {
+    std::string problem;
+    if (!CatalogPathFromArgument(setup.files, setup.catalog, start_catalog, problem)) {
+      setup.errors << "qlzindex: " << setup.catalog << ": " << problem << "\n";
+      result.exit_code = 2;
+      return result;
+    }
+  }
+
   // The library is opened before the terminal starts, so that a missing library leaves
   // the terminal untouched: only the message appears.
   if (library.OpenScreenLibrary(kScreenLibraryName,
@@ -111,6 +123,7 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   // Adding entries and browsing come with a later version: the menu tells so.
 
   ShowInformation(ui);
+  if (!setup.catalog.empty()) LoadCatalogAt(*session, ui, start_catalog);
   MainMenu(ui, commands);
   ShowFarewell(ui);
   if (session->CatalogOpen) CloseCatalogAtExit(*session, ui);

@@ -1,9 +1,10 @@
 # shell tests
 add_executable(qlz_shell_tests
+  command_line_test.cpp
   main_menu_test.cpp
   program_test.cpp)
-target_link_libraries(qlz_shell_tests PRIVATE qlz_program qlz_shell qlz_platform_files qlz_platform_terminal
-  GTest::gtest_main)
+target_link_libraries(qlz_shell_tests PRIVATE qlz_program qlz_shell qlz_command_line
+  qlz_platform_files qlz_platform_terminal GTest::gtest_main)
 target_compile_definitions(qlz_shell_tests PRIVATE QLZ_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(qlz_shell_tests qlz_screen_library_file)
 gtest_discover_tests(qlz_shell_tests)
