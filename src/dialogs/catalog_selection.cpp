@@ -1,10 +1,11 @@
-#include "catalog/catalog_selection.h"
+#include "dialogs/catalog_selection.h"
 
 #include <memory>
 #include <string>
 
 #include "catalog/catalog_index.h"
-#include "catalog/file_chooser.h"
+#include "dialogs/file_chooser.h"
+#include "dialogs/screen_store_events.h"
 #include "platform/paths.h"
 #include "screen/cell.h"
 #include "screen/screen_library.h"
@@ -84,7 +85,8 @@ bool LoadFailureLines(CatalogSession& session, StoreResult result, std::string& 
 
 void LoadCatalogAt(CatalogSession& session, Ui& ui, const CatalogPath& path) {
   session.path = path;
-  const StoreResult result = LoadCatalog(session, ui);
+  ScreenStoreEvents events(ui, session.files);
+  const StoreResult result = LoadCatalog(session, events);
   std::string line1, line2;
   if (LoadFailureLines(session, result, line1, line2)) ShowError(ui, line1, line2);
 }
@@ -116,6 +118,7 @@ bool CatalogPathFromArgument(FileSystem& files, std::string_view argument, Catal
   ReadCatalogHeaderLines(files, full, scratch.Comment);
   path = scratch;
   return true;
+
 }
 
 bool CreateAttempt(CatalogSession& session, Ui& ui, std::string_view path_text,
@@ -140,7 +143,8 @@ bool CreateAttempt(CatalogSession& session, Ui& ui, std::string_view path_text,
     return false;
   }
   session.path = scratch;
-  if (CreateCatalog(session, ui) != StoreOk) {
+  ScreenStoreEvents events(ui, session.files);
+  if (CreateCatalog(session, events) != StoreOk) {
     ShowError(ui, "A disk error occurred while trying to create \"" + FileOf(scratch) + ".\"",
               "The file was not created.");
     return false;
