@@ -77,6 +77,11 @@ class FileSystem {
   virtual std::unique_ptr<File> Open(std::string_view path, OpenMode mode, IoResult& result) = 0;
   virtual std::unique_ptr<File> Create(std::string_view path, CreateMode mode,
                                        IoResult& result) = 0;
+  virtual IoResult Remove(std::string_view path) = 0;
+  // Gives the file `from` the name `to`, replacing a file of that name in one step.
+  virtual IoResult Rename(std::string_view from, std::string_view to) = 0;
+  // Makes the names of dir durable: files created, renamed and removed in it.
+  virtual IoResult SyncDirectory(std::string_view dir) = 0;
   // Names of the ordinary files of dir (no directories, no hidden or special files).
   // PathNotFound (or another number) when dir cannot be searched.
   virtual IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) = 0;

@@ -245,6 +245,38 @@ std::unique_ptr<File> PosixFileSystem::Create(std::string_view path, CreateMode 
   return std::make_unique<PosixFile>(fd, name);
 }
 
+IoResult PosixFileSystem::Remove(std::string_view path) {
+  const std::string name(path);
+  if (::unlink(name.c_str()) == 0) return io::Ok;
+  return IoResultOfErrno(errno, true);
+}
+
+IoResult PosixFileSystem::Rename(std::string_view from, std::string_view to) {
+  const std::string a(from);
+  const std::string b(to);
+  if (::rename(a.c_str(), b.c_str()) == 0) return io::Ok;
+  return IoResultOfErrno(errno, true);
+}
+
+IoResult PosixFileSystem::SyncDirectory(std::string_view dir) {
+  const std::string name = dir.empty() ? std::string(".") : std::string(dir);
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return IoResultOfErrno(errno, true);
+  IoResult r = io::Ok;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    // Some file systems cannot synchronise a directory; their names are as durable as
+    // they get.
+    if (errno != EINVAL && errno != EROFS) r = IoResultOfErrno(errno, true);
+    break;
+  }
+  ::close(fd);
+  return r;
+}
+
 IoResult PosixFileSystem::ListFiles(std::string_view dir, std::vector<std::string>& names) {
   names.clear();
   const std::string where = dir.empty() ? std::string(".") : std::string(dir);

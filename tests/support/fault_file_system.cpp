@@ -116,6 +116,20 @@ std::unique_ptr<File> FaultFileSystem::Create(std::string_view path, CreateMode 
   return std::make_unique<FaultFile>(std::move(file), state_);
 }
 
+IoResult FaultFileSystem::Remove(std::string_view path) {
+  return inner_.Remove(path);
+}
+
+IoResult FaultFileSystem::Rename(std::string_view from, std::string_view to) {
+  if (const IoResult r = state_->Next(FaultOp::Rename); r != io::Ok) return r;
+  return inner_.Rename(from, to);
+}
+
+IoResult FaultFileSystem::SyncDirectory(std::string_view dir) {
+  if (const IoResult r = state_->Next(FaultOp::Sync); r != io::Ok) return r;
+  return inner_.SyncDirectory(dir);
+}
+
 IoResult FaultFileSystem::ListFiles(std::string_view dir, std::vector<std::string>& names) {
   return inner_.ListFiles(dir, names);
 }

@@ -14,8 +14,8 @@
 
 namespace qlz {
 
-enum class FaultOp { Read, Write, Seek, Truncate, Size, Sync, Close, Open, Create };
-constexpr std::size_t kFaultOpCount = 9;
+enum class FaultOp { Read, Write, Seek, Truncate, Size, Sync, Close, Open, Create, Rename };
+constexpr std::size_t kFaultOpCount = 10;
 
 class FaultFileSystem : public FileSystem {
  public:
@@ -42,6 +42,10 @@ class FaultFileSystem : public FileSystem {
 
   std::unique_ptr<File> Open(std::string_view path, OpenMode mode, IoResult& result) override;
   std::unique_ptr<File> Create(std::string_view path, CreateMode mode, IoResult& result) override;
+  IoResult Remove(std::string_view path) override;
+  // A failing rename leaves both names as they were.
+  IoResult Rename(std::string_view from, std::string_view to) override;
+  IoResult SyncDirectory(std::string_view dir) override;
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override;
   DriveSpace SpaceOf(std::string_view path) override;
   std::string MountPointOf(std::string_view path) override;
