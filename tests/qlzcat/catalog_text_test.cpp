@@ -1,5 +1,5 @@
-// CSV records, the export forms of an entry, reading entries back from rows, keyword
-// edits and duplicate titles.
+// CSV records, reading exported entries back from rows, keyword edits and duplicate
+// titles. The export texts themselves are compared with golden text in qlzcat_test.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,38 +78,6 @@ TEST(CsvTest, MalformedTextNamesItsLine) {
   std::string error;
   ASSERT_TRUE(ParseCsv("a,b\nc,d", rows, error));  // no final line end
   EXPECT_EQ(rows.size(), 2u);
-}
-
-TEST(ExportTest, CsvOfTheFixtureIsTheGoldenText) {
-  std::string text =
-      CsvRecord(std::vector<std::string>(kExportColumns.begin(), kExportColumns.end()));
-  for (const EntryRecord& e : Fixture()) text += CsvRecord(ExportRow(e));
-  EXPECT_EQ(text,
-            "title,issue,issue_number,keywords,author,publisher,category_group,"
-            "category_subcategory,category_label,dos,memory,hardware,mono,cga,ega,vga,"
-            "description_1,description_2,description_3,description_4\r\n"
-            "Comet Courier,Quarterlyzine # 1,1,\"arcade, space\",Dana Whitlock,\"Brindlex, Inc.\","
-            "3,2,Entertainment:  Arcade Games,DOS 2.1 or higher,384K,,0,1,1,0,"
-            "\"Steer a rocket, \"\"fast\"\"\",,,\r\n"
-            "Caf\u00e9 Menu,Bonus disk,0,,Ann Lee,,0,0,,,,,1,0,0,0,x,,,\r\n");
-}
-
-TEST(ExportTest, JsonOfTheFixtureIsTheGoldenText) {
-  const std::vector<EntryRecord> fixture = Fixture();
-  EXPECT_EQ(ExportObject(fixture[0]).dump(),
-            "{\"title\":\"Comet Courier\",\"issue\":{\"text\":\"Quarterlyzine # 1\",\"number\":1},"
-            "\"keywords\":[\"arcade\",\"space\"],\"author\":\"Dana Whitlock\","
-            "\"publisher\":\"Brindlex, Inc.\",\"category\":{\"group\":3,\"subcategory\":2,"
-            "\"label\":\"Entertainment:  Arcade Games\"},\"dos\":\"DOS 2.1 or higher\","
-            "\"memory\":\"384K\",\"hardware\":\"\",\"video\":{\"mono\":false,\"cga\":true,"
-            "\"ega\":true,\"vga\":false},\"description\":[\"Steer a rocket, \\\"fast\\\"\",\"\","
-            "\"\",\"\"]}");
-  EXPECT_EQ(ExportObject(fixture[1]).dump(),
-            "{\"title\":\"Caf\u00e9 Menu\",\"issue\":{\"text\":\"Bonus disk\",\"number\":0},"
-            "\"keywords\":[],\"author\":\"Ann Lee\",\"publisher\":\"\",\"category\":{\"group\":0,"
-            "\"subcategory\":0,\"label\":\"\"},\"dos\":\"\",\"memory\":\"\",\"hardware\":\"\","
-            "\"video\":{\"mono\":true,\"cga\":false,\"ega\":false,\"vga\":false},"
-            "\"description\":[\"x\",\"\",\"\",\"\"]}");
 }
 
 CsvRow Header() {
