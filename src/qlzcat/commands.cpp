@@ -75,6 +75,18 @@ std::string IoText(IoResult r) {
       return "no such directory";
     case io::AccessDenied:
       return "access denied";
+    case io::DiskFull:
+      return "the disk is full";
+    case io::WriteProtected:
+      return "the disk is write-protected";
+    case io::DriveNotReady:
+      return "the drive is not ready";
+    case io::WriteFault:
+      return "write fault";
+    case io::ReadFault:
+      return "read fault";
+    case io::HardwareFailure:
+      return "hardware failure";
     default:
       return "I/O error " + std::to_string(r);
   }
@@ -185,7 +197,8 @@ int CheckOne(Tool& tool, const std::string& file) {
   });
   if (walk.records < stored) {
     RecordFault cut{RecordDamage::HeaderPastEnd, walk.end, walk.records + 1, io::Ok};
-    problem(DescribeRecordFault(cut) + " (the count says " + std::to_string(stored) + ")");
+    problem(DescribeRecordFault(cut) + " (the count says " + std::to_string(stored) +
+            ", the file holds " + std::to_string(walk.records) + ")");
   } else if (walk.records > stored) {
     const RecordFault more{RecordDamage::CountMismatch, offsets[static_cast<std::size_t>(stored)],
                            stored + 1, io::Ok};

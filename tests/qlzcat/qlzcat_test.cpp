@@ -114,7 +114,9 @@ TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
       {"cut inside a payload", sound.substr(0, r3 + 7),
        "record 3" + at3 + ": record length past the end of the file", 1},
       {"cut between records", sound.substr(0, r3),
-       "record 3" + at3 + ": record header past the end of the file (the count says 3)", 1},
+       "record 3" + at3 +
+           ": record header past the end of the file (the count says 3, the file holds 2)",
+       1},
       {"kind 0", with(r2 + 2, std::string(1, '\0')), "record 2" + at2 + ": unknown record kind", 1},
       {"kind 3", with(r2 + 2, "\x03"), "record 2" + at2 + ": unknown record kind", 1},
       {"length past the end", with(r3, "\x90\x01"),
@@ -128,7 +130,7 @@ TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
        "record 1 at offset 120: entry text longer than 60 characters", 1},
       {"count too high", with(118, count(5)),
        "record 4 at offset " + std::to_string(sound.size()) +
-           ": record header past the end of the file (the count says 5)",
+           ": record header past the end of the file (the count says 5, the file holds 3)",
        1},
       {"count too low", with(118, count(2)),
        "record 3" + at3 +
