@@ -80,7 +80,11 @@ class Parser {
       return true;
     }
     const std::size_t slot = static_cast<std::size_t>(&key - kKeys.data());
-    if (seen_[slot]) return Fail("\"" + std::string(key.key) + "\" given twice");
+    if (seen_[slot]) {
+      std::string why = "\"";
+      why.append(key.key).append("\" given twice");
+      return Fail(why);
+    }
     seen_[slot] = true;
     if (key.field == kCommentKey) {
       if (!catalog_.entries.empty() || is_entry_) return Fail("Comment belongs to the first block");

@@ -210,12 +210,14 @@ std::vector<EntryRecord> GlyphEntries() {
     EntryRecord e;
     e.Field(TitleField) = "T" + chunk;
     e.Field(AuthorField) = std::string(chunk.rbegin(), chunk.rend()) + "A";
-    e.Field(Description1Field) = "D" + chunk.substr(chunk.size() / 2) + "d";
+    e.Field(Description1Field) = std::string("D").append(chunk, chunk.size() / 2).append("d");
     e.Field(Description4Field) = "  lead";
     e.Field(IssueField) = start % 2 ? "Quarterlyzine #" + std::to_string(start) : "Bonus";
-    e.Field(KeywordsField) = "k" + std::to_string(start) +
-                             ",\xFF"
-                             "caf\x82";
+    e.Field(KeywordsField) = std::string("k")
+                                 .append(std::to_string(start))
+                                 .append(
+                                     ",\xFF"
+                                     "caf\x82");
     e.Field(PublisherField) = start < 100 ? "Brindlex, Inc." : "Other";
     e.Field(DosField) = "DOS 3.3";
     e.Category = static_cast<std::uint16_t>(start < 200 ? 0x0100 + start % 18 + 1 : 0);
