@@ -12,10 +12,10 @@
 #include "catalog/disk_retry.h"
 #include "catalog/entry_storage.h"
 #include "catalog/store_events.h"
+#include "catalog/store_transaction.h"
 #include "entries/entry_text.h"
 #include "entries/format_thousands.h"
 #include "entries/keyword_dictionary.h"
-#include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "qlzcat/catalog_walk.h"
 #include "qlzcat/csv.h"
@@ -32,8 +32,6 @@
 namespace qlz {
 
 namespace {
-
-constexpr IoResult kLockViolation = 33;
 
 struct Tool {
   FileSystem& files;
@@ -62,6 +60,8 @@ std::string StoreText(StoreResult r) {
       return "the catalog is full (2500 records)";
     case StoreCancelled:
       return "cancelled";
+    case StoreInUse:
+      return "it is open in a running qlzindex (or another qlzcat); close it there first";
     default:
       return "store result " + std::to_string(r);
   }
@@ -123,18 +123,27 @@ bool Exists(FileSystem& files, const std::string& path) {
   return true;
 }
 
-// The lock a running qlzindex holds on its open catalog: a writing command takes it too,
-// and is refused when it is held.
-std::unique_ptr<FileLock> LockCatalog(Tool& tool, const std::string& shown, const std::string& path,
-                                      int& status) {
-  IoResult r = io::Ok;
-  std::unique_ptr<FileLock> lock = FileLock::TryExclusive(path, r);
-  if (lock) return lock;
-  status = tool.Fail(shown, r == kLockViolation
-                                ? "is open in a running qlzindex (or another qlzcat); close it "
-                                  "there first"
-                                : "cannot be opened: " + IoText(r));
-  return nullptr;
+// Loads the catalog a writing command changes. The store takes the lock a running
+// qlzindex holds on its open catalog, so a catalog open there is refused (StoreInUse), and
+// rolls back a change that a crash interrupted.
+bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& session,
+                    StoreEvents& events, int& status) {
+  const StoreResult l = LoadCatalog(session, events);
+  if (l == StoreOk) return true;
+  status = tool.Fail(shown, l == StoreInUse ? "is open in a running qlzindex (or another qlzcat); "
+                                              "close it there first"
+                                            : "cannot be loaded: " + StoreText(l));
+  return false;
+}
+
+// Reading commands see the catalog as the program would after rolling back a change a
+// crash interrupted; they say so, and leave the files alone.
+void NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes) {
+  if (RollBackInMemory(tool.files, file, bytes)) {
+    tool.err << file
+             << ": an interrupted change is left out (its journal is rolled back when "
+                "qlzindex or a writing qlzcat command opens the catalog)\n";
+  }
 }
 
 // Reads a catalog strictly, as the program loads it.
@@ -145,6 +154,7 @@ bool ReadStrict(Tool& tool, const std::string& file, std::vector<std::uint8_t>& 
     status = tool.Fail(file, "cannot be read: " + IoText(r));
     return false;
   }
+  NoteRollBack(tool, file, bytes);
   RecordFault fault;
   if (!ReadCatalogContents(bytes, contents, fault)) {
     status = bytes.size() < kCatalogFirstRecord
@@ -162,6 +172,7 @@ int CheckOne(Tool& tool, const std::string& file) {
   IoResult r = io::Ok;
   if (!ReadWholeFile(tool.files, file, bytes, r))
     return tool.Fail(file, "cannot be read: " + IoText(r));
+  NoteRollBack(tool, file, bytes);
   int problems = 0;
   const auto problem = [&](const std::string& text) {
     tool.err << file << ": " << text << "\n";
@@ -224,6 +235,7 @@ int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
   IoResult r = io::Ok;
   if (!ReadWholeFile(tool.files, damaged, bytes, r))
     return tool.Fail(damaged, "cannot be read: " + IoText(r));
+  NoteRollBack(tool, damaged, bytes);
   if (bytes.size() < kCatalogFirstRecord)
     return tool.Fail(damaged, "shorter than the 120-byte header");
   CatalogSession session(tool.files);
@@ -337,14 +349,9 @@ int Import(Tool& tool, const std::string& csv_file, const std::string& target, b
     return tool.Fail(target, problem);
   const std::string path = FullName(session.path);
   PlainStoreEvents events(&tool.err);
-  std::unique_ptr<FileLock> lock;
   int status = kExitOk;
-  if (Exists(tool.files, path)) {
-    lock = LockCatalog(tool, target, path, status);
-    if (!lock) return status;
-    if (const StoreResult l = LoadCatalog(session, events); l != StoreOk)
-      return tool.Fail(target, "cannot be loaded: " + StoreText(l));
-  }
+  const bool existed = Exists(tool.files, path);
+  if (existed && !LoadForWriting(tool, target, session, events, status)) return status;
   if (session.index.RecordCount + entries.size() > static_cast<std::size_t>(kMaxRecords)) {
     CloseCatalogAtExit(session, events);
     return tool.Fail(target, "nothing imported: " + std::to_string(entries.size()) +
@@ -352,23 +359,29 @@ int Import(Tool& tool, const std::string& csv_file, const std::string& target, b
                                  std::to_string(session.index.RecordCount) +
                                  " records of the catalog (2500 at most)");
   }
-  if (!session.CatalogOpen) {
+  if (!existed) {
     if (const StoreResult c = CreateCatalog(session, events); c != StoreOk)
       return tool.Fail(target, "cannot be created: " + StoreText(c));
   }
-  int imported = 0;
+  // Every row goes in as one change: a failure on the way leaves the catalog as it was
+  // (and a catalog made for the import is removed again).
+  const auto give_up = [&](const std::string& why) {
+    CloseCatalogAtExit(session, events);
+    if (!existed) tool.files.Remove(path);
+    return tool.Fail(target, "nothing imported: " + why);
+  };
+  BeginChange(session);
   for (const auto& [line, entry] : entries) {
     const StoreResult slot = AddEntry(session, events, entry);
     if (slot <= 0) {
-      CloseCatalogAtExit(session, events);
-      return tool.Fail(target, "stopped at line " + std::to_string(line) + " of " + csv_file +
-                                   ": " + StoreText(slot) + "; " + std::to_string(imported) +
-                                   " entries were imported");
+      AbandonChange(session);
+      return give_up("line " + std::to_string(line) + " of " + csv_file + ": " + StoreText(slot));
     }
-    ++imported;
   }
+  if (const StoreResult end = EndChange(session, StoreRetryAsk(session, events)); end != StoreOk)
+    return give_up(StoreText(end));
   CloseCatalogAtExit(session, events);
-  tool.out << target << ": " << imported << " entries imported";
+  tool.out << target << ": " << entries.size() << " entries imported";
   if (bad_rows > 0) tool.out << ", " << bad_rows << " invalid rows skipped";
   tool.out << "\n";
   return bad_rows > 0 ? kExitFinding : kExitOk;
@@ -495,11 +508,8 @@ int EditKeywords(Tool& tool, const std::string& file, const std::string& from_te
   std::string problem;
   if (!ToolCatalogPath(tool.files, file, session.path, problem)) return tool.Fail(file, problem);
   int status = kExitOk;
-  std::unique_ptr<FileLock> lock = LockCatalog(tool, file, FullName(session.path), status);
-  if (!lock) return status;
   PlainStoreEvents events(&tool.err);
-  if (const StoreResult l = LoadCatalog(session, events); l != StoreOk)
-    return tool.Fail(file, "cannot be loaded: " + StoreText(l));
+  if (!LoadForWriting(tool, file, session, events, status)) return status;
 
   // The summaries stay put while others are deleted and added, so they are collected
   // first and their slots looked up one by one.
@@ -511,14 +521,18 @@ int EditKeywords(Tool& tool, const std::string& file, const std::string& from_te
   }
   int changed = 0;
   int refused = 0;
+  // Every entry changes in one step: should anything fail, the catalog stays as it was.
+  const auto give_up = [&](const std::string& why) {
+    AbandonChange(session);
+    CloseCatalogAtExit(session, events);
+    return tool.Fail(file, why + "; the catalog is unchanged");
+  };
+  BeginChange(session);
   for (const EntrySummary* summary : holding) {
-    int slot = SlotOfSummary(session.index, summary);
+    const int slot = SlotOfSummary(session.index, summary);
     EntryRecord entry;
-    if (const StoreResult rd = ReadEntry(session, events, slot, entry); rd != StoreOk) {
-      CloseCatalogAtExit(session, events);
-      return tool.Fail(file, "stopped: " + StoreText(rd) + "; " + std::to_string(changed) +
-                                 " entries were changed");
-    }
+    if (const StoreResult rd = ReadEntry(session, events, slot, entry); rd != StoreOk)
+      return give_up("an entry cannot be read: " + StoreText(rd));
     ShortString list = entry.Field(KeywordsField);
     const KeywordEdit edit = EditKeyword(list, from, to, merge, reason);
     if (edit == KeywordEdit::Refused) {
@@ -529,16 +543,16 @@ int EditKeywords(Tool& tool, const std::string& file, const std::string& from_te
     }
     if (edit == KeywordEdit::Unchanged) continue;
     entry.Field(KeywordsField) = list.View();
-    // As the entry editor stores a changed entry: the old one goes, the new one is added.
-    StoreResult done = DeleteEntry(session, events, slot);
-    if (done == StoreOk) done = AddEntry(session, events, entry);
-    if (done < 0) {
-      CloseCatalogAtExit(session, events);
-      return tool.Fail(file, "stopped at \"" + Cp437ToUtf8(entry.Field(TitleField).View()) +
-                                 "\": " + StoreText(done) + "; " + std::to_string(changed) +
-                                 " entries were changed");
-    }
+    // As the entry editor stores a changed entry: the old one is replaced by the new.
+    if (const StoreResult done = ReplaceEntry(session, events, slot, entry); done <= 0)
+      return give_up("\"" + Cp437ToUtf8(entry.Field(TitleField).View()) +
+                     "\" cannot be stored: " + StoreText(done));
     ++changed;
+  }
+  if (const StoreResult end = EndChange(session, StoreRetryAsk(session, events)); end != StoreOk) {
+    CloseCatalogAtExit(session, events);
+    return tool.Fail(
+        file, "the changes cannot be written: " + StoreText(end) + "; the catalog is unchanged");
   }
   CloseCatalogAtExit(session, events);
   tool.out << file << ": " << changed << (changed == 1 ? " entry" : " entries") << " changed";
@@ -575,14 +589,12 @@ int Compact(Tool& tool, const std::string& file) {
   if (!ToolCatalogPath(tool.files, file, session.path, problem)) return tool.Fail(file, problem);
   const std::string path = FullName(session.path);
   int status = kExitOk;
-  std::unique_ptr<FileLock> lock = LockCatalog(tool, file, path, status);
-  if (!lock) return status;
   PlainStoreEvents events(&tool.err);
-  if (const StoreResult l = LoadCatalog(session, events); l != StoreOk)
-    return tool.Fail(file, "cannot be loaded: " + StoreText(l));
+  if (!LoadForWriting(tool, file, session, events, status)) return status;
 
   // The new file is written beside the old one and renamed over it only once it is
-  // complete and durable: an interruption leaves one of the two whole.
+  // complete and durable: an interruption leaves one of the two whole. The old file stays
+  // open, and so locked, until the new one has its name.
   const std::string temp =
       session.path.Dir.Str() + "." + session.path.Name.Str() + session.path.Ext.Str() + ".compact";
   IoResult r = io::Ok;
@@ -636,13 +648,15 @@ int Compact(Tool& tool, const std::string& file) {
                      "closing " + temp + " failed: " + IoText(r) + "; the catalog is unchanged");
   }
   const int entries = index.EntryCount;
-  CloseCatalogAtExit(session, events);
   if ((r = tool.files.Rename(temp, path)) != io::Ok) {
     tool.files.Remove(temp);
+    CloseCatalogAtExit(session, events);
     return tool.Fail(
         file, "renaming " + temp + " over it failed: " + IoText(r) + "; the catalog is unchanged");
   }
-  if ((r = tool.files.SyncDirectory(session.path.Dir.View())) != io::Ok)
+  r = tool.files.SyncDirectory(session.path.Dir.View());
+  CloseCatalogAtExit(session, events);
+  if (r != io::Ok)
     return tool.Fail(file, "compacted, but its directory could not be made durable: " + IoText(r));
   tool.out << file << ": " << entries << " entries kept, " << free_records << " free records ("
            << free_bytes << " bytes) removed\n";

@@ -11,9 +11,9 @@
 
 #include "catalog/catalog_index.h"
 #include "catalog/entry_storage.h"
+#include "catalog/rollback_journal.h"
 #include "catalog/store_rig.h"
 #include "entries/keyword_dictionary.h"
-#include "platform/file_lock.h"
 #include "qlzcat/catalog_walk.h"
 #include "qlzcat/commands.h"
 
@@ -542,15 +542,47 @@ TEST_F(QlzcatTest, AnInterruptedCompactLeavesACompleteFile) {
   }
 }
 
+TEST_F(QlzcatTest, ReadingCommandsSeeTheCatalogAsTheJournalOfACrashPutsItBack) {
+  MakeCatalog("J.QLX", {Entry("First"), Entry("Second")});
+  const std::string intact = dir.Read("J.QLX");
+  // A change journalled and then cut short: its first bytes reached the catalog.
+  {
+    IoResult r = io::Ok;
+    std::unique_ptr<File> catalog = posix.Open(dir.File("J.QLX"), OpenMode::ReadWrite, r);
+    ASSERT_TRUE(catalog);
+    RollbackJournal journal(posix, dir.File("J.QLX"));
+    ASSERT_EQ(journal.Capture(*catalog, {{118, intact.size() - 118}}), io::Ok);
+    ASSERT_EQ(journal.Write(), io::Ok);
+    ASSERT_EQ(catalog->Seek(118), io::Ok);
+    ASSERT_EQ(catalog->Write("\x07\x00\x09\x09\x09", 5), io::Ok);
+    catalog->Close();
+  }
+  const std::string torn = dir.Read("J.QLX");
+  const std::string journal = dir.Read("J.QLX-journal");
+  const ToolRun exported = Qlzcat({"export", "--format", "jsonl", dir.File("J.QLX")});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_NE(exported.out.find("\"title\":\"First\""), std::string::npos);
+  EXPECT_NE(exported.out.find("\"title\":\"Second\""), std::string::npos);
+  EXPECT_NE(exported.err.find("an interrupted change is left out"), std::string::npos);
+  EXPECT_EQ(Qlzcat({"check", dir.File("J.QLX")}).status, 0);
+  EXPECT_EQ(dir.Read("J.QLX"), torn);
+  EXPECT_EQ(dir.Read("J.QLX-journal"), journal);
+  // A writing command opens it through the store, which rolls the change back.
+  EXPECT_EQ(Qlzcat({"compact", dir.File("J.QLX")}).status, 0);
+  EXPECT_EQ(Entries("J.QLX").size(), 2u);
+}
+
 // ---- refusals and usage ------------------------------------------------------------
 
 TEST_F(QlzcatTest, WritingCommandsRefuseACatalogHeldOpenElsewhere) {
   MakeCatalog("OPEN.QLX", KeywordFixture());
   dir.Write("one.csv", "title\nNew\n");
   const std::string before = dir.Read("OPEN.QLX");
+  // Held as a running qlzindex holds its open catalog.
   IoResult r = io::Ok;
-  std::unique_ptr<FileLock> held = FileLock::TryExclusive(dir.File("OPEN.QLX"), r);
+  std::unique_ptr<File> held = posix.Open(dir.File("OPEN.QLX"), OpenMode::ReadWrite, r);
   ASSERT_TRUE(held);
+  ASSERT_EQ(held->Lock(LockMode::Exclusive), io::Ok);
   const std::string file = dir.File("OPEN.QLX");
   for (const std::vector<std::string>& args : {std::vector<std::string>{"compact", file},
                                                {"import", dir.File("one.csv"), file},
