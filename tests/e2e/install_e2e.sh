@@ -2,7 +2,8 @@
 # cmake --install into a temporary prefix: the files land where they belong, and the
 # installed program, started from a directory without its screen library, finds the
 # library under the prefix (bin/../share/qlzindex) and loads a copy of the installed
-# sample; qlzcat checks the sample; the installed man pages render.
+# sample; qlzcat checks the sample, and refuses to change the copy while the program has
+# it open; the installed man pages render.
 # Usage: install_e2e.sh BUILD_DIR SAMPLE_SOURCE
 set -euo pipefail
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
@@ -35,6 +36,15 @@ cp "$prefix/share/qlzindex/SAMPLE.QLX" "$work/cwd/MINE.QLX"
 qlz_start_to_menu "$work/cwd" "$prefix/bin/qlzindex" MINE.QLX
 qlz_open_statistics
 tmux_screen | grep -qF "$entries catalog entries" || tmux_fail "the sample's $entries entries are not shown"
+# While the program has the catalog open, qlzcat's writing commands leave it alone.
+cp "$work/cwd/MINE.QLX" "$work/mine.before"
+set +e
+(cd "$work/cwd" && "$prefix/bin/qlzcat" keywords --rename arcade action MINE.QLX) 2>"$work/refused"
+refused=$?
+set -e
+[[ $refused == 1 ]] || tmux_fail "qlzcat changed a catalog open in qlzindex (status $refused)"
+grep -q 'MINE.QLX: is open in a running qlzindex' "$work/refused" || tmux_fail "refusal: $(cat "$work/refused")"
+cmp -s "$work/cwd/MINE.QLX" "$work/mine.before" || tmux_fail "the open catalog was written"
 tmux_keys Escape
 tmux_wait_for "Leave program"
 tmux_keys L
@@ -43,4 +53,7 @@ tmux_keys Enter
 status=$(tmux_wait_exit 10)
 [[ "$status" == "0" ]] || tmux_fail "exit code $status"
 cmp -s "$prefix/share/qlzindex/SAMPLE.QLX" "$build/SAMPLE.QLX" || { echo "FAIL: the installed sample changed"; exit 1; }
+# Once the program has left, the same command goes through.
+(cd "$work/cwd" && "$prefix/bin/qlzcat" keywords --rename arcade action MINE.QLX) >/dev/null \
+  || { echo "FAIL: qlzcat refused a catalog no program has open"; exit 1; }
 echo "install end-to-end: passed"

@@ -16,6 +16,7 @@
 #include "entries/keyword_dictionary.h"
 #include "qlzcat/catalog_walk.h"
 #include "qlzcat/commands.h"
+#include "support/crash_file_system.h"
 
 namespace qlz {
 namespace {
@@ -34,11 +35,12 @@ struct ToolRun {
 
 class QlzcatTest : public ::testing::Test {
  protected:
-  ToolRun Qlzcat(std::vector<std::string> args) {
+  ToolRun Qlzcat(std::vector<std::string> args) { return QlzcatOn(files, std::move(args)); }
+  ToolRun QlzcatOn(FileSystem& layer, std::vector<std::string> args) {
     std::ostringstream out;
     std::ostringstream err;
     ToolRun run;
-    run.status = RunQlzcat(args, files, out, err);
+    run.status = RunQlzcat(args, layer, out, err);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -340,6 +342,32 @@ TEST_F(QlzcatTest, AnInvalidImportWritesNothingAndNamesEveryBadRow) {
   EXPECT_EQ(entries[1].Category, 0x0401);
 }
 
+TEST_F(QlzcatTest, AnImportThatFailsOnTheWayWritesNothing) {
+  MakeCatalog("HAVE.QLX", {Entry("Kept"), Entry("Also kept")});
+  const std::string before = dir.Read("HAVE.QLX");
+  dir.Write("rows.csv", "title,author\nOne,A\nTwo,B\nThree,C\n");
+  const int writes_before = files.Calls(FaultOp::Write);
+  ASSERT_EQ(Qlzcat({"import", dir.File("rows.csv"), dir.File("HAVE.QLX")}).status, 0);
+  const int writes = files.Calls(FaultOp::Write) - writes_before;
+  ASSERT_GT(writes, 1);
+  for (int n = 1; n <= writes; ++n) {
+    dir.Write("HAVE.QLX", before);
+    files.FailNth(FaultOp::Write, n, io::DiskFull);
+    const ToolRun run = Qlzcat({"import", dir.File("rows.csv"), dir.File("HAVE.QLX")});
+    files.ClearAll();
+    EXPECT_EQ(run.status, 1) << "write " << n;
+    EXPECT_NE(run.err.find("nothing imported"), std::string::npos) << run.err;
+    EXPECT_EQ(dir.Read("HAVE.QLX"), before) << "write " << n;
+  }
+  // Into a new catalog: none is left behind.
+  files.FailNth(FaultOp::Write, 3, io::DiskFull);
+  EXPECT_EQ(Qlzcat({"import", dir.File("rows.csv"), dir.File("NEW.QLX")}).status, 1);
+  files.ClearAll();
+  std::vector<std::string> names;
+  posix.ListFiles(dir.Dir(), names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "NEW.QLX"), 0);
+}
+
 // ---- keywords ----------------------------------------------------------------------
 
 std::vector<std::pair<std::string, int>> DictionaryOf(FileSystem& files, const std::string& dir,
@@ -570,6 +598,32 @@ TEST_F(QlzcatTest, ReadingCommandsSeeTheCatalogAsTheJournalOfACrashPutsItBack) {
   // A writing command opens it through the store, which rolls the change back.
   EXPECT_EQ(Qlzcat({"compact", dir.File("J.QLX")}).status, 0);
   EXPECT_EQ(Entries("J.QLX").size(), 2u);
+}
+
+TEST_F(QlzcatTest, ACrashAnywhereInACompactLeavesACatalogWithEveryEntry) {
+  std::vector<std::string> titles;
+  const std::string original = Fragmented(titles);
+  dir.Write("F.QLX", original);
+  CrashRecorder crash(posix);
+  crash.Start(dir.Dir());
+  ASSERT_EQ(QlzcatOn(crash, {"compact", dir.File("F.QLX")}).status, 0);
+  crash.Stop();
+  int points = 0;
+  for (const CrashPoint& point : crash.CrashPoints()) {
+    const CrashFiles after = crash.FilesAt(point);
+    const auto it = after.find("F.QLX");
+    ASSERT_NE(it, after.end()) << "the catalog is gone after step " << point.steps;
+    const std::vector<std::uint8_t> bytes(it->second.begin(), it->second.end());
+    CatalogContents contents;
+    RecordFault fault;
+    ASSERT_TRUE(ReadCatalogContents(bytes, contents, fault))
+        << "step " << point.steps << " torn " << point.torn << ": " << DescribeRecordFault(fault);
+    std::vector<std::string> kept;
+    for (const EntryRecord& e : contents.entries) kept.push_back(e.Field(TitleField).Str());
+    EXPECT_EQ(kept, titles) << "step " << point.steps;
+    ++points;
+  }
+  EXPECT_GT(points, 10);
 }
 
 // ---- refusals and usage ------------------------------------------------------------
