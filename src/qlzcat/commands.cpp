@@ -33,6 +33,11 @@ namespace qlz {
 
 namespace {
 
+// "1 entry", "2 entries".
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
 struct Tool {
   FileSystem& files;
   std::ostream& out;
@@ -278,8 +283,8 @@ int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
     }
   });
   CloseCatalogAtExit(session, events);
-  tool.out << target << ": " << saved << " entries salvaged from " << damaged << ", " << skipped
-           << " damaged records skipped\n";
+  tool.out << target << ": " << Count(static_cast<std::size_t>(saved), "entry", "entries")
+           << " salvaged from " << damaged << ", " << skipped << " damaged records skipped\n";
   return failed == StoreOk ? kExitOk : kExitFinding;
 }
 
@@ -381,7 +386,7 @@ int Import(Tool& tool, const std::string& csv_file, const std::string& target, b
   if (const StoreResult end = EndChange(session, StoreRetryAsk(session, events)); end != StoreOk)
     return give_up(StoreText(end));
   CloseCatalogAtExit(session, events);
-  tool.out << target << ": " << entries.size() << " entries imported";
+  tool.out << target << ": " << Count(entries.size(), "entry", "entries") << " imported";
   if (bad_rows > 0) tool.out << ", " << bad_rows << " invalid rows skipped";
   tool.out << "\n";
   return bad_rows > 0 ? kExitFinding : kExitOk;

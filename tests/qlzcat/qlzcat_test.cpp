@@ -331,7 +331,7 @@ TEST_F(QlzcatTest, AnInvalidImportWritesNothingAndNamesEveryBadRow) {
   // --skip-invalid adds the good row and still reports the others.
   const ToolRun skip = Qlzcat({"import", "--skip-invalid", csv, dir.File("HAVE.QLX")});
   EXPECT_EQ(skip.status, 1);
-  EXPECT_NE(skip.out.find("1 entries imported, 2 invalid rows skipped"), std::string::npos)
+  EXPECT_NE(skip.out.find("1 entry imported, 2 invalid rows skipped"), std::string::npos)
       << skip.out;
   const std::vector<EntryRecord> entries = Entries("HAVE.QLX");
   ASSERT_EQ(entries.size(), 2u);
