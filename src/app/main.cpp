@@ -9,6 +9,7 @@
 #include "platform/program_exit.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
+#include "text/cp437.h"
 
 int main(int argc, char** argv) {
   const qlz::CommandLine line =
@@ -43,11 +44,16 @@ int main(int argc, char** argv) {
                           line.catalog};
   const qlz::ProgramResult result = qlz::RunProgram(setup);
 
-  // The terminal is put back first; the exit screen's top rows are then printed to the
-  // normal screen so they stay above the shell prompt.
+  // The exit screen's top rows are printed to the normal screen once the terminal is put
+  // back, so they stay above the shell prompt; they keep the glyphs (or the ASCII
+  // stand-ins) the full screen used.
+  std::vector<std::string> farewell;
+  for (const std::string& row : result.farewell) {
+    farewell.push_back(terminal ? terminal->HostText(row) : qlz::Cp437ToUtf8(row));
+  }
   qlz::RunShutdown();
   terminal.reset();
-  for (const std::string& line_text : result.farewell) std::cout << line_text << '\n';
+  for (const std::string& text : farewell) std::cout << text << '\n';
   std::cout.flush();
   return result.exit_code;
 }

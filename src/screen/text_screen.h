@@ -40,6 +40,7 @@ class TextScreen {
   // Keyboard, sound and clock.
   KeyCode ReadKey();
   bool KeyPressed();
+  // A short tone that never waits; beeps less than kBeepIntervalMs apart sound once.
   void Beep();
   void Sound(int hz);
   void NoSound();
@@ -82,6 +83,9 @@ class TextScreen {
   int presented_row_ = 0;
   int presented_col_ = 0;
   CursorShape presented_shape_ = 0;
+  // When the last beep sounded.
+  bool beeped_ = false;
+  std::int64_t last_beep_ms_ = 0;
   AdapterKind adapter_kind_ = AdapterKind::VGA;
   bool snow_check_ = false;
 };
