@@ -123,7 +123,6 @@ bool CatalogPathFromArgument(FileSystem& files, std::string_view argument, Catal
   ReadCatalogHeaderLines(files, full, scratch.Comment);
   path = scratch;
   return true;
-
 }
 
 bool CreateAttempt(CatalogSession& session, Ui& ui, std::string_view path_text,
