@@ -210,8 +210,8 @@ TEST(KeywordEditTest, RenameAndMergeKeepTheNormalFormAndItsLimits) {
 }
 
 TEST(DuplicatesTest, TitlesEqualIgnoringCaseAndEndBlanksGroupInFileOrder) {
-  const std::vector<std::string> titles = {"Comet Courier",  "Sketchpad", "  comet courier ",
-                                           "Comet  Courier", "SKETCHPAD", "Alone",
+  const std::vector<std::string> titles = {"Comet Courier",  "Doodle Board", "  comet courier ",
+                                           "Comet  Courier", "DOODLE BOARD", "Alone",
                                            "Comet Courier"};
   const std::vector<std::vector<std::size_t>> expected = {{0, 2, 6}, {1, 4}};
   EXPECT_EQ(DuplicateGroups(titles), expected);

@@ -483,11 +483,11 @@ TEST_F(QlzcatTest, StatsGiveTheFiguresOfTheStatisticsScreen) {
 }
 
 TEST_F(QlzcatTest, DupsGroupTitlesEqualIgnoringCaseAndEndBlanks) {
-  MakeCatalog("D.QLX", {Entry("Sketchpad", "", "QLZ #9"), Entry("Other"),
-                        Entry(" SKETCHPAD  ", "", "QLZ #30"), Entry("sketchpad", "", "")});
+  MakeCatalog("D.QLX", {Entry("Doodle Board", "", "QLZ #9"), Entry("Other"),
+                        Entry(" DOODLE BOARD  ", "", "QLZ #30"), Entry("doodle board", "", "")});
   const ToolRun run = Qlzcat({"dups", dir.File("D.QLX")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Sketchpad\n  Quarterlyzine # 9\n  Quarterlyzine #30\n  (no issue)\n");
+  EXPECT_EQ(run.out, "Doodle Board\n  Quarterlyzine # 9\n  Quarterlyzine #30\n  (no issue)\n");
   MakeCatalog("U.QLX", {Entry("One"), Entry("Two")});
   const ToolRun none = Qlzcat({"dups", dir.File("U.QLX")});
   EXPECT_EQ(none.status, 0);
