@@ -19,10 +19,27 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libncursesw6' <<<"$depends" || { echo "FAIL: Depends is '$depends'"; exit 1; }
 [[ "$(dpkg-deb -f "$deb" Package)" == qlzindex ]] || { echo "FAIL: package name"; exit 1; }
+dpkg-deb -x "$deb" "$work/root"
+
+# Every shared library the programs load comes from a package the package depends on.
+if command -v ldd >/dev/null && command -v dpkg >/dev/null; then
+  names=$(tr ',|' '\n\n' <<<"$depends" | awk '{print $1}')
+  for program in "$work"/root/usr/bin/*; do
+    while read -r lib; do
+      owner=""
+      for path in "$lib" "$(realpath "$lib")" "${lib#/usr}" "/usr$lib"; do
+        owner=$(dpkg -S "$path" 2>/dev/null | head -1 | cut -d: -f1) && [[ -n "$owner" ]] && break
+      done
+      [[ -n "$owner" ]] || continue  # not from a package (the sanitizers' runtime)
+      [[ "$owner" == libc6 ]] && continue  # libc6 is depended on by everything
+      grep -qxF "$owner" <<<"$names" \
+        || { echo "FAIL: $(basename "$program") needs $lib from $owner, Depends is '$depends'"; exit 1; }
+    done < <(ldd "$program" | awk '$3 ~ /^\// {print $3}')
+  done
+fi
 
 # Without a terminal the program stops after opening its library: the message about a
 # missing library would show that it looked in the wrong places.
-dpkg-deb -x "$deb" "$work/root"
 mkdir "$work/empty"
 out=$(cd "$work/empty" && "$work/root/usr/bin/qlzindex" </dev/null 2>"$work/err" || true)
 [[ -z "$out" ]] || { echo "FAIL: the unpacked program did not find its library: $out"; exit 1; }
