@@ -89,6 +89,9 @@ bool LoadFailureLines(CatalogSession& session, StoreResult result, std::string& 
 }
 
 void LoadCatalogAt(CatalogSession& session, Ui& ui, const CatalogPath& path) {
+  // Rows 10 to 24 are cleared first (the chooser's window, or what the information
+  // screen left), so the progress panel and any message stand on the plain background.
+  ui.screen.FillRect(10, 2, 15, 78, ui.colors.Colors[2], ' ');
   session.path = path;
   ScreenStoreEvents events(ui, session.files);
   const StoreResult result = LoadCatalog(session, events);
@@ -99,7 +102,6 @@ void LoadCatalogAt(CatalogSession& session, Ui& ui, const CatalogPath& path) {
 void LoadCommand(CatalogSession& session, Ui& ui) {
   CatalogPath scratch = session.path;
   if (!ChooseCatalogFile(session.files, ui, scratch, "LOAD")) return;
-  ui.screen.FillRect(10, 2, 15, 78, ui.colors.Colors[2], ' ');
   LoadCatalogAt(session, ui, scratch);
 }
 

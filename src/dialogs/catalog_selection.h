@@ -24,8 +24,8 @@ void LoadCommand(CatalogSession& session, Ui& ui);
 bool CatalogPathFromArgument(FileSystem& files, std::string_view argument, CatalogPath& path,
                              std::string& problem);
 
-// Loads the catalog at path as LoadCommand does once a file is chosen: the path becomes the
-// session's, and a failed load shows its message.
+// Loads the catalog at path as LoadCommand does once a file is chosen: rows 10 to 24 are
+// cleared, the path becomes the session's, and a failed load shows its message.
 void LoadCatalogAt(CatalogSession& session, Ui& ui, const CatalogPath& path);
 
 // The message lines LoadCommand shows for a LoadCatalog result; false for the results it

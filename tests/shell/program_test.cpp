@@ -165,15 +165,20 @@ TEST(ProgramTest, CatalogArgumentThatFailsToLoadShowsTheLoadMessage) {
   terminal.PressKey(keys::Enter);
   const ProgramRun run = RunWith(files, terminal, {}, current.Dir() + "MISSING.QLX");
   EXPECT_EQ(run.result.exit_code, 0);
-  bool access = false;
+  // The message of the load command, on the plain background below the title: what the
+  // information screen showed there is gone.
+  const testing::Snapshot* message = nullptr;
   for (const testing::Snapshot& shot : terminal.snapshots) {
     for (int row = 1; row <= 25; ++row) {
       if (shot.RowText(row).find("An error occurred while trying to access drive") !=
           std::string::npos)
-        access = true;
+        message = &shot;
     }
   }
-  EXPECT_TRUE(access);
+  ASSERT_NE(message, nullptr);
+  for (int row = 19; row <= 24; ++row) {
+    EXPECT_EQ(message->RowText(row).substr(1, 78), std::string(78, ' ')) << row;
+  }
   EXPECT_EQ(terminal.PendingKeys(), 0u);
 }
 
