@@ -13,4 +13,4 @@ add_test(NAME deb_package
 set_tests_properties(deb_package PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 add_test(NAME run_e2e
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/run_e2e.sh ${PROJECT_SOURCE_DIR})
-set_tests_properties(run_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+set_tests_properties(run_e2e PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)

@@ -22,7 +22,7 @@ entries=$(grep -c '^Title:' "$clone/data/sample/sample.txt")
 run_to_statistics() {
   # The first run builds the program: allow for it.
   tmux_start "$clone" bash scripts/run
-  tmux_wait_for "About QLZ INDEXER" 280
+  tmux_wait_for "About QLZ INDEXER" 540
   tmux_keys x
   tmux_wait_for "Leave program" 20
   qlz_open_statistics
