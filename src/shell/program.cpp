@@ -10,6 +10,7 @@
 #include "platform/program_exit.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
+#include "search/search_commands.h"
 #include "shell/app.h"
 #include "shell/main_menu.h"
 #include "shell/statistics_screen.h"
@@ -85,7 +86,13 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   commands.merge_catalog = [&] { MergeCatalog(session, ui); };
   commands.add_entries = [&] { AddEntriesCommand(session, ui); };
   commands.statistics = [&] { StatisticsScreen(session, ui, choices.statistics_bar); };
-  // Browsing comes with a later version: the menu tells so.
+  commands.browse_search = [&] {
+    // Printing and reports come with a later version: their keys tell so.
+    SearchContext ctx{ui, session, app->search,
+                      SearchCommands{[&ui](const EntryRecord&) { ShowNotAvailable(ui); },
+                                     [&ui] { ShowNotAvailable(ui); }}};
+    BrowseSearchMenu(ctx);
+  };
 
   ShowInformation(ui);
   if (!setup.catalog.empty()) LoadCatalogAt(session, ui, start_catalog);
