@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A fresh copy of the source tree (the files git knows of, as they are now): bash
 # scripts/run builds the program and opens it on a copy of the sample catalog, whose
-# entry count shows on the statistics screen. A second run keeps the edited copy.
+# entry count shows on the statistics screen and in the browser. A second run keeps the
+# edited copy.
 # Usage: run_e2e.sh SOURCE_DIR
 set -euo pipefail
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
@@ -31,6 +32,17 @@ run_to_statistics() {
 run_to_statistics
 tmux_screen | grep -qF "$clone/build/sample/SAMPLE.QLX" || tmux_fail "the sample copy is not the open catalog"
 tmux_screen | grep -qF "$entries catalog entries" || tmux_fail "not $entries entries"
+tmux_keys Escape
+tmux_wait_for "Leave program"
+# Browse by title (item 5, the first line of its list): every entry is listed.
+tmux_keys B
+tmux_settle
+tmux_keys Enter
+tmux_wait_for "Browse by Title"
+tmux_keys Enter
+tmux_wait_for "contains $entries total entries"
+tmux_keys Escape
+tmux_settle
 tmux_keys Escape
 tmux_wait_for "Leave program"
 tmux_keys L
