@@ -7,7 +7,9 @@
 #include "dialogs/catalog_selection.h"
 #include "dialogs/merge_command.h"
 #include "editor/entry_store.h"
+#include "platform/posix_printer.h"
 #include "platform/program_exit.h"
+#include "reports/report_command.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "search/search_commands.h"
@@ -70,6 +72,7 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   screen.CalibrateDelay();
   screen.DetectVideo();
   library.ParseDisplayOptions(setup.args);
+  app->printer = MakeSystemPrinter(setup.args);
   InitLineEditor(ui);
   library.LoadColorScheme(ui.colors);
 
@@ -87,10 +90,15 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   commands.add_entries = [&] { AddEntriesCommand(session, ui); };
   commands.statistics = [&] { StatisticsScreen(session, ui, choices.statistics_bar); };
   commands.browse_search = [&] {
-    // Printing and reports come with a later version: their keys tell so.
-    SearchContext ctx{ui, session, app->search,
-                      SearchCommands{[&ui](const EntryRecord&) { ShowNotAvailable(ui); },
-                                     [&ui] { ShowNotAvailable(ui); }}};
+    Printer& printer = *app->printer;
+    SearchCommands entry_commands;
+    entry_commands.print_entry = [&ui, &printer](const EntryRecord& entry) {
+      PrintEntry(ui, printer, entry);
+    };
+    entry_commands.report = [&] {
+      ReportCommand({ui, session, printer, ReportSearchOf(app->search)}, choices.report_bar);
+    };
+    SearchContext ctx{ui, session, app->search, entry_commands};
     BrowseSearchMenu(ctx);
   };
 
