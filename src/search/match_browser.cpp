@@ -76,7 +76,7 @@ void MatchListPage::DrawTitle(NumberedList& list) {
   ++ItemsDrawn;
 }
 
-bool MatchListPage::DrawItemByLetter(NumberedList& list) {
+bool MatchListPage::DrawItemInBox(NumberedList& list, const GroupBox& box, std::string_view label) {
   const int g = GroupOf(list.Bottom);
   if (g != LastGroup) {
     if (Row == kLastRow) {
@@ -84,48 +84,41 @@ bool MatchListPage::DrawItemByLetter(NumberedList& list) {
       return false;
     }
     if (Row == kFirstRow) Row = kFirstRow - 1;
-    ui_.screen.WriteChars(Row, 8, Row == LastBoxBottom ? kLetterJoin : kLetterTop);
+    ui_.screen.WriteChars(Row, box.Column, Row == LastBoxBottom ? box.Join : box.Top);
     ++Row;
     std::string middle = "\xB3 ";
-    middle += static_cast<char>(g);
-    middle += " \xBA";
-    ui_.screen.WriteChars(Row, 8, middle);
+    middle += label;
+    middle += "\xBA";
+    ui_.screen.WriteChars(Row, box.Column, middle);
     LastBoxBottom = static_cast<std::uint8_t>(Row + 1);
-    ui_.screen.WriteChars(LastBoxBottom, 8, kLetterBottom);
+    ui_.screen.WriteChars(LastBoxBottom, box.Column, box.Bottom);
     LastGroup = g;
   }
   DrawTitle(list);
   return true;
 }
 
+bool MatchListPage::DrawItemByLetter(NumberedList& list) {
+  const int g = GroupOf(list.Bottom);
+  std::string label;
+  label += static_cast<char>(g);
+  label += " ";
+  return DrawItemInBox(list, {8, kLetterTop, kLetterJoin, kLetterBottom}, label);
+}
+
 bool MatchListPage::DrawItemByIssue(NumberedList& list) {
   const int g = GroupOf(list.Bottom);
-  if (g != LastGroup) {
-    if (Row == kLastRow) {
-      Row = kLastRow + 1;
-      return false;
-    }
-    if (Row == kFirstRow) Row = kFirstRow - 1;
-    ui_.screen.WriteChars(Row, 4, Row == LastBoxBottom ? kIssueJoin : kIssueTop);
-    ++Row;
-    std::string middle = "\xB3 ";
-    if (g == 0) {
-      middle += "Other  ";
-    } else {
-      // Issues 100 to 255 give up the blank before the number, so that the box keeps
-      // its width and its right edge stays clear of the title column.
-      middle += g < 100 ? "QLZ " : "QLZ";
-      middle += LongToTextWidth(g, 2).View();
-      middle += " ";
-    }
-    middle += "\xBA";
-    ui_.screen.WriteChars(Row, 4, middle);
-    LastBoxBottom = static_cast<std::uint8_t>(Row + 1);
-    ui_.screen.WriteChars(LastBoxBottom, 4, kIssueBottom);
-    LastGroup = g;
+  std::string label;
+  if (g == 0) {
+    label = "Other  ";
+  } else {
+    // Issues 100 to 255 give up the blank before the number, so that the box keeps
+    // its width and its right edge stays clear of the title column.
+    label = g < 100 ? "QLZ " : "QLZ";
+    label += LongToTextWidth(g, 2).View();
+    label += " ";
   }
-  DrawTitle(list);
-  return true;
+  return DrawItemInBox(list, {4, kIssueTop, kIssueJoin, kIssueBottom}, label);
 }
 
 bool MatchListPage::DrawItemByCategory(NumberedList& list) {

@@ -48,6 +48,15 @@ class MatchListPage : public NumberedPage {
   // Draws item Bottom on line Row under a header when its group begins; false when
   // there is no room left on the page.
   bool DrawItem(NumberedList& list);
+  // The column and edges of the box that heads a group of the letter and issue orders.
+  struct GroupBox {
+    int Column;
+    std::string_view Top;
+    std::string_view Join;
+    std::string_view Bottom;
+  };
+  // Draws item Bottom, under a box holding label when its group begins.
+  bool DrawItemInBox(NumberedList& list, const GroupBox& box, std::string_view label);
   bool DrawItemByLetter(NumberedList& list);
   bool DrawItemByIssue(NumberedList& list);
   bool DrawItemByCategory(NumberedList& list);
