@@ -4,6 +4,16 @@
 
 namespace qlz {
 
+namespace {
+
+// An end key, or with letterKeysEnd a key whose character is lowest..0x7A.
+bool EndsList(KeyCode key, const KeyList& endKeys, bool letterKeysEnd, std::uint8_t lowest) {
+  const std::uint8_t c = KeyChar(key);
+  return FindKey(key, endKeys) != 0 || (letterKeysEnd && c >= lowest && c <= 0x7A);
+}
+
+}  // namespace
+
 void SetTopAbove(NumberedList& list, int rows) {
   list.Top = static_cast<std::uint16_t>(rows < list.Current ? list.Current - rows : 1);
 }
@@ -51,13 +61,9 @@ void RunNumberedList(TextScreen& screen, NumberedList& list, NumberedPage& page,
       case keys::PgDn:
         list.Redraw = true;
         break;
-      default: {
-        const std::uint8_t c = KeyChar(key);
-        if (FindKey(key, list.EndKeys) != 0 || (list.LetterKeysEnd && c >= 0x21 && c <= 0x7A)) {
-          return;
-        }
+      default:
+        if (EndsList(key, list.EndKeys, list.LetterKeysEnd, 0x21)) return;
         break;
-      }
     }
   }
 }
@@ -164,13 +170,9 @@ void RunChainList(TextScreen& screen, ChainList& list, ChainPage& page, KeyCode&
       case keys::PgDn:
         list.Redraw = true;
         break;
-      default: {
-        const std::uint8_t c = KeyChar(key);
-        if (FindKey(key, list.EndKeys) != 0 || (list.LetterKeysEnd && c >= 0x20 && c <= 0x7A)) {
-          return;
-        }
+      default:
+        if (EndsList(key, list.EndKeys, list.LetterKeysEnd, 0x20)) return;
         break;
-      }
     }
   }
 }
