@@ -45,20 +45,9 @@ constexpr KeyList kGroupEndKeys = MakeKeyList(keys::Esc, keys::Enter, keys::Righ
 constexpr KeyList kSubEndKeys =
     MakeKeyList(keys::Esc, keys::Enter, keys::Left, keys::PgUp, keys::PgDn);
 
-std::uint8_t& FlagOf(EntryRecord& entry, int flag) {
-  switch (flag) {
-    case 0:
-      return entry.Mono;
-    case 1:
-      return entry.CGA;
-    case 2:
-      return entry.EGA;
-    default:
-      return entry.VGA;
-  }
-}
-
-std::uint8_t FlagOf(const EntryRecord& entry, int flag) {
+// The Mono, CGA, EGA or VGA flag of entry, for a form toggle's field number 0..3.
+template <typename Entry>
+auto& FlagOf(Entry& entry, int flag) {
   switch (flag) {
     case 0:
       return entry.Mono;
