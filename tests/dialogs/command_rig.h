@@ -9,31 +9,14 @@
 
 #include "catalog/catalog_index.h"
 #include "catalog/store_rig.h"
-#include "dialogs/screen_store_events.h"
-#include "platform/char_keys.h"
-#include "screen/screen_library.h"
-#include "screen/text_screen.h"
+#include "dialogs/dialog_rig.h"
 #include "support/recording_terminal.h"
-#include "widgets/ui.h"
 
 namespace qlz::testing {
 
-class CommandRig {
+class CommandRig : public DialogRig<RecordingTerminal> {
  public:
-  CommandRig() : session(std::make_unique<CatalogSession>(files)) {
-    library.SetDataDirectory(QLZ_TEST_LIBRARY_DIR);
-    EXPECT_EQ(library.OpenScreenLibrary("VUZODUZA.TSL", [] {}), 0);
-    library.LoadColorScheme(ui.colors);
-  }
-
-  // Scripts keys that polls during progress panels do not see: only a read takes them.
-  void Keys(std::initializer_list<KeyCode> keys) {
-    for (const KeyCode k : keys) terminal.PressKeyLater(k, 1 << 30);
-  }
-  void Type(const std::string& text) {
-    for (const char c : text)
-      terminal.PressKeyLater(KeyOfChar(static_cast<std::uint8_t>(c)), 1 << 30);
-  }
+  CommandRig() : session(std::make_unique<CatalogSession>(files)) {}
 
   // Writes a catalog file into the scratch directory.
   void WriteCatalog(const std::string& name, std::uint16_t count, const std::string& records,
@@ -50,14 +33,6 @@ class CommandRig {
     return LoadCatalog(*session, events);
   }
 
-  ScratchDir dir;
-  PosixFileSystem posix;
-  FaultFileSystem files{posix};
-  RecordingTerminal terminal;
-  TextScreen screen{terminal};
-  ScreenLibrary library{files, screen};
-  Ui ui{screen, library};
-  ScreenStoreEvents events{ui, files};
   std::unique_ptr<CatalogSession> session;
 };
 

@@ -12,7 +12,7 @@
 #include "catalog/catalog_index.h"
 #include "catalog/store_rig.h"
 #include "dialogs/command_rig.h"
-#include "dialogs/screen_store_events.h"
+#include "dialogs/dialog_rig.h"
 #include "platform/printer.h"
 #include "reports/report_command.h"
 #include "reports/report_fixture.h"
@@ -67,22 +67,9 @@ class MemoryPrinter : public Printer {
   };
 };
 
-class ReportRig {
+class ReportRig : public DialogRig<ReportTerminal> {
  public:
-  ReportRig() : session(std::make_unique<CatalogSession>(files)) {
-    library.SetDataDirectory(QLZ_TEST_LIBRARY_DIR);
-    EXPECT_EQ(library.OpenScreenLibrary("VUZODUZA.TSL", [] {}), 0);
-    library.LoadColorScheme(ui.colors);
-  }
-
-  // Keys that the polls of a progress panel do not see.
-  void Keys(std::initializer_list<KeyCode> keys) {
-    for (const KeyCode k : keys) terminal.PressKeyLater(k, 1 << 30);
-  }
-  void Type(const std::string& text) {
-    for (const char c : text)
-      terminal.PressKeyLater(KeyOfChar(static_cast<std::uint8_t>(c)), 1 << 30);
-  }
+  ReportRig() : session(std::make_unique<CatalogSession>(files)) {}
 
   // Writes SAMPLE.QLX with NumberedEntry(1..count), loads it, and puts every entry in the
   // match list in slot order.
@@ -106,14 +93,6 @@ class ReportRig {
   ReportContext Context() { return {ui, *session, printer, {mode, term, matches}}; }
   void Command() { ReportCommand(Context(), bar_choice); }
 
-  ScratchDir dir;
-  PosixFileSystem posix;
-  FaultFileSystem files{posix};
-  ReportTerminal terminal;
-  TextScreen screen{terminal};
-  ScreenLibrary library{files, screen};
-  Ui ui{screen, library};
-  ScreenStoreEvents events{ui, files};
   std::unique_ptr<CatalogSession> session;
   MemoryPrinter printer;
   std::uint8_t mode = TitleSearch;

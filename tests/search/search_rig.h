@@ -8,10 +8,12 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/catalog_index.h"
 #include "catalog/store_rig.h"
+#include "dialogs/dialog_rig.h"
 #include "dialogs/screen_store_events.h"
 #include "platform/char_keys.h"
 #include "screen/screen_library.h"
@@ -66,7 +68,7 @@ class ShotTerminal : public MemoryTerminal {
   std::vector<Shot> shots;
 };
 
-class SearchRig {
+class SearchRig : public DialogRig<ShotTerminal> {
  public:
   SearchRig()
       : search(new SearchState),
@@ -74,9 +76,6 @@ class SearchRig {
         session(std::make_unique<CatalogSession>(files)) {
     // As in the program: released summaries leave the match list.
     session->summaries = &summaries;
-    library.SetDataDirectory(QLZ_TEST_LIBRARY_DIR);
-    EXPECT_EQ(library.OpenScreenLibrary("VUZODUZA.TSL", [] {}), 0);
-    library.LoadColorScheme(ui.colors);
     session->path.Dir = dir.Dir();
     session->path.Name = "TEST";
     session->path.Ext = ".QLX";
@@ -113,30 +112,34 @@ class SearchRig {
     return titles;
   }
 
-  // Keys that the polls of progress panels do not see: only a read takes them.
-  void Keys(std::initializer_list<KeyCode> keys) {
-    for (const KeyCode k : keys) terminal.PressKeyLater(k, 1 << 30);
-  }
-  void Type(const std::string& cp437) {
-    for (const char c : cp437)
-      terminal.PressKeyLater(KeyOfChar(static_cast<std::uint8_t>(c)), 1 << 30);
-  }
   const Shot& Last() const { return terminal.shots.back(); }
   SearchContext Context() { return SearchContext{ui, *session, *search, commands}; }
 
-  ScratchDir dir;
-  PosixFileSystem posix;
-  FaultFileSystem files{posix};
-  ShotTerminal terminal;
-  TextScreen screen{terminal};
-  ScreenLibrary library{files, screen};
-  Ui ui{screen, library};
-  ScreenStoreEvents events{ui, files};
   std::unique_ptr<SearchState> search;
   SearchSummaryAllocator summaries;
   std::unique_ptr<CatalogSession> session;
   SearchCommands commands;
 };
+
+// width cells of a row from column first as they should read: blanks with each UTF-8 text
+// placed from its column on.
+inline std::string PlacedText(int first, int width,
+                              const std::vector<std::pair<int, std::string>>& pieces) {
+  std::vector<std::string> cells(static_cast<std::size_t>(width), " ");
+  for (const auto& [col, text] : pieces) {
+    std::size_t pos = 0;
+    int c = col;
+    while (pos < text.size()) {
+      const std::size_t start = pos;
+      NextUtf8(text, pos);
+      cells[static_cast<std::size_t>(c - first)] = text.substr(start, pos - start);
+      ++c;
+    }
+  }
+  std::string line;
+  for (const std::string& s : cells) line += s;
+  return line;
+}
 
 inline EntryRecord Titled(const std::string& title, const std::string& issue = "",
                           std::uint16_t category = 0, const std::string& keywords = "") {
