@@ -15,21 +15,8 @@ using testing::SearchRig;
 using testing::Shot;
 
 // Columns 44..77 of a keyword row: blanks with the texts placed.
-std::string KLine(std::vector<std::pair<int, std::string>> pieces) {
-  std::vector<std::string> cells(34, " ");
-  for (const auto& [col, text] : pieces) {
-    std::size_t pos = 0;
-    int c = col;
-    while (pos < text.size()) {
-      const std::size_t start = pos;
-      NextUtf8(text, pos);
-      cells[static_cast<std::size_t>(c - 44)] = text.substr(start, pos - start);
-      ++c;
-    }
-  }
-  std::string line;
-  for (const std::string& s : cells) line += s;
-  return line;
+std::string KLine(const std::vector<std::pair<int, std::string>>& pieces) {
+  return testing::PlacedText(44, 34, pieces);
 }
 
 class KeywordIndexTest : public ::testing::Test {

@@ -25,21 +25,8 @@ EntrySummary Summary(const std::string& title, int issue = 0, std::uint16_t cate
 }
 
 // Columns 3..77 of a list row as it should read: blanks with the given texts placed.
-std::string Line(std::vector<std::pair<int, std::string>> pieces) {
-  std::vector<std::string> cells(75, " ");
-  for (const auto& [col, text] : pieces) {
-    std::size_t pos = 0;
-    int c = col;
-    while (pos < text.size()) {
-      const std::size_t start = pos;
-      NextUtf8(text, pos);
-      cells[static_cast<std::size_t>(c - 3)] = text.substr(start, pos - start);
-      ++c;
-    }
-  }
-  std::string line;
-  for (const std::string& s : cells) line += s;
-  return line;
+std::string Line(const std::vector<std::pair<int, std::string>>& pieces) {
+  return testing::PlacedText(3, 75, pieces);
 }
 
 class BrowserTest : public ::testing::Test {
