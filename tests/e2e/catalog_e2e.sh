@@ -4,13 +4,9 @@
 # a second file and read the count, and check the files afterwards.
 # Usage: catalog_e2e.sh PATH_TO_QLZINDEX
 set -euo pipefail
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
-command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
-program=$(realpath "$1")
 source "$(dirname "$0")/tmux_lib.sh"
-
-work=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$work"' EXIT
+qlz_e2e_setup python3
+program=$(realpath "$1")
 
 # Catalog files in the documented layout: LOADME.QLX with 3 entries and 2 free records
 # that are not adjacent (so loading joins nothing), MRG.QLX with 2 entries and 1 free.

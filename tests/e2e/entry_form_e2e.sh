@@ -5,13 +5,9 @@
 # bytes written out here by hand; the statistics screen then counts 3 entries.
 # Usage: entry_form_e2e.sh PATH_TO_QLZINDEX
 set -euo pipefail
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
-command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
-program=$(realpath "$1")
 source "$(dirname "$0")/tmux_lib.sh"
-
-work=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$work"' EXIT
+qlz_e2e_setup python3
+program=$(realpath "$1")
 
 screen_has() { tmux_screen | grep -qF -- "$1" || tmux_fail "screen does not show: $1"; }
 # The blank form: the title field being edited shows only filler dots.

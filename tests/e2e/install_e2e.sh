@@ -6,13 +6,10 @@
 # it open; the installed man pages render.
 # Usage: install_e2e.sh BUILD_DIR SAMPLE_SOURCE
 set -euo pipefail
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+source "$(dirname "$0")/tmux_lib.sh"
+qlz_e2e_setup
 build=$(realpath "$1")
 source_txt=$2
-source "$(dirname "$0")/tmux_lib.sh"
-
-work=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$work"' EXIT
 prefix="$work/some prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 

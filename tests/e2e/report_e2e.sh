@@ -5,13 +5,9 @@
 # (F5) to a printer file given with P=, and F6 from the viewer refusing an existing name.
 # Usage: report_e2e.sh PATH_TO_QLZINDEX
 set -euo pipefail
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
-command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
-program=$(realpath "$1")
 source "$(dirname "$0")/tmux_lib.sh"
-
-work=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$work"' EXIT
+qlz_e2e_setup python3
+program=$(realpath "$1")
 
 # GAMES.QLX: four entries, two with "Chess" in the title; Chess Master has CGA and VGA.
 python3 - "$work" <<'EOF2'

@@ -5,14 +5,10 @@
 # edited copy.
 # Usage: run_e2e.sh SOURCE_DIR
 set -euo pipefail
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
-command -v git >/dev/null || { echo "git not installed: skipped"; exit 77; }
+source "$(dirname "$0")/tmux_lib.sh"
+qlz_e2e_setup git
 src=$(realpath "$1")
 git -C "$src" rev-parse --git-dir >/dev/null 2>&1 || { echo "not a git checkout: skipped"; exit 77; }
-source "$(dirname "$0")/tmux_lib.sh"
-
-work=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$work"' EXIT
 clone="$work/clone"
 mkdir "$clone"
 (cd "$src" && git ls-files -z --cached --others --exclude-standard \

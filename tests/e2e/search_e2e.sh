@@ -6,13 +6,9 @@
 # viewer leaves the file one entry shorter and sound.
 # Usage: search_e2e.sh PATH_TO_QLZINDEX
 set -euo pipefail
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
-command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
-program=$(realpath "$1")
 source "$(dirname "$0")/tmux_lib.sh"
-
-work=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$work"' EXIT
+qlz_e2e_setup python3
+program=$(realpath "$1")
 
 # SEARCH.QLX: 300 entries. Titles "Disk Tool nnn" for every 10th (30), authors "Ann Smith"
 # for every 7th (43), the keyword "aardvark" (first in the index) for every 20th (15),

@@ -3,12 +3,9 @@
 # catalog, help and back, the leave question, and the exit screen left on the terminal.
 # Usage: shell_e2e.sh PATH_TO_QLZINDEX
 set -euo pipefail
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
-program=$(realpath "$1")
 source "$(dirname "$0")/tmux_lib.sh"
-
-work=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$work"' EXIT
+qlz_e2e_setup
+program=$(realpath "$1")
 
 expect_cursor() {
   local want="$1 $2" got

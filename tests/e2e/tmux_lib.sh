@@ -12,6 +12,9 @@
 #   tmux_pane_state                    "1 ..." once the pane's command has ended, else "0 ..."
 #   tmux_stop                          kill the server (also done on exit)
 #   tmux_fail MESSAGE                  print MESSAGE and the screen, exit 1
+#   qlz_e2e_setup [TOOL...]            skip (exit 77) unless tmux and every TOOL are
+#                                      installed; make the scratch directory $work,
+#                                      removed with the server on exit
 #   qlz_start_to_menu DIR PROGRAM [ARGS...]  start the program, pass the information screen
 #   qlz_create_catalog PATH COMMENT    main menu item 1 from the menu, back at the menu
 #   qlz_open_statistics                item 6 (A twice) from item 1 or 2 of the menu
@@ -52,6 +55,15 @@ tmux_start() {
     new-session -d -s "$TMUX_TARGET" -x 80 -y 25 -c "$dir" \
     "$command; echo \$? > $(printf '%q' "$TMUX_STATUS_FILE")" \
     || { echo "tmux could not start" >&2; exit 1; }
+}
+
+qlz_e2e_setup() {
+  local tool
+  for tool in tmux "$@"; do
+    command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
+  done
+  work=$(mktemp -d)
+  trap 'tmux_stop; rm -rf "$work"' EXIT
 }
 
 tmux_keys() { tmux_cmd send-keys -t "$TMUX_TARGET" "$@"; }
