@@ -299,22 +299,29 @@ TEST_F(CatalogIndexTest, FailedJoinOnLoadLoadsTheFileAsItIs) {
     FaultOp op;
     int nth;
     IoResult result;
+    bool every_after;
   };
-  // The journal's write, a write of the catalog, the journal's sync, a full disk.
-  for (const Case& c : {Case{FaultOp::Write, 1, io::AccessDenied},
-                        Case{FaultOp::Write, 2, io::WriteFault}, Case{FaultOp::Sync, 1, io::WriteFault},
-                        Case{FaultOp::Write, 1, io::DiskFull}}) {
+  // The journal's write, a write of the catalog, the journal's sync, a full disk; and
+  // every sync failing from the journal's on, so that not even the journal can be
+  // invalidated: it is removed all the same when the catalog closes, as the catalog was
+  // never touched.
+  for (const Case& c : {Case{FaultOp::Write, 1, io::AccessDenied, false},
+                        Case{FaultOp::Write, 2, io::WriteFault, false},
+                        Case{FaultOp::Sync, 1, io::WriteFault, false},
+                        Case{FaultOp::Write, 1, io::DiskFull, false},
+                        Case{FaultOp::Sync, 1, io::WriteFault, true}}) {
     SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(c.op) << " #" << c.nth);
     rig_.WriteFile(bytes);
     rig_.files.ClearAll();
-    rig_.files.FailNth(c.op, c.nth, c.result);
+    rig_.files.FailNth(c.op, c.nth, c.result, c.every_after);
     ASSERT_EQ(Load(), StoreOk);
     EXPECT_EQ(rig_.RecordCount(), 4);
     EXPECT_EQ(rig_.EntryCount(), 2);
     EXPECT_TRUE(HasKeywords(session().keywords));
-    rig_.files.ClearAll();
     ClearCatalog(session(), rig_.events);
+    rig_.files.ClearAll();
     EXPECT_EQ(rig_.FileBytes(), bytes);
+    EXPECT_FALSE(std::filesystem::exists(rig_.dir.File("TEST.QLX-journal")));
   }
   // When not even the roll back can be written, no catalog is open; the next load puts
   // the file back and joins.

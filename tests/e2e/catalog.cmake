@@ -13,3 +13,7 @@ add_test(NAME fault_sweep_e2e
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fault_sweep_e2e.sh $<TARGET_FILE:qlzindex>
     $<TARGET_FILE:qlz_catalog_probe> short)
 set_tests_properties(fault_sweep_e2e PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+add_test(NAME lock_e2e
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/lock_e2e.sh $<TARGET_FILE:qlzindex>
+    $<TARGET_FILE:qlz_catalog_probe>)
+set_tests_properties(lock_e2e PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)

@@ -187,7 +187,8 @@ if [[ "${3:-}" == "run" ]]; then
         tmux_keys Down
         tmux_settle
         tmux_keys Enter
-        drive "Merging" || return 1
+        # Until the chooser has gone, the loop below could take its screen for the end.
+        while tmux_screen | grep -qF "MERGE an existing file"; do sleep 0.05; done
         # The messages after the count (a store error, then the merged count) each wait
         # for a key; the menu comes back after the last.
         local tries=1200 screen
