@@ -305,8 +305,8 @@ TEST_F(AtomicChangeTest, EveryFailedWriteGivesTheCatalogBeforeOrAfter) {
             const std::optional<std::string> now = CatalogOf(dir_);
             ++runs;
             const bool offered = result != io::ReadFault && result != io::DiskFull;
-            const bool retried = retry_once && offered && op != FaultOp::Create &&
-                                 op != FaultOp::Link;
+            const bool retried =
+                retry_once && offered && op != FaultOp::Create && op != FaultOp::Link;
             if (r >= StoreOk && sc.change_optional && now == before) {
               // A load whose joins could not be written loads the file as it stands.
               if (retried) ADD_FAILURE() << "a retried failure did not go through";

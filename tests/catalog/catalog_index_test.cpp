@@ -305,11 +305,11 @@ TEST_F(CatalogIndexTest, FailedJoinOnLoadLoadsTheFileAsItIs) {
   // every sync failing from the journal's on, so that not even the journal can be
   // invalidated: it is removed all the same when the catalog closes, as the catalog was
   // never touched.
-  for (const Case& c : {Case{FaultOp::Write, 1, io::AccessDenied, false},
-                        Case{FaultOp::Write, 2, io::WriteFault, false},
-                        Case{FaultOp::Sync, 1, io::WriteFault, false},
-                        Case{FaultOp::Write, 1, io::DiskFull, false},
-                        Case{FaultOp::Sync, 1, io::WriteFault, true}}) {
+  for (const Case& c :
+       {Case{FaultOp::Write, 1, io::AccessDenied, false},
+        Case{FaultOp::Write, 2, io::WriteFault, false},
+        Case{FaultOp::Sync, 1, io::WriteFault, false}, Case{FaultOp::Write, 1, io::DiskFull, false},
+        Case{FaultOp::Sync, 1, io::WriteFault, true}}) {
     SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(c.op) << " #" << c.nth);
     rig_.WriteFile(bytes);
     rig_.files.ClearAll();

@@ -6,6 +6,8 @@
 //                                       a journal holds, joining free records) and prints
 //                                       "ok", then each entry's title and keywords; exit 1
 //                                       with "fail RESULT" when the load fails
+//   catalog_probe create PATH COMMENT   creates PATH as the create command does; exit 1
+//                                       with "fail RESULT" when it fails
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -84,6 +86,21 @@ int List(const std::string& path) {
   return 0;
 }
 
+int Create(const std::string& path, const std::string& comment) {
+  qlz::PosixFileSystem files;
+  qlz::CatalogSession session(files);
+  qlz::SplitPath(path, session.path.Dir, session.path.Name, session.path.Ext);
+  session.path.Comment = comment;
+  qlz::PlainStoreEvents events;
+  const qlz::StoreResult r = qlz::CreateCatalog(session, events);
+  qlz::ClearCatalog(session, events);
+  if (r != qlz::StoreOk) {
+    std::cout << "fail " << r << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +129,8 @@ int main(int argc, char** argv) {
     return WriteCatalog(args[2], args[3], records, n);
   }
   if (args.size() == 3 && args[1] == "list") return List(args[2]);
-  std::cerr << "usage: catalog_probe free PATH COMMENT [PREFIX] | big PATH COMMENT N | list PATH\n";
+  if (args.size() == 4 && args[1] == "create") return Create(args[2], args[3]);
+  std::cerr << "usage: catalog_probe free PATH COMMENT [PREFIX] | big PATH COMMENT N | list PATH | "
+               "create PATH COMMENT\n";
   return 2;
 }

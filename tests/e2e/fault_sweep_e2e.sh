@@ -243,6 +243,8 @@ if [[ "${3:-}" == "run" ]]; then
   [[ $scenario == create ]] && target=NEW.QLX
   if [[ $scenario == create && ! -e "$dir/check/NEW.QLX" ]]; then
     got="absent"
+    # Nothing left stops the next create of that name.
+    out=$("$probe" create "$dir/check/NEW.QLX" "again" 2>&1) || fail "the next create fails: $out"
   else
     got=$("$probe" list "$dir/check/$target" 2>&1) || fail "the catalog does not load: $got"
     for left in "$dir"/check/*-journal "$dir"/check/*-new; do
