@@ -52,6 +52,23 @@ elif scenario in ("add", "append"):
             fault("the entry is in the file, but a message said it was not written")
     else:
         fault(f"entries changed: {sorted(set(before) ^ set(got))[:5]}")
+elif scenario in ("delete", "edit"):
+    if scenario == "delete":
+        old, new = "Delta Draw|GRAPHICS", None
+        message = "A disk error occurred while trying to delete the selected entry."
+    else:
+        old, new = "Alpha Writer|EDITOR", "Alpha Writer Two|EDITOR"
+        message = "The edited entry could not be written to disk."
+    changed = sorted(b for b in before if b != old) + ([new] if new else [])
+    failed_shown = message in shots
+    if sorted(got) == sorted(before):
+        if not killed and not failed_shown:
+            fault("the change is not in the file, and no message said so")
+    elif sorted(got) == sorted(changed):
+        if failed_shown:
+            fault("the change is in the file, but a message said it failed")
+    else:
+        fault(f"entries changed: {sorted(set(before) ^ set(got))[:5]}")
 elif scenario == "comment":
     now = comment_of(f"{d}/check/CAT.QLX")
     old = comment_of(f"{d}/work.orig/CAT.QLX")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Faults injected into the real program at every write and sync of a command: each
 # scenario (load with joins, create, add into free space, add at the end of a 2499-entry
-# catalog, the comment save, a merge of entries and free records into a catalog with free
+# catalog, delete of the last record after a free one, edit of an entry before free space,
+# the comment save, a merge of entries and free records into a catalog with free
 # space, a 2500-entry merge) runs once under strace to count its pwrite64 and fsync calls,
 # then once for every call N with that call failed by EIO (the retry prompt answered with
 # Enter, and with Esc) or ENOSPC, the sync failed by EROFS (Enter, Esc), or the program
@@ -11,7 +12,8 @@
 # program ended with code 0 and gave the terminal back (not after SIGKILL), and nothing
 # left beside the catalog stops the next load.
 # Usage: fault_sweep_e2e.sh QLZINDEX CATALOG_PROBE [short|full] [SCENARIO...]
-#   short (the default, for ctest): every fault at a few calls of three scenarios;
+#   short (the default, for ctest): EIO given up, ENOSPC and SIGKILL at the second and
+#     the last write, EROFS given up at the second and last sync, of three scenarios;
 #   full: every call of every scenario (the 2500-entry merge sampled), some minutes.
 set -euo pipefail
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
@@ -163,6 +165,58 @@ if [[ "${3:-}" == "run" ]]; then
         fi
         drive "Leave program" || return 1
         ;;
+      delete | edit)
+        # Item 5 (B from item 2), browse by title, the viewer.
+        tmux_keys B
+        tmux_settle
+        tmux_keys Enter
+        drive "Browse and Search" || return 1
+        tmux_keys B
+        tmux_settle
+        tmux_keys Enter
+        drive "Catalog Entries" || return 1
+        if [[ $scenario == delete ]]; then
+          # Delta Draw, the file's last record, after a free one.
+          tmux_keys Down Down
+          tmux_settle
+        fi
+        tmux_keys Enter
+        drive "Entry Viewer" || return 1
+        if [[ $scenario == delete ]]; then
+          tmux_keys Delete
+          drive "Are you sure you want to permanently DELETE this entry?" || return 1
+          tmux_keys y
+          drive_any "Entry Viewer|error occurred while trying to delete" || return 1
+          if tmux_screen | grep -qF "error occurred while trying to delete"; then
+            tmux_keys Space
+            drive "Entry Viewer" || return 1
+          fi
+        else
+          # Alpha Writer, the first record, before free space.
+          tmux_keys F4
+          drive "Use Tab and Enter to move between fields." || return 1
+          tmux_keys End
+          tmux_keys -l " Two"
+          tmux_keys F4
+          drive "IS THIS ENTRY CORRECT? (Y/N)" || return 1
+          tmux_keys y
+          drive_any "Entry Viewer|edited entry could not be written" || return 1
+          if tmux_screen | grep -qF "edited entry could not be written"; then
+            tmux_keys Space
+            tmux_settle
+            tmux_keys Escape
+            drive "Are you sure you want to abandon this entry" || return 1
+            tmux_keys y
+            drive "Entry Viewer" || return 1
+          fi
+        fi
+        tmux_keys Escape
+        drive "Catalog Entries" || return 1
+        tmux_keys Escape
+        drive "Browse and Search" || return 1
+        tmux_keys Escape
+        drive "Leave program" || return 1
+        ;;
       comment)
         tmux_keys A
         tmux_settle
@@ -263,7 +317,7 @@ shift $(($# >= 3 ? 3 : $#))
 scenarios=("$@")
 if ((${#scenarios[@]} == 0)); then
   if [[ $mode == full ]]; then
-    scenarios=(load create add append comment merge bigmerge)
+    scenarios=(load create add append delete edit comment merge bigmerge)
   else
     scenarios=(load add merge)
   fi
@@ -279,7 +333,7 @@ prepare() {
   case $1 in
     load) "$probe" free "$t/work/CAT.QLX" "free records" ;;
     create) ;;
-    add | comment | merge | bigmerge)
+    add | comment | merge | bigmerge | delete | edit)
       "$probe" free "$t/work/CAT.QLX" "free records"
       # Loaded once, so that its free records are joined and the load writes nothing.
       "$probe" list "$t/work/CAT.QLX" >/dev/null
@@ -335,18 +389,24 @@ for s in "${scenarios[@]}"; do
       # Every call of the first batch and of the last, every 97th between.
       { seq 1 12; seq 13 97 "$total"; seq $((total > 12 ? total - 11 : 1)) "$total"; } | sort -nu
     else
-      # The first, a middle and the last call.
-      printf '%s\n' 1 $(((total + 1) / 2)) "$total" | sort -nu
+      # The second and the last call (the issue's own example fails a load's second).
+      printf '%s\n' $((total > 1 ? 2 : 1)) "$total" | sort -nu
     fi
   }
+  write_faults=("eio enter" "eio esc" "enospc enter" "kill enter")
+  sync_faults=("erofs enter" "erofs esc" "fkill enter")
+  if [[ $mode != full ]]; then
+    write_faults=("eio esc" "enospc enter" "kill enter")
+    sync_faults=("erofs esc")
+  fi
   for n in $(picks "$writes"); do
-    for f in "eio enter" "eio esc" "enospc enter" "kill enter"; do
+    for f in "${write_faults[@]}"; do
       set -- $f
       specs+=("$s $1 $n $2")
     done
   done
   for n in $(picks "$syncs"); do
-    for f in "erofs enter" "erofs esc" "fkill enter"; do
+    for f in "${sync_faults[@]}"; do
       set -- $f
       specs+=("$s $1 $n $2")
     done
