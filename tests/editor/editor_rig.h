@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +159,55 @@ inline int UsesOf(const CatalogSession& s, std::string_view keyword) {
     if (n->Text() == keyword) return n->UseCount;
   }
   return 0;
+}
+
+// A store that fails at each call of op in turn, then is retried or abandoned. First a
+// fault-free run counts the calls of op that run makes (clean checks that run); then, for
+// each of those calls and once with a second F4 and once with Esc, a fresh rig on catalog
+// gets script's keys with that call failing, the key that closes the message, the second
+// F4 and its Y followed by end_keys, or Esc and Y, and run. check sees each of those rigs
+// once the failure is known to have happened exactly once.
+inline void SweepStoreFaults(FaultOp op, const std::vector<EntryRecord>& catalog,
+                             const std::function<void(EditorRig&)>& script,
+                             std::initializer_list<KeyCode> end_keys,
+                             const std::function<void(EditorRig&)>& run,
+                             const std::function<void(EditorRig&)>& clean,
+                             const std::function<void(EditorRig&, bool retry)>& check) {
+  int steps = 0;
+  {
+    EditorRig rig;
+    OpenCatalog(rig, catalog);
+    script(rig);
+    rig.Keys(end_keys);
+    const int before = rig.files.Calls(op);
+    run(rig);
+    steps = rig.files.Calls(op) - before;
+    clean(rig);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  ASSERT_GT(steps, 0);
+  for (const bool retry : {true, false}) {
+    for (int n = 1; n <= steps; ++n) {
+      SCOPED_TRACE((retry ? "second F4, failing call " : "abandoned, failing call ") +
+                   std::to_string(n));
+      EditorRig rig;
+      OpenCatalog(rig, catalog);
+      rig.files.FailNth(op, n, io::DiskFull);
+      script(rig);
+      rig.Type("x");  // closes the message
+      if (retry) {
+        rig.Keys({keys::F4});
+        rig.Type("y");
+        rig.Keys(end_keys);
+      } else {
+        rig.Keys({keys::Esc});
+        rig.Type("y");
+      }
+      run(rig);
+      ASSERT_EQ(rig.files.Failures(op), 1);
+      check(rig, retry);
+    }
+  }
 }
 
 inline EntryRecord Titled(const std::string& title, const std::string& keywords = "") {

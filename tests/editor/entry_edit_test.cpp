@@ -19,6 +19,7 @@ namespace {
 using testing::EditorRig;
 using testing::OpenCatalog;
 using testing::ReloadFile;
+using testing::SweepStoreFaults;
 using testing::UsesOf;
 
 const char kAbandon[] = "abandon this entry";
@@ -142,50 +143,24 @@ TEST_P(ReplaceFaults, EveryFailedStepKeepsOneVersion) {
     rig.Keys({keys::F4});
     rig.Type("y");
   };
-  int steps = 0;
-  {
-    EditorRig rig;
-    OpenCatalog(rig, kOld);
-    script(rig);
-    const int before = rig.files.Calls(op);
-    EntryRecord entry;
-    bool changed = false;
-    ASSERT_GT(EditSlot(rig, 2, entry, changed), 0);
-    steps = rig.files.Calls(op) - before;
-  }
-  ASSERT_GT(steps, 0);
-  for (const bool retry : {true, false}) {
-    for (int n = 1; n <= steps; ++n) {
-      SCOPED_TRACE((retry ? "second F4, failing call " : "abandoned, failing call ") +
-                   std::to_string(n));
-      EditorRig rig;
-      OpenCatalog(rig, kOld);
-      rig.files.FailNth(op, n, io::DiskFull);
-      script(rig);
-      rig.Type("x");  // closes the message
-      if (retry) {
-        rig.Keys({keys::F4});
-        rig.Type("y");
-      } else {
-        rig.Keys({keys::Esc});
-        rig.Type("y");
-      }
-      EntryRecord entry;
-      bool changed = false;
-      const std::int16_t r = EditSlot(rig, 2, entry, changed);
-      ASSERT_EQ(rig.files.Failures(op), 1);
-      EXPECT_TRUE(rig.terminal.Showed(kEditedNotWritten));
-      EXPECT_EQ(changed, retry);
-      EXPECT_EQ(r > 0, retry) << r;
-      const std::vector<EntryRecord> stored = ReloadFile(rig);
-      const std::string edited = retry ? "Beta Two" : "Beta";
-      EXPECT_EQ(SortedTitles(stored), (std::vector<std::string>{"Alpha", edited, "Gamma"}));
-      EXPECT_EQ(rig.session->index.EntryCount, 3);
-      EXPECT_EQ(UsesOf(*rig.session, "a"), retry ? 1 : 2);
-      EXPECT_EQ(UsesOf(*rig.session, "b"), retry ? 1 : 0);
-      EXPECT_EQ(UsesOf(*rig.session, "g"), 1);
-    }
-  }
+  EntryRecord entry;
+  bool changed = false;
+  std::int16_t r = 0;
+  SweepStoreFaults(
+      op, kOld, script, {}, [&](EditorRig& rig) { r = EditSlot(rig, 2, entry, changed); },
+      [&](EditorRig&) { ASSERT_GT(r, 0); },
+      [&](EditorRig& rig, bool retry) {
+        EXPECT_TRUE(rig.terminal.Showed(kEditedNotWritten));
+        EXPECT_EQ(changed, retry);
+        EXPECT_EQ(r > 0, retry) << r;
+        const std::vector<EntryRecord> stored = ReloadFile(rig);
+        const std::string edited = retry ? "Beta Two" : "Beta";
+        EXPECT_EQ(SortedTitles(stored), (std::vector<std::string>{"Alpha", edited, "Gamma"}));
+        EXPECT_EQ(rig.session->index.EntryCount, 3);
+        EXPECT_EQ(UsesOf(*rig.session, "a"), retry ? 1 : 2);
+        EXPECT_EQ(UsesOf(*rig.session, "b"), retry ? 1 : 0);
+        EXPECT_EQ(UsesOf(*rig.session, "g"), 1);
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, ReplaceFaults, ::testing::Values(FaultOp::Write, FaultOp::Sync),

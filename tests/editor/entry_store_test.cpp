@@ -18,6 +18,7 @@ namespace {
 using testing::EditorRig;
 using testing::OpenCatalog;
 using testing::ReloadFile;
+using testing::SweepStoreFaults;
 using testing::Titled;
 using testing::UsesOf;
 
@@ -165,46 +166,21 @@ TEST_P(AddFaults, EveryFailedStepLeavesTheCatalogWhole) {
     rig.Keys({keys::F4});
     rig.Type("y");
   };
-  // The number of calls of op one add makes.
-  int steps = 0;
-  {
-    EditorRig rig;
-    OpenCatalog(rig, old);
-    script(rig);
-    rig.Keys({keys::Esc});
-    const int before = rig.files.Calls(op);
-    AddEntriesCommand(*rig.session, rig.ui);
-    steps = rig.files.Calls(op) - before;
-  }
-  ASSERT_GT(steps, 0);
-  for (const bool retry : {true, false}) {
-    for (int n = 1; n <= steps; ++n) {
-      SCOPED_TRACE((retry ? "second F4, failing call " : "abandoned, failing call ") +
-                   std::to_string(n));
-      EditorRig rig;
-      OpenCatalog(rig, old);
-      rig.files.FailNth(op, n, io::DiskFull);
-      script(rig);
-      rig.Type("x");  // closes the message
-      if (retry) {
-        rig.Keys({keys::F4});
-        rig.Type("y");
-        rig.Keys({keys::Esc});
-      } else {
-        rig.Keys({keys::Esc});
-        rig.Type("y");
-      }
-      AddEntriesCommand(*rig.session, rig.ui);
-      EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
-      ASSERT_EQ(rig.files.Failures(op), 1);
-      std::vector<std::string> expected = {"Alpha", "Beta", "Gamma"};
-      if (retry) expected.push_back("New");
-      EXPECT_EQ(Titles(ReloadFile(rig)), expected);
-      EXPECT_EQ(rig.session->index.EntryCount, expected.size());
-      EXPECT_EQ(UsesOf(*rig.session, "a"), 2);
-      EXPECT_EQ(UsesOf(*rig.session, "n"), retry ? 1 : 0);
-    }
-  }
+  SweepStoreFaults(
+      op, old, script, {keys::Esc},
+      [](EditorRig& rig) {
+        AddEntriesCommand(*rig.session, rig.ui);
+        EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+      },
+      [](EditorRig&) {},
+      [](EditorRig& rig, bool retry) {
+        std::vector<std::string> expected = {"Alpha", "Beta", "Gamma"};
+        if (retry) expected.push_back("New");
+        EXPECT_EQ(Titles(ReloadFile(rig)), expected);
+        EXPECT_EQ(rig.session->index.EntryCount, expected.size());
+        EXPECT_EQ(UsesOf(*rig.session, "a"), 2);
+        EXPECT_EQ(UsesOf(*rig.session, "n"), retry ? 1 : 0);
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, AddFaults, ::testing::Values(FaultOp::Write, FaultOp::Sync),
