@@ -27,6 +27,16 @@ class ViewerTest : public ::testing::Test {
     BrowseMatchList(ctx, ByTitle, "", "entries");
     EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
   }
+  // Browses all the entries in slot order with the scripted keys while every call of op
+  // fails.
+  void BrowseFailing(FaultOp op) {
+    CollectAllEntries(*rig.session, *rig.search);
+    SearchContext ctx = rig.Context();
+    rig.files.FailNth(op, 1, io::OtherError, true);
+    BrowseMatchList(ctx, ByTitle, "", "entries");
+    rig.files.ClearAll();
+    EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+  }
   // Runs of cells in the form's field area (rows 3..19, columns 17..76) in the match
   // colour, as "row:col:text".
   std::vector<std::string> Marked(const Shot& shot) const {
@@ -179,12 +189,7 @@ TEST_F(ViewerTest, PgDnOntoAnUnreadableEntryReturnsToTheOneBefore) {
 TEST_F(ViewerTest, WhenNothingCanBeLoadedTheBrowserTakesItsFirstItem) {
   rig.Load({Titled("Alpha"), Titled("Beta"), Titled("Cherry")});
   rig.Keys({keys::Down, keys::Enter, keys::Enter, keys::Enter, keys::Down, keys::Esc});
-  CollectAllEntries(*rig.session, *rig.search);
-  SearchContext ctx = rig.Context();
-  rig.files.FailNth(FaultOp::Read, 1, io::OtherError, true);
-  BrowseMatchList(ctx, ByTitle, "", "entries");
-  rig.files.ClearAll();
-  EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+  BrowseFailing(FaultOp::Read);
   const auto& shots = rig.terminal.shots;
   ASSERT_EQ(shots.size(), 6u);
   EXPECT_TRUE(shots[2].Shows("could not be loaded from disk."));
@@ -280,12 +285,7 @@ TEST_F(ViewerTest, AFailedDeleteChangesNothing) {
   rig.Keys({keys::Down, keys::Enter, keys::Del});
   rig.Type("y");
   rig.Keys({keys::Enter, keys::Esc, keys::Esc});
-  CollectAllEntries(*rig.session, *rig.search);
-  SearchContext ctx = rig.Context();
-  rig.files.FailNth(FaultOp::Write, 1, io::OtherError, true);
-  BrowseMatchList(ctx, ByTitle, "", "entries");
-  rig.files.ClearAll();
-  EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+  BrowseFailing(FaultOp::Write);
   const auto& shots = rig.terminal.shots;
   ASSERT_EQ(shots.size(), 7u);
   EXPECT_TRUE(shots[4].Shows("A disk error occurred while trying to delete the selected entry."));
@@ -363,12 +363,7 @@ TEST_F(ViewerTest, AFailedEditKeepsTheOldVersion) {
   rig.Keys({keys::Esc});
   rig.Type("y");  // abandon the change
   rig.Keys({keys::Esc, keys::Esc});
-  CollectAllEntries(*rig.session, *rig.search);
-  SearchContext ctx = rig.Context();
-  rig.files.FailNth(FaultOp::Write, 1, io::OtherError, true);
-  BrowseMatchList(ctx, ByTitle, "", "entries");
-  rig.files.ClearAll();
-  EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+  BrowseFailing(FaultOp::Write);
   EXPECT_TRUE(rig.terminal.Showed("A disk error occurred while writing to the catalog file."));
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Alpha", "Beta"}));
   EXPECT_EQ(rig.search->MatchList[1], rig.session->index.Slots[1].Summary);
