@@ -41,6 +41,20 @@ tmux_wait_for "GAMES"
 tmux_keys Enter
 tmux_wait_for "Leave program"
 
+# In the report dialog: a Complete report (C), to a Disk file (D) named $1, then F4.
+complete_report_to_file() {
+  tmux_keys c
+  tmux_settle
+  tmux_keys Down
+  tmux_settle
+  tmux_keys d
+  tmux_settle
+  tmux_keys Down
+  tmux_settle
+  tmux_keys -l "$1"
+  tmux_keys F4
+}
+
 # Browse/Search (B: item 5), the title search line (S), "chess".
 tmux_keys B
 tmux_settle
@@ -59,16 +73,7 @@ tmux_keys F6
 tmux_wait_for "Print a Report"
 tmux_screen | grep -qF "Entries in list:  2" || tmux_fail "count not shown"
 tmux_screen | grep -qF "Pages:  1 for summary, or 1 for complete." || tmux_fail "pages not shown"
-tmux_keys c
-tmux_settle
-tmux_keys Down
-tmux_settle
-tmux_keys d
-tmux_settle
-tmux_keys Down
-tmux_settle
-tmux_keys -l CHESS.TXT
-tmux_keys F4
+complete_report_to_file CHESS.TXT
 tmux_wait_for "Press W to write this disk file or press ESC to cancel:"
 tmux_keys w
 tmux_wait_for "in their Title field"
@@ -115,16 +120,7 @@ tmux_wait_for "Blitz Chess"
 cp "$work/CHESS.TXT" "$work/CHESS.first"
 tmux_keys F6
 tmux_wait_for "Print a Report"
-tmux_keys c
-tmux_settle
-tmux_keys Down
-tmux_settle
-tmux_keys d
-tmux_settle
-tmux_keys Down
-tmux_settle
-tmux_keys -l CHESS.TXT
-tmux_keys F4
+complete_report_to_file CHESS.TXT
 tmux_wait_for "You specified a file which already exists."
 tmux_keys Space
 tmux_settle
