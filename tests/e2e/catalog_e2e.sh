@@ -109,11 +109,7 @@ tmux_keys Escape
 tmux_wait_for "Leave program"
 
 # 6. Leave with item 9.
-tmux_keys L
-tmux_settle
-tmux_keys Enter
-status=$(tmux_wait_exit 10)
-[[ "$status" == "0" ]] || tmux_fail "exit code $status"
+qlz_leave
 
 cmp -s "$work/MRG.QLX" "$work/MRG.orig" || tmux_fail "the merged file was changed"
 python3 - "$work/LOADME.QLX" <<'EOF' || tmux_fail "LOADME.QLX does not hold the five entries"

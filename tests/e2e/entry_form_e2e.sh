@@ -134,9 +134,5 @@ screen_has "3 catalog entries"
 tmux_keys Escape
 tmux_wait_for "Leave program"
 
-tmux_keys L
-tmux_settle
-tmux_keys Enter
-status=$(tmux_wait_exit 10)
-[[ "$status" == "0" ]] || tmux_fail "exit code $status"
+qlz_leave
 echo "entry form end-to-end: passed"

@@ -44,11 +44,7 @@ grep -q 'MINE.QLX: is open in a running qlzindex' "$work/refused" || tmux_fail "
 cmp -s "$work/cwd/MINE.QLX" "$work/mine.before" || tmux_fail "the open catalog was written"
 tmux_keys Escape
 tmux_wait_for "Leave program"
-tmux_keys L
-tmux_settle
-tmux_keys Enter
-status=$(tmux_wait_exit 10)
-[[ "$status" == "0" ]] || tmux_fail "exit code $status"
+qlz_leave
 cmp -s "$prefix/share/qlzindex/SAMPLE.QLX" "$build/SAMPLE.QLX" || { echo "FAIL: the installed sample changed"; exit 1; }
 # Once the program has left, the same command goes through.
 (cd "$work/cwd" && "$prefix/bin/qlzcat" keywords --rename arcade action MINE.QLX) >/dev/null \

@@ -150,10 +150,6 @@ for _ in 1 2 3; do
 done
 tmux_wait_for "Leave program"
 # L from item 5 (Browse/Search) is item 9.
-tmux_keys L
-tmux_settle
-tmux_keys Enter
-status=$(tmux_wait_exit 10)
-[[ "$status" == "0" ]] || tmux_fail "exit code $status"
+qlz_leave
 cmp -s "$work/GAMES.QLX" "$work/GAMES.orig" || tmux_fail "the report changed the catalog"
 echo "report end-to-end: passed"

@@ -41,11 +41,7 @@ tmux_keys Escape
 tmux_settle
 tmux_keys Escape
 tmux_wait_for "Leave program"
-tmux_keys L
-tmux_settle
-tmux_keys Enter
-status=$(tmux_wait_exit 10)
-[[ "$status" == "0" ]] || tmux_fail "exit code $status"
+qlz_leave
 tmux_stop
 
 # The user's copy is emptied (the header and a count of 0): the next run opens it as it is.

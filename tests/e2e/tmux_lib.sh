@@ -18,6 +18,7 @@
 #   qlz_start_to_menu DIR PROGRAM [ARGS...]  start the program, pass the information screen
 #   qlz_create_catalog PATH COMMENT    main menu item 1 from the menu, back at the menu
 #   qlz_open_statistics                item 6 (A twice) from item 1 or 2 of the menu
+#   qlz_leave                          item 9 (L) from the menu; the program must end with 0
 
 # Screens are compared as UTF-8 text: the program and tmux run in a UTF-8 locale whatever
 # the caller's is (without one the program draws ASCII stand-ins).
@@ -158,4 +159,13 @@ qlz_open_statistics() {
   tmux_settle
   tmux_keys Enter
   tmux_wait_for "catalog entries"
+}
+
+qlz_leave() {
+  tmux_keys L
+  tmux_settle
+  tmux_keys Enter
+  local status
+  status=$(tmux_wait_exit 10)
+  [[ "$status" == "0" ]] || tmux_fail "exit code $status"
 }
