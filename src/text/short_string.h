@@ -1,9 +1,13 @@
 // ShortString: a length-prefixed text of code page 437 bytes with a declared capacity
 // of at most 255 characters. Positions inside a text count from 1.
+//
+// The text is kept in storage of its own capacity: a length byte and up to
+// kInlineCapacity characters live inside the 64-byte object itself (every field of an
+// entry, every keyword list, every file name part), a larger capacity gets one block of
+// exactly capacity + 1 bytes on the heap.
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -14,19 +18,26 @@ namespace qlz {
 class ShortString {
  public:
   static constexpr int kMaxCapacity = 255;
+  static constexpr int kInlineCapacity = 62;
 
-  ShortString() = default;
-  explicit ShortString(int capacity) : capacity_(ClampCapacity(capacity)) {}
+  ShortString() : ShortString(kMaxCapacity) {}
+  explicit ShortString(int capacity) : capacity_(ClampCapacity(capacity)) { MakeStorage(); }
   // The text is cut to the capacity.
-  ShortString(std::string_view text, int capacity = kMaxCapacity)
-      : capacity_(ClampCapacity(capacity)) {
+  ShortString(std::string_view text, int capacity = kMaxCapacity) : ShortString(capacity) {
     Assign(text);
   }
   ShortString(const char* text) : ShortString(std::string_view(text)) {}  // NOLINT
 
   // Copies keep the source's capacity; assignment keeps the target's capacity and cuts the
   // text to it, as assigning to a fixed-size text variable does.
-  ShortString(const ShortString&) = default;
+  ShortString(const ShortString& other) : capacity_(other.capacity_) {
+    if (OnHeap()) {
+      SetHeap(new std::uint8_t[StorageSize()]);
+      std::memcpy(Bytes(), other.Bytes(), StorageSize());
+    } else {
+      std::memcpy(storage_, other.storage_, sizeof storage_);
+    }
+  }
   ShortString& operator=(const ShortString& other) {
     if (this != &other) Assign(other.View());
     return *this;
@@ -36,39 +47,49 @@ class ShortString {
     return *this;
   }
   ShortString& operator=(const char* text) { return *this = std::string_view(text); }
-
-  void Assign(std::string_view text) {
-    const auto n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(capacity_));
-    // The source may be (part of) this text itself.
-    if (n > 0) std::memmove(bytes_.data() + 1, text.data(), n);
-    bytes_[0] = static_cast<std::uint8_t>(n);
+  ~ShortString() {
+    if (OnHeap()) delete[] Bytes();
   }
 
-  int Length() const { return bytes_[0]; }
+  void Assign(std::string_view text) {
+    const auto n = std::min<std::size_t>(text.size(), capacity_);
+    std::uint8_t* bytes = Bytes();
+    // The source may be (part of) this text itself.
+    if (n > 0) std::memmove(bytes + 1, text.data(), n);
+    bytes[0] = static_cast<std::uint8_t>(n);
+  }
+
+  int Length() const { return Bytes()[0]; }
   int Capacity() const { return capacity_; }
-  bool Empty() const { return bytes_[0] == 0; }
+  bool Empty() const { return Bytes()[0] == 0; }
 
   // 1-based character access; the caller keeps 1 <= i <= Length() (or Capacity() for At).
-  std::uint8_t operator[](int i) const { return bytes_[static_cast<std::size_t>(i)]; }
-  std::uint8_t& At(int i) { return bytes_[static_cast<std::size_t>(i)]; }
+  std::uint8_t operator[](int i) const { return Bytes()[static_cast<std::size_t>(i)]; }
+  std::uint8_t& At(int i) { return Bytes()[static_cast<std::size_t>(i)]; }
 
   // Sets the length byte; characters past the old length are whatever the buffer holds.
-  void SetLength(int n) { bytes_[0] = static_cast<std::uint8_t>(std::clamp(n, 0, capacity_)); }
+  void SetLength(int n) {
+    Bytes()[0] = static_cast<std::uint8_t>(std::clamp<int>(n, 0, capacity_));
+  }
 
   // Appends what fits within the capacity; returns false when something was cut.
   bool Append(std::string_view text) {
-    const int room = capacity_ - Length();
-    const int n = std::min(room, static_cast<int>(text.size()));
-    std::copy_n(text.begin(), n, bytes_.begin() + 1 + Length());
-    bytes_[0] = static_cast<std::uint8_t>(Length() + n);
+    std::uint8_t* bytes = Bytes();
+    const int length = bytes[0];
+    const int n = std::min(capacity_ - length, static_cast<int>(text.size()));
+    if (n > 0) std::memmove(bytes + 1 + length, text.data(), static_cast<std::size_t>(n));
+    bytes[0] = static_cast<std::uint8_t>(length + n);
     return n == static_cast<int>(text.size());
   }
   bool Append(char c) { return Append(std::string_view(&c, 1)); }
 
   // Pointer to character 1.
-  const char* Data() const { return reinterpret_cast<const char*>(bytes_.data() + 1); }
-  char* Data() { return reinterpret_cast<char*>(bytes_.data() + 1); }
-  std::string_view View() const { return {Data(), static_cast<std::size_t>(Length())}; }
+  const char* Data() const { return reinterpret_cast<const char*>(Bytes() + 1); }
+  char* Data() { return reinterpret_cast<char*>(Bytes() + 1); }
+  std::string_view View() const {
+    const std::uint8_t* bytes = Bytes();
+    return {reinterpret_cast<const char*>(bytes + 1), bytes[0]};
+  }
   operator std::string_view() const { return View(); }  // NOLINT
   std::string Str() const { return std::string(View()); }
 
@@ -82,10 +103,36 @@ class ShortString {
   }
 
  private:
-  static int ClampCapacity(int capacity) { return std::clamp(capacity, 0, kMaxCapacity); }
+  static std::uint8_t ClampCapacity(int capacity) {
+    return static_cast<std::uint8_t>(std::clamp(capacity, 0, kMaxCapacity));
+  }
+  bool OnHeap() const { return capacity_ > kInlineCapacity; }
+  std::size_t StorageSize() const { return std::size_t{capacity_} + 1; }
 
-  int capacity_ = kMaxCapacity;
-  std::array<std::uint8_t, 256> bytes_{};
+  // A heap block's address is kept in the first bytes of the inline storage.
+  std::uint8_t* HeapBytes() const {
+    std::uint8_t* block;
+    std::memcpy(&block, storage_, sizeof block);
+    return block;
+  }
+  void SetHeap(std::uint8_t* block) { std::memcpy(storage_, &block, sizeof block); }
+  // The length byte, followed by the characters.
+  std::uint8_t* Bytes() { return OnHeap() ? HeapBytes() : storage_; }
+  const std::uint8_t* Bytes() const { return OnHeap() ? HeapBytes() : storage_; }
+
+  void MakeStorage() {
+    if (OnHeap()) {
+      SetHeap(new std::uint8_t[StorageSize()]());
+    } else {
+      std::memset(storage_, 0, sizeof storage_);
+    }
+  }
+
+  std::uint8_t capacity_;
+  std::uint8_t storage_[kInlineCapacity + 1];
 };
+
+static_assert(sizeof(ShortString) == 64);
+static_assert(sizeof(void*) <= ShortString::kInlineCapacity + 1);
 
 }  // namespace qlz
