@@ -1,5 +1,6 @@
 #include "entries/keyword_dictionary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -7,8 +8,6 @@
 
 namespace qlz {
 namespace {
-
-constexpr std::uint8_t kWholeText = 255;  // compare whole texts
 
 // The letter slot of a keyword's first character, or -1 when it is no letter.
 int LetterSlot(std::string_view text) {
@@ -18,7 +17,82 @@ int LetterSlot(std::string_view text) {
 }
 
 int Compare(const KeywordNode* node, std::string_view keyword) {
-  return CompareNoCase(node->Text(), keyword, 1, 1, kWholeText);
+  return CompareNoCase(node->Text(), keyword);
+}
+
+// Calls f with every non-empty keyword of a list, split at either separator character
+// (so the empty piece between comma and 0xFF is passed over), in list order.
+template <typename F>
+void ForEachKeyword(std::string_view list, F&& f) {
+  std::size_t p = 0;
+  while (p < list.size()) {
+    std::size_t d = p;
+    while (d < list.size() && list[d] != kKeywordSeparator[0] && list[d] != kKeywordSeparator[1])
+      ++d;
+    if (d > p) f(list.substr(p, d - p));
+    p = d + 1;
+  }
+}
+
+// A new node holding text (at most 20 characters), used once; null without memory.
+KeywordNode* MakeNode(KeywordDictionary& dict, std::string_view text) {
+  void* block = dict.allocate(sizeof(KeywordNode) + text.size());
+  if (block == nullptr) return nullptr;
+  auto* node = new (block) KeywordNode{};
+  node->UseCount = 1;
+  node->Length = static_cast<std::uint8_t>(text.size());
+  std::memcpy(reinterpret_cast<char*>(node + 1), text.data(), text.size());
+  return node;
+}
+
+void ReleaseNode(KeywordDictionary& dict, KeywordNode* node) {
+  node->~KeywordNode();
+  dict.release(node);
+}
+
+// FNV-1a over the folded text: texts equal under CompareNoCase hash alike.
+std::uint32_t FoldedHash(std::string_view text) {
+  std::uint32_t h = 2166136261u;
+  for (char c : text) {
+    h ^= FoldCase(static_cast<std::uint8_t>(c));
+    h *= 16777619u;
+  }
+  return h;
+}
+
+// Merges two sorted chains (through Next) into one.
+KeywordNode* MergeChains(KeywordNode* a, KeywordNode* b) {
+  KeywordNode head;
+  KeywordNode* last = &head;
+  while (a != nullptr && b != nullptr) {
+    KeywordNode*& smaller = CompareNoCase(a->Text(), b->Text()) <= 0 ? a : b;
+    last->Next = smaller;
+    last = smaller;
+    smaller = smaller->Next;
+  }
+  last->Next = a != nullptr ? a : b;
+  return head.Next;
+}
+
+// Sorts a chain through Next, bottom-up; needs no memory.
+KeywordNode* SortChain(KeywordNode* chain) {
+  KeywordNode* bins[64] = {};
+  while (chain != nullptr) {
+    KeywordNode* carry = chain;
+    chain = chain->Next;
+    carry->Next = nullptr;
+    int i = 0;
+    for (; bins[i] != nullptr; ++i) {
+      carry = MergeChains(bins[i], carry);
+      bins[i] = nullptr;
+    }
+    bins[i] = carry;
+  }
+  KeywordNode* sorted = nullptr;
+  for (KeywordNode* bin : bins) {
+    if (bin != nullptr) sorted = MergeChains(bin, sorted);
+  }
+  return sorted;
 }
 
 // First node from start on that does not compare below keyword; null past the end.
@@ -99,12 +173,8 @@ bool AddKeyword(KeywordDictionary& dict, std::string_view text) {
     return true;
   }
 
-  void* block = dict.allocate(sizeof(KeywordNode) + text.size());
-  if (block == nullptr) return false;
-  auto* node = new (block) KeywordNode{};
-  node->UseCount = 1;
-  node->Length = static_cast<std::uint8_t>(text.size());
-  std::memcpy(reinterpret_cast<char*>(node + 1), text.data(), text.size());
+  KeywordNode* node = MakeNode(dict, text);
+  if (node == nullptr) return false;
 
   // Link in front of the node where the walk stopped, or after the tail.
   node->Next = at;
@@ -153,43 +223,174 @@ void RemoveKeyword(KeywordDictionary& dict, std::string_view text) {
     dict.LetterIndex[letter] =
         (next != nullptr && LetterSlot(next->Text()) == letter) ? next : nullptr;
   }
-  node->~KeywordNode();
-  dict.release(node);
+  ReleaseNode(dict, node);
 }
 
 bool UpdateKeywords(KeywordDictionary& dict, std::string_view old_list, std::string_view new_list) {
-  constexpr std::string_view kDelimiters = kKeywordSeparator;
-  const ShortString old_copy(old_list, kKeywordListCapacity);
-  ShortString new_copy(new_list, kKeywordListCapacity);
-  ShortString token(kKeywordListCapacity);
-
-  // Without skipping: the empty token between comma and 0xFF comes up and is passed over.
-  if (!old_copy.Empty()) {
-    std::uint8_t pos = 1;
-    do {
-      NextToken(token, old_copy, kDelimiters, pos);
-      if (token.Empty()) continue;
-      const int k = FindKeywordInList(new_copy, token);
-      if (k != 0) {
-        // In both lists: its node is left alone, and it is not added again below.
-        DeleteChars(new_copy, static_cast<std::int16_t>(k),
-                    static_cast<std::int16_t>(token.Length() + 1));
-      } else {
-        RemoveKeyword(dict, token);
-      }
-    } while (pos != 0);
+  old_list = old_list.substr(0, kKeywordListCapacity);
+  new_list = new_list.substr(0, kKeywordListCapacity);
+  if (old_list.empty()) {
+    bool recorded = true;
+    ForEachKeyword(new_list, [&](std::string_view k) {
+      if (!AddKeyword(dict, k)) recorded = false;
+    });
+    return recorded;
   }
+
+  // The keywords of the new list not matched by one of the old list, found in a copy from
+  // which every matched keyword is taken out with the separator after it.
+  char remaining[kKeywordListCapacity];
+  std::size_t length = new_list.size();
+  if (length > 0) std::memcpy(remaining, new_list.data(), length);
+  ForEachKeyword(old_list, [&](std::string_view k) {
+    const int p = FindKeywordInList(std::string_view(remaining, length), k);
+    if (p != 0) {
+      // In both lists: its node is left alone, and it is not added again below.
+      const std::size_t from = static_cast<std::size_t>(p) - 1;
+      const std::size_t n = std::min(k.size() + 1, length - from);
+      std::memmove(remaining + from, remaining + from + n, length - from - n);
+      length -= n;
+    } else {
+      RemoveKeyword(dict, k);
+    }
+  });
 
   bool recorded = true;
-  if (!new_copy.Empty()) {
-    std::uint8_t pos = 1;
-    do {
-      NextToken(token, new_copy, kDelimiters, pos);
-      if (token.Empty()) continue;
-      if (!AddKeyword(dict, token)) recorded = false;
-    } while (pos != 0);
-  }
+  ForEachKeyword(std::string_view(remaining, length), [&](std::string_view k) {
+    if (!AddKeyword(dict, k)) recorded = false;
+  });
   return recorded;
+}
+
+bool KeywordBuild::AddList(std::string_view list) {
+  list = list.substr(0, kKeywordListCapacity);
+  bool recorded = true;
+  ForEachKeyword(list, [&](std::string_view k) {
+    if (!AddOne(k.substr(0, kKeywordCapacity))) recorded = false;
+  });
+  return recorded;
+}
+
+bool KeywordBuild::AddOne(std::string_view text) {
+  // The hash is made at the first keyword and holds the dictionary's nodes as well, so
+  // that a merge counts the keywords the catalog already has.
+  if (capacity_ == 0) {
+    if (!Grow()) return false;
+    for (KeywordNode* n = dict_.Head; n != nullptr; n = n->Next) {
+      if (2 * (used_ + 1) > capacity_ && !Grow()) {
+        Release();
+        return false;
+      }
+      Insert(n, FoldedHash(n->Text()), false);
+    }
+  }
+  const std::uint32_t hash = FoldedHash(text);
+  std::size_t i = hash & (capacity_ - 1);
+  for (; slots_[i].node != nullptr; i = (i + 1) & (capacity_ - 1)) {
+    Slot& slot = slots_[i];
+    if (slot.hash != hash || CompareNoCase(slot.node->Text(), text) != 0) continue;
+    if (slot.fresh) {
+      if (slot.node->UseCount < kMaxUseCount) ++slot.node->UseCount;
+    } else if (slot.added < kMaxUseCount) {
+      ++slot.added;
+    }
+    return true;
+  }
+  if (2 * (used_ + 1) > capacity_ && !Grow()) return false;
+  KeywordNode* node = MakeNode(dict_, text);
+  if (node == nullptr) return false;
+  node->Next = fresh_nodes_;
+  fresh_nodes_ = node;
+  Insert(node, hash, true);
+  return true;
+}
+
+bool KeywordBuild::Grow() {
+  const std::size_t capacity = capacity_ == 0 ? 256 : 2 * capacity_;
+  Slot* slots = new (std::nothrow) Slot[capacity];
+  if (slots == nullptr) return false;
+  Slot* old = slots_;
+  const std::size_t old_capacity = capacity_;
+  slots_ = slots;
+  capacity_ = capacity;
+  used_ = 0;
+  for (std::size_t i = 0; i < old_capacity; ++i) {
+    if (old[i].node == nullptr) continue;
+    std::size_t j = old[i].hash & (capacity_ - 1);
+    while (slots_[j].node != nullptr) j = (j + 1) & (capacity_ - 1);
+    slots_[j] = old[i];
+    ++used_;
+  }
+  delete[] old;
+  return true;
+}
+
+void KeywordBuild::Insert(KeywordNode* node, std::uint32_t hash, bool fresh) {
+  std::size_t i = hash & (capacity_ - 1);
+  while (slots_[i].node != nullptr) i = (i + 1) & (capacity_ - 1);
+  slots_[i] = Slot{node, hash, 0, fresh};
+  ++used_;
+}
+
+void KeywordBuild::Finish() {
+  for (std::size_t i = 0; i < capacity_; ++i) {
+    const Slot& slot = slots_[i];
+    if (slot.node == nullptr || slot.fresh || slot.added == 0) continue;
+    slot.node->UseCount =
+        static_cast<std::uint8_t>(std::min<int>(kMaxUseCount, slot.node->UseCount + slot.added));
+  }
+
+  // One merge of the sorted new nodes with the list.
+  KeywordNode* fresh = SortChain(fresh_nodes_);
+  fresh_nodes_ = nullptr;
+  if (fresh != nullptr) {
+    KeywordNode* old = dict_.Head;
+    KeywordNode* prev = nullptr;
+    dict_.Head = nullptr;
+    while (fresh != nullptr) {
+      KeywordNode* take;
+      if (old != nullptr && CompareNoCase(old->Text(), fresh->Text()) < 0) {
+        take = old;
+        old = old->Next;
+      } else {
+        take = fresh;
+        fresh = fresh->Next;
+      }
+      take->Prev = prev;
+      (prev != nullptr ? prev->Next : dict_.Head) = take;
+      prev = take;
+    }
+    // The rest of the old list is linked already.
+    prev->Next = old;
+    if (old != nullptr) {
+      old->Prev = prev;
+    } else {
+      dict_.Tail = prev;
+    }
+
+    for (KeywordNode*& first : dict_.LetterIndex) first = nullptr;
+    for (KeywordNode* n = dict_.Head; n != nullptr; n = n->Next) {
+      const int letter = LetterSlot(n->Text());
+      if (letter >= 0 && dict_.LetterIndex[letter] == nullptr) dict_.LetterIndex[letter] = n;
+    }
+  }
+  Release();
+}
+
+void KeywordBuild::Abandon() {
+  while (fresh_nodes_ != nullptr) {
+    KeywordNode* next = fresh_nodes_->Next;
+    ReleaseNode(dict_, fresh_nodes_);
+    fresh_nodes_ = next;
+  }
+  Release();
+}
+
+void KeywordBuild::Release() {
+  delete[] slots_;
+  slots_ = nullptr;
+  capacity_ = 0;
+  used_ = 0;
 }
 
 void ResetKeywordDictionary(KeywordDictionary& dict) {
@@ -202,8 +403,7 @@ void FreeKeywordDictionary(KeywordDictionary& dict) {
   KeywordNode* node = dict.Head;
   while (node != nullptr) {
     KeywordNode* next = node->Next;
-    node->~KeywordNode();
-    dict.release(node);
+    ReleaseNode(dict, node);
     node = next;
   }
   ResetKeywordDictionary(dict);
