@@ -1,6 +1,7 @@
 #include "entries/keyword_dictionary.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -50,14 +51,53 @@ void ReleaseNode(KeywordDictionary& dict, KeywordNode* node) {
   dict.release(node);
 }
 
-// FNV-1a over the folded text: texts equal under CompareNoCase hash alike.
-std::uint32_t FoldedHash(std::string_view text) {
-  std::uint32_t h = 2166136261u;
-  for (char c : text) {
-    h ^= FoldCase(static_cast<std::uint8_t>(c));
-    h *= 16777619u;
-  }
-  return h;
+// Word-at-a-time helpers for the bulk build. Bytes are read little-endian: byte i of a
+// text is bits 8i..8i+7 of its word.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+std::uint64_t LoadWord(const std::uint8_t* at) {
+  std::uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+
+// Each byte of w folded as FoldCase does: only A-Z gain 0x20.
+std::uint64_t FoldWord(std::uint64_t w) {
+  const std::uint64_t low7 = w & ~kHighBits;
+  const std::uint64_t from_a = low7 + kOnes * (0x80 - 'A');      // high bit: byte >= 'A'
+  const std::uint64_t past_z = low7 + kOnes * (0x80 - 'Z' - 1);  // high bit: byte > 'Z'
+  const std::uint64_t upper = from_a & ~past_z & ~w & kHighBits;
+  return w | (upper >> 2);
+}
+
+// The high bit of every byte of w that is zero.
+std::uint64_t ZeroBytes(std::uint64_t w) {
+  return ~(((w & ~kHighBits) + ~kHighBits) | w | ~kHighBits);
+}
+
+// The high bit of every byte of w that is a separator character.
+std::uint64_t SeparatorBytes(std::uint64_t w) {
+  return ZeroBytes(w ^ (kOnes * static_cast<std::uint8_t>(kKeywordSeparator[0]))) |
+         ZeroBytes(w ^ (kOnes * static_cast<std::uint8_t>(kKeywordSeparator[1])));
+}
+
+// A list's bytes, zero-padded so that the words of any keyword can be read whole.
+constexpr std::size_t kPaddedList = 64 + 3 * sizeof(std::uint64_t);
+
+std::uint64_t KeepBytes(std::uint64_t w, std::size_t n) {
+  return n >= 8 ? w : n == 0 ? 0 : w & ((std::uint64_t{1} << (8 * n)) - 1);
+}
+
+std::uint32_t KeyHash(const std::uint64_t (&words)[3], std::uint8_t length) {
+  std::uint64_t h = words[0] * 0x9E3779B97F4A7C15u;
+  h ^= words[1] * 0xC2B2AE3D27D4EB4Fu;
+  h ^= words[2] * 0x165667B19E3779F9u;
+  h ^= length;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9u;
+  return static_cast<std::uint32_t>(h >> 32);
 }
 
 // Merges two sorted chains (through Next) into one.
@@ -264,36 +304,49 @@ bool UpdateKeywords(KeywordDictionary& dict, std::string_view old_list, std::str
 
 bool KeywordBuild::AddList(std::string_view list) {
   list = list.substr(0, kKeywordListCapacity);
+  if (list.empty()) return true;
+  if (capacity_ == 0 && !Seed()) return false;
+
+  // The list, zero-padded.
+  std::uint8_t raw[kPaddedList];
+  std::memcpy(raw, list.data(), list.size());
+  std::memset(raw + list.size(), 0, kPaddedList - list.size());
+  const std::size_t words = (list.size() + 7) / 8;
   bool recorded = true;
-  ForEachKeyword(list, [&](std::string_view k) {
-    if (!AddOne(k.substr(0, kKeywordCapacity))) recorded = false;
-  });
+  std::size_t start = 0;  // first byte of the current keyword
+  for (std::size_t w = 0; w <= words; ++w) {
+    std::uint64_t separators = w < words ? SeparatorBytes(LoadWord(raw + 8 * w)) : 0;
+    // One separator more, just past the end of the list, closes the last keyword.
+    if (w * 8 <= list.size() && list.size() < w * 8 + 8) {
+      separators |= std::uint64_t{0x80} << (8 * (list.size() - w * 8));
+    }
+    while (separators != 0) {
+      const std::size_t at = 8 * w + static_cast<std::size_t>(std::countr_zero(separators)) / 8;
+      separators &= separators - 1;
+      if (at > start) {
+        const std::size_t n = std::min<std::size_t>(at - start, kKeywordCapacity);
+        Key key;
+        key.length = static_cast<std::uint8_t>(n);
+        for (std::size_t k = 0; k < 3; ++k) {
+          key.words[k] =
+              KeepBytes(FoldWord(LoadWord(raw + start + 8 * k)), n > 8 * k ? n - 8 * k : 0);
+        }
+        if (!Count(key, std::string_view(reinterpret_cast<const char*>(raw + start), n)))
+          recorded = false;
+      }
+      start = at + 1;
+    }
+  }
   return recorded;
 }
 
-bool KeywordBuild::AddOne(std::string_view text) {
-  // The hash is made at the first keyword and holds the dictionary's nodes as well, so
-  // that a merge counts the keywords the catalog already has.
-  if (capacity_ == 0) {
-    if (!Grow()) return false;
-    for (KeywordNode* n = dict_.Head; n != nullptr; n = n->Next) {
-      if (2 * (used_ + 1) > capacity_ && !Grow()) {
-        Release();
-        return false;
-      }
-      Insert(n, FoldedHash(n->Text()), false);
-    }
-  }
-  const std::uint32_t hash = FoldedHash(text);
+bool KeywordBuild::Count(const Key& key, std::string_view text) {
+  const std::uint32_t hash = KeyHash(key.words, key.length);
   std::size_t i = hash & (capacity_ - 1);
   for (; slots_[i].node != nullptr; i = (i + 1) & (capacity_ - 1)) {
     Slot& slot = slots_[i];
-    if (slot.hash != hash || CompareNoCase(slot.node->Text(), text) != 0) continue;
-    if (slot.fresh) {
-      if (slot.node->UseCount < kMaxUseCount) ++slot.node->UseCount;
-    } else if (slot.added < kMaxUseCount) {
-      ++slot.added;
-    }
+    if (slot.hash != hash || !(slot.key == key)) continue;
+    if (slot.added < kMaxUseCount) ++slot.added;
     return true;
   }
   if (2 * (used_ + 1) > capacity_ && !Grow()) return false;
@@ -301,7 +354,27 @@ bool KeywordBuild::AddOne(std::string_view text) {
   if (node == nullptr) return false;
   node->Next = fresh_nodes_;
   fresh_nodes_ = node;
-  Insert(node, hash, true);
+  Insert(Slot{key, node, hash, 1, true});
+  return true;
+}
+
+// The hash is made at the first list and holds the dictionary's nodes as well, so that a
+// merge counts the keywords the catalog already has.
+bool KeywordBuild::Seed() {
+  if (!Grow()) return false;
+  for (KeywordNode* n = dict_.Head; n != nullptr; n = n->Next) {
+    if (2 * (used_ + 1) > capacity_ && !Grow()) {
+      Release();
+      return false;
+    }
+    std::uint8_t padded[kPaddedList] = {};
+    const std::string_view text = n->Text().substr(0, kKeywordCapacity);
+    std::memcpy(padded, text.data(), text.size());
+    Key key;
+    key.length = static_cast<std::uint8_t>(text.size());
+    for (std::size_t k = 0; k < 3; ++k) key.words[k] = FoldWord(LoadWord(padded + 8 * k));
+    Insert(Slot{key, n, KeyHash(key.words, key.length), 0, false});
+  }
   return true;
 }
 
@@ -315,29 +388,25 @@ bool KeywordBuild::Grow() {
   capacity_ = capacity;
   used_ = 0;
   for (std::size_t i = 0; i < old_capacity; ++i) {
-    if (old[i].node == nullptr) continue;
-    std::size_t j = old[i].hash & (capacity_ - 1);
-    while (slots_[j].node != nullptr) j = (j + 1) & (capacity_ - 1);
-    slots_[j] = old[i];
-    ++used_;
+    if (old[i].node != nullptr) Insert(old[i]);
   }
   delete[] old;
   return true;
 }
 
-void KeywordBuild::Insert(KeywordNode* node, std::uint32_t hash, bool fresh) {
-  std::size_t i = hash & (capacity_ - 1);
+void KeywordBuild::Insert(const Slot& slot) {
+  std::size_t i = slot.hash & (capacity_ - 1);
   while (slots_[i].node != nullptr) i = (i + 1) & (capacity_ - 1);
-  slots_[i] = Slot{node, hash, 0, fresh};
+  slots_[i] = slot;
   ++used_;
 }
 
 void KeywordBuild::Finish() {
   for (std::size_t i = 0; i < capacity_; ++i) {
     const Slot& slot = slots_[i];
-    if (slot.node == nullptr || slot.fresh || slot.added == 0) continue;
-    slot.node->UseCount =
-        static_cast<std::uint8_t>(std::min<int>(kMaxUseCount, slot.node->UseCount + slot.added));
+    if (slot.node == nullptr || slot.added == 0) continue;
+    const int uses = slot.fresh ? slot.added : slot.node->UseCount + slot.added;
+    slot.node->UseCount = static_cast<std::uint8_t>(std::min<int>(kMaxUseCount, uses));
   }
 
   // One merge of the sorted new nodes with the list.

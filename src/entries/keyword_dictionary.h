@@ -96,15 +96,24 @@ class KeywordBuild {
   void Abandon();
 
  private:
+  // A keyword as the hash knows it: its first 20 characters folded, zero-padded to three
+  // words, and their number.
+  struct Key {
+    std::uint64_t words[3] = {};
+    std::uint8_t length = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
   struct Slot {
+    Key key;
     KeywordNode* node = nullptr;  // null: free
     std::uint32_t hash = 0;
-    std::uint16_t added = 0;  // uses counted for a node already in the dictionary
-    bool fresh = false;       // made by this build, not yet linked
+    std::uint8_t added = 0;  // uses counted here (up to 255), for both kinds of node
+    bool fresh = false;      // made by this build, not yet linked
   };
-  bool AddOne(std::string_view text);
+  bool Count(const Key& key, std::string_view text);
+  bool Seed();
   bool Grow();
-  void Insert(KeywordNode* node, std::uint32_t hash, bool fresh);
+  void Insert(const Slot& slot);
   void Release();
 
   KeywordDictionary& dict_;
