@@ -12,11 +12,8 @@
 
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_session.h"
-#include "platform/memory_terminal.h"
+#include "catalog/store_events.h"
 #include "platform/posix_file_system.h"
-#include "screen/screen_library.h"
-#include "screen/text_screen.h"
-#include "widgets/ui.h"
 
 namespace qlz::bench {
 
@@ -83,10 +80,7 @@ struct LoadRig {
   }
 
   PosixFileSystem files;
-  MemoryTerminal terminal;
-  TextScreen screen{terminal};
-  ScreenLibrary library{files, screen};
-  Ui ui{screen, library};
+  PlainStoreEvents events;
   std::unique_ptr<CatalogSession> session;
 };
 

@@ -2,9 +2,9 @@
 # resident memory with that catalog open.
 add_executable(qlz_store_bench
   store_bench.cpp)
-target_link_libraries(qlz_store_bench PRIVATE qlz_store qlz_platform_terminal
+target_link_libraries(qlz_store_bench PRIVATE qlz_store
   benchmark::benchmark)
 
 add_executable(qlz_store_rss
   store_rss.cpp)
-target_link_libraries(qlz_store_rss PRIVATE qlz_store qlz_platform_terminal)
+target_link_libraries(qlz_store_rss PRIVATE qlz_store)

@@ -8,12 +8,9 @@
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_session.h"
+#include "catalog/store_events.h"
 #include "full_catalog.h"
-#include "platform/memory_terminal.h"
 #include "platform/posix_file_system.h"
-#include "screen/screen_library.h"
-#include "screen/text_screen.h"
-#include "widgets/ui.h"
 
 namespace qlz {
 namespace {
@@ -67,15 +64,15 @@ BENCHMARK(BM_ReadRecordByRecord)->Unit(benchmark::kMillisecond);
 void BM_LoadCatalog(benchmark::State& state) {
   bench::LoadRig rig(Catalog());
   CatalogSession* session = rig.session.get();
-  Ui& ui = rig.ui;
+  StoreEvents& events = rig.events;
   for (auto _ : state) {
-    if (LoadCatalog(*session, ui) != StoreOk || session->index.EntryCount != kMaxRecords) {
+    if (LoadCatalog(*session, events) != StoreOk || session->index.EntryCount != kMaxRecords) {
       state.SkipWithError("load failed");
       break;
     }
     // Forgetting the catalog again is not part of the load.
     state.PauseTiming();
-    ClearCatalog(*session, ui);
+    ClearCatalog(*session, events);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Catalog().Size()));

@@ -23,13 +23,13 @@ int main() {
   const bench::FullCatalog catalog;
   bench::LoadRig rig(catalog);
   CatalogSession* session = rig.session.get();
-  Ui& ui = rig.ui;
+  StoreEvents& events = rig.events;
   const long before = PeakKilobytes();
-  const StoreResult r = LoadCatalog(*session, ui);
+  const StoreResult r = LoadCatalog(*session, events);
   std::printf("load result %d, %u entries, file %zu bytes\n", r, session->index.EntryCount,
               catalog.Size());
   std::printf("peak resident: %ld KB before loading, %ld KB with the catalog open\n", before,
               PeakKilobytes());
-  CloseCatalogAtExit(*session, ui);
+  CloseCatalogAtExit(*session, events);
   return r == StoreOk ? 0 : 1;
 }

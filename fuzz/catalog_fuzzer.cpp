@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to everything that reads a catalog file from elsewhere: the
-// chooser's header check, the merge into an open catalog, and the loader. Runs headless on
-// a terminal that answers every key read with Esc and never has a key waiting.
+// chooser's header check, the merge into an open catalog, and the loader. Runs with the
+// plain store events: no terminal, no cancel, device errors given up at once.
 //
 // Beyond the sanitizers it checks what must hold whatever the bytes are: the merged file
 // is never written, and the open catalog stays loadable with exactly the entries the
@@ -16,28 +16,13 @@
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_merge.h"
 #include "catalog/catalog_session.h"
-#include "catalog/file_chooser.h"
+#include "catalog/store_events.h"
+#include "dialogs/file_chooser.h"
 #include "platform/posix_file_system.h"
-#include "platform/terminal.h"
-#include "screen/screen_library.h"
-#include "screen/text_screen.h"
-#include "widgets/ui.h"
 
 namespace {
 
 using namespace qlz;
-
-class EscTerminal : public Terminal {
- public:
-  void Present(const Cell (&)[kScreenCells], int, int, CursorShape) override {}
-  KeyCode ReadKey() override { return keys::Esc; }
-  bool KeyPressed() override { return false; }
-  void Sound(int) override {}
-  void NoSound() override {}
-  void Delay(int) override {}
-  bool IsMonochrome() const override { return false; }
-  CursorShape InitialCursorShape() const override { return 0x0607; }
-};
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "catalog fuzzer: %s\n", what);
@@ -80,7 +65,7 @@ std::string BaseCatalog() {
 }
 
 struct Rig {
-  Rig() : screen(terminal), library(files, screen), ui(screen, library) {
+  Rig() {
     char pattern[] = "/tmp/qlz-fuzz-XXXXXX";
     if (!mkdtemp(pattern)) Fail("cannot make a scratch directory");
     dir = std::string(pattern) + "/";
@@ -88,10 +73,7 @@ struct Rig {
   }
 
   PosixFileSystem files;
-  EscTerminal terminal;
-  TextScreen screen;
-  ScreenLibrary library;  // not opened: pictures draw nothing
-  Ui ui;
+  PlainStoreEvents events;
   std::string dir;
   std::string base;
 };
@@ -125,21 +107,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Merge into a freshly loaded base catalog.
   auto session = std::make_unique<CatalogSession>(rig.files);
   session->path = Location(rig, "BASE");
-  if (LoadCatalog(*session, rig.ui) != StoreOk) Fail("the base catalog does not load");
+  if (LoadCatalog(*session, rig.events) != StoreOk) Fail("the base catalog does not load");
   const int before = session->index.EntryCount;
-  const int merged = MergeChosenFile(*session, rig.ui, Location(rig, "IN"));
+  const int merged = MergeCatalogFile(*session, rig.events, Location(rig, "IN")).merged;
   if (ReadFile(in_path) != input) Fail("the merged file was written to");
   if (session->index.EntryCount != before + merged) Fail("merge count differs from the index");
-  ClearCatalog(*session, rig.ui);
-  if (LoadCatalog(*session, rig.ui) != StoreOk) Fail("the base catalog no longer loads");
+  ClearCatalog(*session, rig.events);
+  if (LoadCatalog(*session, rig.events) != StoreOk) Fail("the base catalog no longer loads");
   if (session->index.EntryCount != before + merged) Fail("merged entries did not reach the file");
-  ClearCatalog(*session, rig.ui);
+  ClearCatalog(*session, rig.events);
 
   // The bytes as the catalog to load.
   session->path = Location(rig, "IN");
-  const StoreResult loaded = LoadCatalog(*session, rig.ui);
+  const StoreResult loaded = LoadCatalog(*session, rig.events);
   if (loaded == StoreOk && !session->CatalogOpen) Fail("loaded but not open");
   if (loaded != StoreOk && session->CatalogOpen) Fail("failed load left a catalog open");
-  ClearCatalog(*session, rig.ui);
+  ClearCatalog(*session, rig.events);
   return 0;
 }

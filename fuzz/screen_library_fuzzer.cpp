@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_terminal.h"
 #include "platform/posix_file_system.h"
 #include "screen/color_scheme.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
+#include "support/memory_terminal.h"
 #include "tools/tsl_build.h"
 
 namespace {

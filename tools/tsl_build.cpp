@@ -526,11 +526,14 @@ bool DecompileLibrary(const std::vector<std::uint8_t>& bytes, std::string& text,
         error = "library: " + name + " is not a well-formed data record";
         return false;
       }
-      text += "\nrecord " + std::to_string(e.number) + "\n";
+      text += "\nrecord ";
+      text += std::to_string(e.number);
+      text += "\n";
       for (const int half : {0, 1}) {
         text += half == 0 ? "color" : "mono ";
         for (int i = 0; i < length; ++i) {
-          text += " " + Hex2(bytes[static_cast<std::size_t>(e.offset + half * length + i)]);
+          text += ' ';
+          text += Hex2(bytes[static_cast<std::size_t>(e.offset + half * length + i)]);
         }
         text += "\n";
       }

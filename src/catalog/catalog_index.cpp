@@ -1,16 +1,12 @@
 #include "catalog/catalog_index.h"
 
 #include <algorithm>
-#include <memory>
-#include <new>
 #include <string>
 
 #include "catalog/catalog_format.h"
 #include "catalog/disk_retry.h"
+#include "catalog/record_reader.h"
 #include "entries/issue_number.h"
-#include "widgets/message_box.h"
-#include "widgets/progress.h"
-#include "widgets/ui.h"
 
 namespace qlz {
 namespace {
@@ -30,122 +26,59 @@ void PutCount(std::uint8_t* out, std::uint16_t count) {
 }
 
 // Writes count as the 2-byte record count at offset 118.
-IoResult WriteRecordCount(CatalogSession& s, Ui& ui, std::uint16_t count) {
+IoResult WriteRecordCount(CatalogSession& s, StoreEvents& events, std::uint16_t count) {
   std::uint8_t bytes[2];
   PutCount(bytes, count);
   if (const IoResult r = s.file->Seek(kCatalogCountOffset); r != io::Ok) return r;
-  return WriteWithRetry(ui, s.files, *s.file, bytes, sizeof bytes);
+  return WriteWithRetry(events, *s.file, bytes, sizeof bytes);
 }
 
-// Reads the record stream ahead in large blocks, so that a load takes a few dozen
-// transfers instead of two per record. Each block goes through ReadWithRetry: a retried
-// failure repeats the whole block from its position.
-class RecordStream {
- public:
-  static constexpr std::size_t kBlock = 64 * 1024;
-
-  RecordStream(CatalogSession& s, Ui& ui, std::uint64_t position, std::uint64_t file_size)
-      : s_(s),
-        ui_(ui),
-        buffer_(new (std::nothrow) std::uint8_t[kBlock]),
-        position_(position),
-        file_size_(file_size) {}
-
-  bool HasBuffer() const { return buffer_ != nullptr; }
-  std::uint64_t Position() const { return position_; }
-
-  // The next n bytes (at most kBlock), moving past them; null when they run past the end
-  // of the file or cannot be read.
-  const std::uint8_t* Take(std::size_t n) {
-    if (position_ < start_ || position_ + n > start_ + length_) {
-      if (position_ + n > file_size_) return nullptr;
-      const auto length =
-          static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, file_size_ - position_));
-      length_ = 0;
-      if (s_.file->Seek(position_) != io::Ok ||
-          ReadWithRetry(ui_, s_.files, *s_.file, buffer_.get(), length) != io::Ok) {
-        return nullptr;
-      }
-      start_ = position_;
-      length_ = length;
-    }
-    const std::uint8_t* at = buffer_.get() + (position_ - start_);
-    position_ += n;
-    return at;
+// The loader's result for a fault of the record reader: the stream cut short or
+// unreadable is a read error, anything else damage.
+StoreResult LoadResultOf(const RecordFault& fault) {
+  switch (fault.kind) {
+    case RecordDamage::ReadFailed:
+    case RecordDamage::HeaderPastEnd:
+    case RecordDamage::PayloadPastEnd:
+      return StoreReadError;
+    default:
+      return StoreDamaged;
   }
-
-  // Moves past n bytes unread; false when they run past the end of the file.
-  bool Skip(std::uint64_t n) {
-    if (position_ + n > file_size_) return false;
-    position_ += n;
-    return true;
-  }
-
- private:
-  CatalogSession& s_;
-  Ui& ui_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
-  std::uint64_t position_;
-  std::uint64_t file_size_;
-  std::uint64_t start_ = 0;
-  std::size_t length_ = 0;
-};
-
-// True when the payload holds a whole encoding: the category word, twelve texts of at
-// most 60 characters and the flags byte. These are the cases in which decoding fails;
-// checking them here spares decoding every entry in full.
-bool EncodingFits(const std::uint8_t* payload, std::size_t length) {
-  std::size_t at = 2;
-  for (int field = 0; field < kFieldCount; ++field) {
-    if (at >= length || payload[at] > kFieldCapacity) return false;
-    at += 1u + payload[at];
-  }
-  return at < length;
 }
 
-// Reads the record at the stream's position into slot (its FilePosition set, the rest
+// Reads the record at the reader's position into slot (its FilePosition set, the rest
 // zero) and, for an entry, its summary and keywords; a free record is skipped unread.
-StoreResult ReadNextRecord(CatalogSession& s, RecordStream& stream, IndexSlot& slot) {
+StoreResult ReadNextRecord(CatalogSession& s, RecordReader& reader, IndexSlot& slot) {
   slot = IndexSlot{};
-  const std::uint64_t position = stream.Position();
-  // Positions are 32-bit; no catalog of 2500 records reaches that far.
-  if (position > UINT32_MAX - 65538u) return StoreDamaged;
-  slot.FilePosition = static_cast<std::uint32_t>(position);
-  const std::uint8_t* raw = stream.Take(kCatalogRecordHeaderSize);
-  if (raw == nullptr) return StoreReadError;
-  const RecordHeader header = ReadRecordHeader(raw);
-  const std::uint32_t length = header.PayloadLength + 3u;
-  slot.Kind = header.RecordKind;
-
-  if (header.RecordKind == kEntryRecordKind) {
-    if (header.PayloadLength > kMaxEntryPayload) return StoreDamaged;
-    slot.RecordLength = static_cast<std::uint16_t>(length);
+  RecordInfo record;
+  const bool header_ok = reader.NextHeader(record);
+  slot.FilePosition = static_cast<std::uint32_t>(record.offset);
+  if (!header_ok) return LoadResultOf(reader.Fault());
+  slot.Kind = record.header.RecordKind;
+  slot.RecordLength = static_cast<std::uint16_t>(record.Length());
+  if (record.header.RecordKind == kEntryRecordKind) {
     if (s.largest_free_block && s.largest_free_block() <= kLoadReserve) return StoreNoMemory;
-    const std::uint8_t* payload = stream.Take(header.PayloadLength);
-    if (payload == nullptr) return StoreReadError;
     // The whole payload must decode, though only its first items are kept here.
-    if (!EncodingFits(payload, header.PayloadLength)) return StoreDamaged;
+    if (!reader.ReadBody(record)) return LoadResultOf(reader.Fault());
     EntrySummary* summary = s.summaries->Allocate();
     if (summary == nullptr) return StoreNoMemory;
     slot.Summary = summary;
-    if (!ReadSummaryFields(payload, header.PayloadLength, *summary)) return StoreDamaged;
+    if (!ReadSummaryFields(record.payload, record.header.PayloadLength, *summary)) {
+      return StoreDamaged;
+    }
     if (!UpdateKeywords(s.keywords, "", summary->Keywords.View())) return StoreNoMemory;
     return StoreOk;
   }
-  if (header.RecordKind == kFreeRecordKind) {
-    if (length > kMaxFreeRecord) return StoreDamaged;
-    slot.RecordLength = static_cast<std::uint16_t>(length);
-    // A free record running past the end must never be joined with and zero-filled
-    // beyond the end of the file.
-    if (!stream.Skip(header.PayloadLength)) return StoreReadError;
-    return StoreOk;
-  }
-  return StoreDamaged;
+  // A free record running past the end must never be joined with and zero-filled
+  // beyond the end of the file.
+  if (!reader.ReadBody(record)) return LoadResultOf(reader.Fault());
+  return StoreOk;
 }
 
 // Takes in the free record just read into slot RecordCount + 1: joined on disk with a free
 // predecessor while the two stay within 32768 bytes, else kept as a slot of its own.
-bool AcceptFreeRecord(CatalogSession& s, Ui& ui, std::uint16_t stored, std::uint16_t& coalesced) {
+bool AcceptFreeRecord(CatalogSession& s, StoreEvents& events, std::uint16_t stored,
+                      std::uint16_t& coalesced) {
   CatalogIndex& index = s.index;
   IndexSlot& added = index.Slots[index.RecordCount + 1];
   if (index.RecordCount > 0) {
@@ -156,8 +89,8 @@ bool AcceptFreeRecord(CatalogSession& s, Ui& ui, std::uint16_t stored, std::uint
       added = IndexSlot{};
       ++coalesced;
       // The stream reads on from its own position, so nothing needs restoring here.
-      if (WriteFreeRecord(s, ui, last) != StoreOk) return false;
-      return WriteRecordCount(s, ui, static_cast<std::uint16_t>(stored - coalesced)) == io::Ok;
+      if (WriteFreeRecord(s, events, last) != StoreOk) return false;
+      return WriteRecordCount(s, events, static_cast<std::uint16_t>(stored - coalesced)) == io::Ok;
     }
   }
   ++index.RecordCount;
@@ -193,8 +126,8 @@ CatalogSession::~CatalogSession() {
   ClearIndex(*this, true);
 }
 
-StoreResult LoadCatalog(CatalogSession& s, Ui& ui) {
-  ClearCatalog(s, ui);
+StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
+  ClearCatalog(s, events);
   IoResult opened = io::Ok;
   s.file = s.files.Open(CatalogFileName(s.path), OpenMode::ReadWrite, opened);
   if (!s.file) return StoreReadError;
@@ -203,8 +136,8 @@ StoreResult LoadCatalog(CatalogSession& s, Ui& ui) {
   std::uint8_t count_bytes[2];
   std::uint64_t file_size = 0;
   if (s.file->Size(file_size) != io::Ok || s.file->Seek(kCatalogCountOffset) != io::Ok ||
-      ReadWithRetry(ui, s.files, *s.file, count_bytes, sizeof count_bytes) != io::Ok) {
-    ClearCatalog(s, ui);
+      ReadWithRetry(events, *s.file, count_bytes, sizeof count_bytes) != io::Ok) {
+    ClearCatalog(s, events);
     return StoreReadError;
   }
   const auto stored = static_cast<std::uint16_t>(count_bytes[0] | (count_bytes[1] << 8));
@@ -215,82 +148,73 @@ StoreResult LoadCatalog(CatalogSession& s, Ui& ui) {
   caption += s.path.Name.View();
   caption += s.path.Ext.View();
   caption += "\"...";
-  OpenProgress(ui, 12, 20, stored, "file load", caption);
+  events.StartProgress(stored, "file load", caption);
+  // Every way out after this point ends the count first.
+  const auto finish = [&](StoreResult r) {
+    events.EndProgress();
+    if (r != StoreOk) ClearCatalog(s, events);
+    return r;
+  };
 
-  RecordStream stream(s, ui, kCatalogFirstRecord, file_size);
-  if (!stream.HasBuffer()) {
-    ClearCatalog(s, ui);
-    return StoreNoMemory;
-  }
+  RetryingFileSource source(*s.file, events);
+  RecordReader reader(source, kCatalogFirstRecord, file_size);
+  if (!reader.HasBuffer()) return finish(StoreNoMemory);
 
   for (int i = 1; i <= stored; ++i) {
     // A file of this system never holds more records than the index has slots.
-    if (s.index.RecordCount >= kMaxRecords) {
-      ClearCatalog(s, ui);
-      return StoreDamaged;
-    }
+    if (s.index.RecordCount >= kMaxRecords) return finish(StoreDamaged);
     IndexSlot& slot = s.index.Slots[s.index.RecordCount + 1];
-    if (const StoreResult r = ReadNextRecord(s, stream, slot); r != StoreOk) {
-      ClearCatalog(s, ui);
-      return r;
-    }
-    if (StepProgress(ui, i)) {
-      ClearCatalog(s, ui);
-      return StoreCancelled;
-    }
+    if (const StoreResult r = ReadNextRecord(s, reader, slot); r != StoreOk) return finish(r);
+    if (events.StepProgress(i)) return finish(StoreCancelled);
     if (slot.Kind == kEntryRecordKind) {
       ++s.index.RecordCount;
       ++s.index.EntryCount;
-    } else if (!AcceptFreeRecord(s, ui, stored, coalesced)) {
-      ClearCatalog(s, ui);
-      return StoreWriteError;
+    } else if (!AcceptFreeRecord(s, events, stored, coalesced)) {
+      return finish(StoreWriteError);
     }
   }
-  if (s.index.RecordCount + coalesced != stored) {
-    ClearCatalog(s, ui);
-    return StoreDamaged;
-  }
+  if (s.index.RecordCount + coalesced != stored) return finish(StoreDamaged);
   s.HeaderDirty = false;
-  return StoreOk;
+  return finish(StoreOk);
 }
 
-StoreResult CreateCatalog(CatalogSession& s, Ui& ui) {
-  ClearCatalog(s, ui);
+StoreResult CreateCatalog(CatalogSession& s, StoreEvents& events) {
+  ClearCatalog(s, events);
   IoResult created = io::Ok;
   // Exclusive: a file that appeared since the name was checked is never truncated.
   s.file = s.files.Create(CatalogFileName(s.path), CreateMode::Exclusive, created);
   if (!s.file) return StoreWriteError;
   s.CatalogOpen = true;
-  if (WriteCatalogHeader(s, ui) != StoreOk || CommitCatalog(s, ui) != StoreOk) {
-    ClearCatalog(s, ui);
+  if (WriteCatalogHeader(s, events) != StoreOk || CommitCatalog(s, events) != StoreOk) {
+    ClearCatalog(s, events);
     return StoreWriteError;
   }
   return StoreOk;
 }
 
-StoreResult WriteCatalogHeader(CatalogSession& s, Ui& ui) {
+StoreResult WriteCatalogHeader(CatalogSession& s, StoreEvents& events) {
   if (!s.file) return StoreWriteError;
   s.HeaderDirty = true;
   const CatalogHeader header = BuildCatalogHeader(ProgramLine, s.path.Comment.View());
   bool ok = s.file->Seek(0) == io::Ok &&
-            WriteWithRetry(ui, s.files, *s.file, header.data(), header.size()) == io::Ok;
+            WriteWithRetry(events, *s.file, header.data(), header.size()) == io::Ok;
   // The count is attempted even when the header failed.
-  ok = WriteRecordCount(s, ui, s.index.RecordCount) == io::Ok && ok;
+  ok = WriteRecordCount(s, events, s.index.RecordCount) == io::Ok && ok;
   return ok ? StoreOk : StoreWriteError;
 }
 
-StoreResult CommitCatalog(CatalogSession& s, Ui& ui) {
+StoreResult CommitCatalog(CatalogSession& s, StoreEvents& events) {
   if (!s.file) return StoreWriteError;
-  if (WriteRecordCount(s, ui, s.index.RecordCount) != io::Ok) return StoreWriteError;
+  if (WriteRecordCount(s, events, s.index.RecordCount) != io::Ok) return StoreWriteError;
   // The host's equivalent of closing and reopening: everything written reaches the disk.
   if (s.file->Sync() != io::Ok) return StoreWriteError;
   s.HeaderDirty = false;
   return StoreOk;
 }
 
-void ClearCatalog(CatalogSession& s, Ui& ui) {
+void ClearCatalog(CatalogSession& s, StoreEvents& events) {
   if (s.CatalogOpen) {
-    if (s.HeaderDirty) CommitCatalog(s, ui);
+    if (s.HeaderDirty) CommitCatalog(s, events);
   }
   if (s.file) {
     s.file->Close();
@@ -298,19 +222,18 @@ void ClearCatalog(CatalogSession& s, Ui& ui) {
   }
   const int n = s.index.RecordCount;
   if (n > 50) {
-    MessageBox(ui, "Clearing previous file from memory.", "", MessageKind::PleaseWait,
-               ui.colors.Colors[12]);
+    events.OpenBusy("Clearing previous file from memory.");
   }
   FreeKeywordDictionary(s.keywords);
   ClearIndex(s, true);
   s.CatalogOpen = false;
   s.HeaderDirty = false;
-  if (n > 50) MessageBox(ui, "", "", MessageKind::Close, 0);
+  if (n > 50) events.CloseBusy();
 }
 
-void CloseCatalogAtExit(CatalogSession& s, Ui& ui) {
+void CloseCatalogAtExit(CatalogSession& s, StoreEvents& events) {
   if (!s.CatalogOpen) return;
-  if (s.HeaderDirty) CommitCatalog(s, ui);
+  if (s.HeaderDirty) CommitCatalog(s, events);
   if (s.file) {
     s.file->Close();
     s.file.reset();
@@ -318,19 +241,19 @@ void CloseCatalogAtExit(CatalogSession& s, Ui& ui) {
   s.CatalogOpen = false;
 }
 
-StoreResult WriteFreeRecord(CatalogSession& s, Ui& ui, const IndexSlot& slot) {
+StoreResult WriteFreeRecord(CatalogSession& s, StoreEvents& events, const IndexSlot& slot) {
   if (!s.file || slot.RecordLength < kCatalogRecordHeaderSize) return StoreWriteError;
   std::uint8_t raw[kCatalogRecordHeaderSize];
   WriteRecordHeader(
       RecordHeader{static_cast<std::uint16_t>(slot.RecordLength - 3u), kFreeRecordKind}, raw);
   if (s.file->Seek(slot.FilePosition) != io::Ok ||
-      WriteWithRetry(ui, s.files, *s.file, raw, sizeof raw) != io::Ok) {
+      WriteWithRetry(events, *s.file, raw, sizeof raw) != io::Ok) {
     return StoreWriteError;
   }
   std::size_t left = slot.RecordLength - kCatalogRecordHeaderSize;
   while (left > 0) {
     const std::size_t piece = std::min(left, kZeroBlock);
-    if (WriteWithRetry(ui, s.files, *s.file, kZeros, piece) != io::Ok) return StoreWriteError;
+    if (WriteWithRetry(events, *s.file, kZeros, piece) != io::Ok) return StoreWriteError;
     left -= piece;
   }
   return StoreOk;

@@ -10,37 +10,38 @@
 
 namespace qlz {
 
-struct Ui;
+class StoreEvents;
 
 // Opens Dir + Name + Ext of the session's path and builds the index and the keywords from
-// it, with a progress panel that Esc can cancel. Free records next to each other are
+// it, counting the records on the events (which may cancel). Free records next to each other are
 // joined on disk as they are found. StoreOk, StoreReadError, StoreWriteError,
 // StoreDamaged, StoreNoMemory or StoreCancelled; on anything but StoreOk no catalog is
 // open afterwards.
-StoreResult LoadCatalog(CatalogSession& session, Ui& ui);
+StoreResult LoadCatalog(CatalogSession& session, StoreEvents& events);
 
 // Creates the file as an empty catalog (120 bytes) carrying path.Comment and leaves it
 // open. The file must not exist yet: an existing name fails (the create command has
 // refused such names already). StoreOk or StoreWriteError.
-StoreResult CreateCatalog(CatalogSession& session, Ui& ui);
+StoreResult CreateCatalog(CatalogSession& session, StoreEvents& events);
 
 // Rewrites the header with path.Comment and the record count, and sets HeaderDirty.
-StoreResult WriteCatalogHeader(CatalogSession& session, Ui& ui);
+StoreResult WriteCatalogHeader(CatalogSession& session, StoreEvents& events);
 
 // Writes the record count at offset 118 and makes everything written so far durable.
 // Clears HeaderDirty on success; StoreWriteError leaves it as it was.
-StoreResult CommitCatalog(CatalogSession& session, Ui& ui);
+StoreResult CommitCatalog(CatalogSession& session, StoreEvents& events);
 
 // Forgets the open catalog: commits a dirty header, closes the file, releases every
-// summary and keyword, empties the index. Shows a "Please Wait" box over 50 records.
-void ClearCatalog(CatalogSession& session, Ui& ui);
+// summary and keyword, empties the index. A busy notice is open meanwhile
+// when more than 50 records are given back.
+void ClearCatalog(CatalogSession& session, StoreEvents& events);
 
 // At program end: commits a dirty header and closes the file, if a catalog is open.
-void CloseCatalogAtExit(CatalogSession& session, Ui& ui);
+void CloseCatalogAtExit(CatalogSession& session, StoreEvents& events);
 
 // Writes one zero-filled free record over the extent of slot (its FilePosition and
 // RecordLength). StoreOk or StoreWriteError.
-StoreResult WriteFreeRecord(CatalogSession& session, Ui& ui, const IndexSlot& slot);
+StoreResult WriteFreeRecord(CatalogSession& session, StoreEvents& events, const IndexSlot& slot);
 
 // Zeroes all slots and both counts; with release, the summaries are given back first.
 void ClearIndex(CatalogSession& session, bool release);

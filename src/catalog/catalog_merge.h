@@ -1,28 +1,33 @@
-// The merge command: every entry of another catalog file is added to the open catalog,
-// as if typed in, with a progress panel that Esc can cancel.
+// Merging: every entry of another catalog file is added to the open catalog, as if typed
+// in, with a count of the records on the events that may cancel it.
 #pragma once
 
-#include <string>
-
 #include "catalog/catalog_session.h"
-#include "widgets/ui.h"
+#include "catalog/record_reader.h"
+#include "catalog/store_events.h"
+#include "catalog/store_result.h"
 
 namespace qlz {
 
-// The whole command: the chooser (caption "MERGE"), the refusal of the open catalog's own
-// file, then MergeChosenFile.
-void MergeCatalog(CatalogSession& session, Ui& ui);
+enum class MergeStop {
+  NotStarted,  // the file could not be opened or its record count read: nothing happened
+  Done,        // every record was taken in
+  NoMemory,    // the reserve for another entry was not there
+  Damaged,     // a record could not be read or is damaged (fault says which)
+  Cancelled,   // the user cancelled the count
+  StoreError,  // AddEntry failed with store_result
+};
 
-// True when chosen names the open catalog's file: the same directory after resolving
-// both spellings, and the same Name; or the same file reached through a link.
-bool IsOpenCatalogFile(const CatalogSession& session, const CatalogPath& chosen);
+struct MergeOutcome {
+  int merged = 0;
+  MergeStop stop = MergeStop::NotStarted;
+  StoreResult store_result = StoreOk;
+  RecordFault fault;
+};
 
-// Merges the file named by chosen into the open catalog and reports the outcome with the
-// count of merged entries; gives that count. The chosen file is only read. Runs without
-// the chooser, so that arbitrary files can be fed to it.
-int MergeChosenFile(CatalogSession& session, Ui& ui, const CatalogPath& chosen);
-
-// The count line of the merge messages: 3 entries were merged from "X.QLX".
-std::string MergeCountLine(int count, const CatalogPath& chosen);
+// Merges the file named by chosen into the open catalog, bringing the keyword dictionary
+// up to date; the chosen file is only read.
+MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
+                              const CatalogPath& chosen);
 
 }  // namespace qlz

@@ -5,8 +5,7 @@
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
 #include "catalog/disk_retry.h"
-#include "widgets/message_box.h"
-#include "widgets/ui.h"
+#include "catalog/record_reader.h"
 
 namespace qlz {
 namespace {
@@ -29,13 +28,13 @@ EntrySummary* BuildSummary(CatalogSession& s, const std::uint8_t* payload, std::
 }
 
 // Writes the record (header and payload, `needed` bytes) at position.
-bool WriteRecordAt(CatalogSession& s, Ui& ui, std::uint32_t position, const std::uint8_t* data,
-                   std::size_t needed) {
+bool WriteRecordAt(CatalogSession& s, StoreEvents& events, std::uint32_t position,
+                   const std::uint8_t* data, std::size_t needed) {
   return s.file->Seek(position) == io::Ok &&
-         WriteWithRetry(ui, s.files, *s.file, data, needed) == io::Ok;
+         WriteWithRetry(events, *s.file, data, needed) == io::Ok;
 }
 
-StoreResult FillFreeRecord(CatalogSession& s, Ui& ui, int slot, std::uint8_t* record,
+StoreResult FillFreeRecord(CatalogSession& s, StoreEvents& events, int slot, std::uint8_t* record,
                            std::uint16_t needed) {
   CatalogIndex& index = s.index;
   const IndexSlot old = index.Slots[slot];
@@ -53,13 +52,13 @@ StoreResult FillFreeRecord(CatalogSession& s, Ui& ui, int slot, std::uint8_t* re
   const IndexSlot remainder{old.FilePosition + needed, static_cast<std::uint16_t>(rest), nullptr,
                             kFreeRecordKind};
   if (rest > 0) {
-    if (const StoreResult r = WriteFreeRecord(s, ui, remainder); r != StoreOk) return r;
+    if (const StoreResult r = WriteFreeRecord(s, events, remainder); r != StoreOk) return r;
   }
   EntrySummary* summary = BuildSummary(s, record + 3, needed - 3u);
   if (summary == nullptr) return StoreNoMemory;
-  if (!WriteRecordAt(s, ui, old.FilePosition, record, needed)) {
+  if (!WriteRecordAt(s, events, old.FilePosition, record, needed)) {
     // Put the free record back whole, so the catalog stands as before.
-    WriteFreeRecord(s, ui, old);
+    WriteFreeRecord(s, events, old);
     s.summaries->Release(summary);
     return StoreWriteError;
   }
@@ -72,10 +71,10 @@ StoreResult FillFreeRecord(CatalogSession& s, Ui& ui, int slot, std::uint8_t* re
     slots[slot + 1] = remainder;
     ++index.RecordCount;
   }
-  return CommitCatalog(s, ui);
+  return CommitCatalog(s, events);
 }
 
-StoreResult AppendRecord(CatalogSession& s, Ui& ui, const std::uint8_t* record,
+StoreResult AppendRecord(CatalogSession& s, StoreEvents& events, const std::uint8_t* record,
                          std::uint16_t needed) {
   CatalogIndex& index = s.index;
   const int slot = index.RecordCount + 1;
@@ -84,14 +83,14 @@ StoreResult AppendRecord(CatalogSession& s, Ui& ui, const std::uint8_t* record,
   const IndexSlot& last = index.Slots[slot - 1];
   const std::uint32_t position =
       slot == 1 ? kCatalogFirstRecord : last.FilePosition + last.RecordLength;
-  if (!WriteRecordAt(s, ui, position, record, needed)) {
+  if (!WriteRecordAt(s, events, position, record, needed)) {
     s.summaries->Release(summary);
     return StoreWriteError;
   }
   index.Slots[slot] = IndexSlot{position, needed, summary, kEntryRecordKind};
   ++index.EntryCount;
   ++index.RecordCount;
-  return CommitCatalog(s, ui);
+  return CommitCatalog(s, events);
 }
 
 // Joins below the load bound, so a joined record is at most 32767 bytes.
@@ -113,23 +112,17 @@ void MergeFree(CatalogIndex& index, int a) {
 // Walks the record headers of the file from offset 120 to `end` and counts them; false
 // when they do not form an unbroken stream that ends exactly there. Bytes after `end` (left
 // by a failed cut or a partly written append) belong to no record and are not counted.
-bool CountRecordsOnDisk(CatalogSession& s, Ui& ui, std::uint64_t end, std::uint16_t& count) {
-  std::uint64_t position = kCatalogFirstRecord;
+bool CountRecordsOnDisk(CatalogSession& s, StoreEvents& events, std::uint64_t end,
+                        std::uint16_t& count) {
+  RetryingFileSource source(*s.file, events);
+  RecordReader reader(source, kCatalogFirstRecord, end);
+  if (!reader.HasBuffer()) return false;
   std::uint32_t found = 0;
-  while (position < end) {
-    std::uint8_t raw[kCatalogRecordHeaderSize];
-    if (s.file->Seek(position) != io::Ok ||
-        ReadWithRetry(ui, s.files, *s.file, raw, sizeof raw) != io::Ok) {
-      return false;
-    }
-    const RecordHeader header = ReadRecordHeader(raw);
-    if (header.RecordKind != kEntryRecordKind && header.RecordKind != kFreeRecordKind) {
-      return false;
-    }
-    position += header.PayloadLength + 3u;
+  while (!reader.AtEnd()) {
+    RecordInfo record;
+    if (!reader.NextHeader(record) || !reader.SkipBody(record)) return false;
     if (++found > 0xFFFF) return false;
   }
-  if (position != end) return false;
   count = static_cast<std::uint16_t>(found);
   return true;
 }
@@ -140,25 +133,25 @@ bool CountRecordsOnDisk(CatalogSession& s, Ui& ui, std::uint64_t end, std::uint1
 // would overwrite. The count is set to what the file holds as it stands, and the catalog
 // is closed without any further commit, so that the next load reads the file as it is.
 // Joins keep the extent of the records, so the index still knows where the last one ends.
-void AbandonAfterFailedDelete(CatalogSession& s, Ui& ui) {
+void AbandonAfterFailedDelete(CatalogSession& s, StoreEvents& events) {
   s.HeaderDirty = false;
   const IndexSlot& last = s.index.Slots[s.index.RecordCount];
   const std::uint64_t end = std::uint64_t{last.FilePosition} + last.RecordLength;
   std::uint16_t on_disk = 0;
-  if (CountRecordsOnDisk(s, ui, end, on_disk)) {
+  if (CountRecordsOnDisk(s, events, end, on_disk)) {
     std::uint8_t bytes[2] = {static_cast<std::uint8_t>(on_disk & 0xFF),
                              static_cast<std::uint8_t>(on_disk >> 8)};
     if (s.file->Seek(kCatalogCountOffset) == io::Ok &&
-        WriteWithRetry(ui, s.files, *s.file, bytes, sizeof bytes) == io::Ok) {
+        WriteWithRetry(events, *s.file, bytes, sizeof bytes) == io::Ok) {
       s.file->Sync();
     }
   }
-  ClearCatalog(s, ui);
+  ClearCatalog(s, events);
 }
 
 }  // namespace
 
-StoreResult AddEntry(CatalogSession& s, Ui& ui, EntryRecord entry) {
+StoreResult AddEntry(CatalogSession& s, StoreEvents& events, EntryRecord entry) {
   if (!s.CatalogOpen || !s.file) return StoreWriteError;
   std::uint8_t record[kEncodeBufferSize];
   const int payload = EncodeEntry(entry, record + kCatalogRecordHeaderSize);
@@ -181,12 +174,12 @@ StoreResult AddEntry(CatalogSession& s, Ui& ui, EntryRecord entry) {
   }
   s.HeaderDirty = true;
   const StoreResult r = index.Slots[chosen].Kind == kFreeRecordKind
-                            ? FillFreeRecord(s, ui, chosen, record, needed)
-                            : AppendRecord(s, ui, record, needed);
+                            ? FillFreeRecord(s, events, chosen, record, needed)
+                            : AppendRecord(s, events, record, needed);
   return r == StoreOk ? static_cast<StoreResult>(chosen) : r;
 }
 
-StoreResult DeleteEntry(CatalogSession& s, Ui& ui, int& slot) {
+StoreResult DeleteEntry(CatalogSession& s, StoreEvents& events, int& slot) {
   CatalogIndex& index = s.index;
   if (!s.CatalogOpen || !s.file || !ValidEntrySlot(index, slot)) return StoreWriteError;
   s.HeaderDirty = true;
@@ -203,8 +196,8 @@ StoreResult DeleteEntry(CatalogSession& s, Ui& ui, int& slot) {
 
   if (slot < index.RecordCount) {
     // The lowered count reaches the file with the next commit.
-    if (WriteFreeRecord(s, ui, index.Slots[slot]) != StoreOk) {
-      AbandonAfterFailedDelete(s, ui);
+    if (WriteFreeRecord(s, events, index.Slots[slot]) != StoreOk) {
+      AbandonAfterFailedDelete(s, events);
       return StoreWriteError;
     }
     return StoreOk;
@@ -215,10 +208,10 @@ StoreResult DeleteEntry(CatalogSession& s, Ui& ui, int& slot) {
   // A failed cut leaves only deleted and free bytes past the new end; they are never read
   // and the next append writes over them.
   if (s.file->Truncate(end) != io::Ok) return StoreWriteError;
-  return CommitCatalog(s, ui);
+  return CommitCatalog(s, events);
 }
 
-StoreResult ReadEntry(CatalogSession& s, Ui& ui, int slot, EntryRecord& entry) {
+StoreResult ReadEntry(CatalogSession& s, StoreEvents& events, int slot, EntryRecord& entry) {
   const CatalogIndex& index = s.index;
   if (!s.file || slot < 1 || slot > index.RecordCount ||
       index.Slots[slot].Kind != kEntryRecordKind) {
@@ -231,7 +224,7 @@ StoreResult ReadEntry(CatalogSession& s, Ui& ui, int slot, EntryRecord& entry) {
   }
   std::uint8_t record[kMaxEntryRecord];
   if (s.file->Seek(at.FilePosition) != io::Ok ||
-      ReadWithRetry(ui, s.files, *s.file, record, at.RecordLength) != io::Ok) {
+      ReadWithRetry(events, *s.file, record, at.RecordLength) != io::Ok) {
     return StoreReadError;
   }
   if (DecodeEntry(record + kCatalogRecordHeaderSize, at.RecordLength - kCatalogRecordHeaderSize,
@@ -241,28 +234,8 @@ StoreResult ReadEntry(CatalogSession& s, Ui& ui, int slot, EntryRecord& entry) {
   return StoreOk;
 }
 
-void ShowStoreError(Ui& ui, StoreResult result) {
-  const char* line1 = "A disk error occurred while writing to the catalog file.";
-  const char* line2 = "The new entry could not be written to disk.             ";
-  if (result == StoreCatalogFull) {
-    line1 = "You have reached the maximum number of allowable entries for this";
-    line2 = "catalog file.  Try deleting some entries or start a new catalog.";
-  } else if (result == StoreDiskFull) {
-    line1 = "There is not enough free disk space to create another entry.    ";
-    line2 = "Remove any unnecessary files from the data disk, and try again.";
-  } else if (result == StoreNoMemory) {
-    line1 = "There is not enough computer memory available";
-    line2 = "to create another entry.";
-  }
-  MessageBox(ui, line1, line2, MessageKind::PressAnyKey, ui.colors.Colors[11]);
-}
-
-bool CheckEntryMemory(CatalogSession& s, Ui& ui) {
-  if (!s.largest_free_block || s.largest_free_block() > kAddReserve) return true;
-  MessageBox(ui, "There is not enough computer memory available",
-             "to create another catalog entry.             ", MessageKind::PressAnyKey,
-             ui.colors.Colors[11]);
-  return false;
+bool HasEntryMemory(const CatalogSession& s) {
+  return !s.largest_free_block || s.largest_free_block() > kAddReserve;
 }
 
 }  // namespace qlz

@@ -1,8 +1,9 @@
-# qlz_store: the catalog index (load, create, commit, close), entry storage and the
-# disk-error retry prompts.
+# qlz_store: the catalog index (load, create, commit, close), entry storage, the retried
+# transfers and the merge, reporting through StoreEvents.
 add_library(qlz_store STATIC
   catalog_index.cpp
   entry_storage.cpp
-  disk_retry.cpp)
-target_link_libraries(qlz_store PUBLIC qlz_options qlz_codec qlz_entries qlz_widgets
+  disk_retry.cpp
+  catalog_merge.cpp)
+target_link_libraries(qlz_store PUBLIC qlz_options qlz_codec qlz_entries qlz_text
   qlz_platform_files)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "screen/cell.h"
+#include "platform/cell.h"
 
 namespace qlz {
 

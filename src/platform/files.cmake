@@ -1,5 +1,4 @@
-# qlz_platform_files: POSIX files, the fault-injecting layer, directories, drives.
+# qlz_platform_files: POSIX files, directories, drives.
 add_library(qlz_platform_files STATIC
-  posix_file_system.cpp
-  fault_file_system.cpp)
+  posix_file_system.cpp)
 target_link_libraries(qlz_platform_files PUBLIC qlz_options)

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "screen/cell.h"
+#include "platform/cell.h"
 
 namespace qlz {
 

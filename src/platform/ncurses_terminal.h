@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/cell.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
-#include "screen/cell.h"
 
 namespace qlz {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "screen/cell.h"
+#include "platform/cell.h"
 
 namespace qlz {
 

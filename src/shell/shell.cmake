@@ -3,9 +3,10 @@ add_library(qlz_shell STATIC
   main_menu.cpp)
 target_link_libraries(qlz_shell PUBLIC qlz_options qlz_widgets qlz_library qlz_screen qlz_text)
 
-# qlz_program: start-up and the run of the whole program, with the commands behind the
-# menu (apart from qlz_shell, which the statistics screen builds on).
+# qlz_program: the program object, start-up and the run of the whole program, with the
+# commands behind the menu (apart from qlz_shell, which the statistics screen builds on).
 add_library(qlz_program STATIC
+  app.cpp
   program.cpp)
-target_link_libraries(qlz_program PUBLIC qlz_options qlz_shell qlz_statistics qlz_commands
-  qlz_store qlz_widgets qlz_library qlz_screen qlz_platform_terminal qlz_text)
+target_link_libraries(qlz_program PUBLIC qlz_options qlz_shell qlz_statistics qlz_dialogs
+  qlz_store qlz_search_state qlz_widgets qlz_library qlz_screen qlz_platform_terminal qlz_text)

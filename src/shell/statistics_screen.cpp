@@ -3,7 +3,8 @@
 #include <cstdint>
 
 #include "catalog/catalog_index.h"
-#include "catalog/file_chooser.h"
+#include "dialogs/file_chooser.h"
+#include "dialogs/screen_store_events.h"
 #include "entries/format_thousands.h"
 #include "screen/screen_library.h"
 #include "shell/main_menu.h"
@@ -156,7 +157,8 @@ void StatisticsScreen(CatalogSession& session, Ui& ui, int& bar_choice) {
         if (!(comment == session.path.Comment)) {
           session.path.Comment = comment.View();
           // A failed write has shown its own prompts; the screen closes either way.
-          WriteCatalogHeader(session, ui);
+          ScreenStoreEvents events(ui, session.files);
+          WriteCatalogHeader(session, events);
         }
         close = true;
         break;

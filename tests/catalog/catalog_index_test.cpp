@@ -19,7 +19,7 @@ using testing::StoreRig;
 class CatalogIndexTest : public ::testing::Test {
  protected:
   CatalogSession& session() { return *rig_.session; }
-  StoreResult Load() { return LoadCatalog(session(), rig_.ui); }
+  StoreResult Load() { return LoadCatalog(session(), rig_.events); }
   void ExpectNoCatalog() {
     EXPECT_FALSE(session().CatalogOpen);
     EXPECT_FALSE(session().HeaderDirty);
@@ -34,7 +34,7 @@ class CatalogIndexTest : public ::testing::Test {
 
 TEST_F(CatalogIndexTest, CreateWritesTheEmptyCatalog) {
   session().path.Comment = "Games from the spring issues";
-  ASSERT_EQ(CreateCatalog(session(), rig_.ui), StoreOk);
+  ASSERT_EQ(CreateCatalog(session(), rig_.events), StoreOk);
   EXPECT_TRUE(session().CatalogOpen);
   EXPECT_FALSE(session().HeaderDirty);
   const std::string bytes = rig_.FileBytes();
@@ -53,22 +53,22 @@ TEST_F(CatalogIndexTest, CreateWritesTheEmptyCatalog) {
 TEST_F(CatalogIndexTest, CreateFailuresLeaveNoCatalog) {
   // An existing file is never truncated, even when it appears after the name was checked.
   rig_.WriteFile("someone else's file");
-  EXPECT_EQ(CreateCatalog(session(), rig_.ui), StoreWriteError);
+  EXPECT_EQ(CreateCatalog(session(), rig_.events), StoreWriteError);
   ExpectNoCatalog();
   EXPECT_EQ(rig_.FileBytes(), "someone else's file");
   std::remove(rig_.dir.File("TEST.QLX").c_str());
 
   rig_.files.FailNth(FaultOp::Create, 1, io::AccessDenied);
-  EXPECT_EQ(CreateCatalog(session(), rig_.ui), StoreWriteError);
+  EXPECT_EQ(CreateCatalog(session(), rig_.events), StoreWriteError);
   ExpectNoCatalog();
 
   // The header cannot be written, then the durable flush fails.
   rig_.files.FailNth(FaultOp::Write, 1, io::DiskFull);
-  EXPECT_EQ(CreateCatalog(session(), rig_.ui), StoreWriteError);
+  EXPECT_EQ(CreateCatalog(session(), rig_.events), StoreWriteError);
   ExpectNoCatalog();
   std::remove(rig_.dir.File("TEST.QLX").c_str());
   rig_.files.FailNth(FaultOp::Sync, 1, io::WriteFault, true);
-  EXPECT_EQ(CreateCatalog(session(), rig_.ui), StoreWriteError);
+  EXPECT_EQ(CreateCatalog(session(), rig_.events), StoreWriteError);
   ExpectNoCatalog();
 }
 
@@ -233,36 +233,6 @@ TEST_F(CatalogIndexTest, JoiningOnLoadStopsAt32768) {
   }
 }
 
-TEST_F(CatalogIndexTest, CancelLeavesNoCatalogAndAConsistentFile) {
-  std::string records;
-  for (int i = 1; i <= 20; ++i) {
-    records += EntryBytes(SizedEntry(40, "Entry " + std::to_string(i), "kw" + std::to_string(i)));
-    // A pair of free records after the fifth entry, joined before the cancel.
-    if (i == 5) records += FreeRecord(100) + FreeRecord(100);
-  }
-  rig_.WriteFile(CatalogBytes(22, records));
-  // Esc at record 10 (the ninth poll sees nothing), then Y to the question.
-  rig_.terminal.PressKeyLater(keys::Esc, 9);
-  rig_.terminal.PressKey(0x1559);
-  EXPECT_EQ(Load(), StoreCancelled);
-  ExpectNoCatalog();
-  EXPECT_EQ(rig_.terminal.PendingKeys(), 0u);
-  // The question was asked about this load, whose panel (at row 12, column 20) names the
-  // file on its second row.
-  EXPECT_NE(rig_.terminal.ScreenText().find("Are you sure you want to cancel this file load?"),
-            std::string::npos);
-  std::string caption;
-  for (int col = 31; col < 31 + 21; ++col) {
-    caption += static_cast<char>(rig_.screen.CellAt(13, col).ch);
-  }
-  EXPECT_EQ(caption, "Loading \"TEST.QLX\"...");
-  // The join that happened stands with its lowered count.
-  ASSERT_EQ(Load(), StoreOk);
-  EXPECT_EQ(rig_.RecordCount(), 21);
-  EXPECT_EQ(rig_.EntryCount(), 20);
-  EXPECT_EQ(rig_.Slot(6).RecordLength, 200);
-}
-
 TEST_F(CatalogIndexTest, NoMemoryForASummaryOrTheReserve) {
   std::string records;
   for (int i = 0; i < 3; ++i) records += EntryBytes(SizedEntry(30, "E", "word"));
@@ -295,68 +265,25 @@ TEST_F(CatalogIndexTest, FailedJoinOnLoadIsAWriteError) {
   EXPECT_EQ(rig_.FileBytes(), bytes);
 }
 
-TEST_F(CatalogIndexTest, RetriedReadDuringLoad) {
-  rig_.WriteFile(CatalogBytes(1, EntryBytes(SizedEntry(40, "Kept"))));
-  // Reading the records fails once with drive not ready; Enter retries.
-  rig_.files.FailNth(FaultOp::Read, 2, io::DriveNotReady);
-  rig_.terminal.PressKey(keys::Enter);
-  ASSERT_EQ(Load(), StoreOk);
-  EXPECT_EQ(rig_.terminal.KeysRead(), 1u);
-  EXPECT_EQ(rig_.Slot(1).Summary->Title, "Kept");
-  // Esc at the prompt gives up the load.
-  rig_.files.FailNth(FaultOp::Read, 2, io::ReadFault);
-  rig_.terminal.PressKey(keys::Esc);
-  EXPECT_EQ(Load(), StoreReadError);
-  ExpectNoCatalog();
-}
-
-TEST_F(CatalogIndexTest, ClearingShowsPleaseWaitAbove50Records) {
-  for (int records : {50, 51}) {
-    SCOPED_TRACE(records);
-    std::string bytes;
-    // Free records count as well.
-    for (int i = 0; i < records; ++i) {
-      bytes += i % 2 == 0 ? EntryBytes(SizedEntry(20)) : FreeRecord(20);
-    }
-    rig_.WriteFile(CatalogBytes(static_cast<std::uint16_t>(records), bytes));
-    ASSERT_EQ(Load(), StoreOk);
-    rig_.screen.FillRect(1, 1, 25, 80, 0x07, ' ');
-    rig_.screen.Flush();
-    ClearCatalog(session(), rig_.ui);
-    ExpectNoCatalog();
-    const std::string shown = rig_.terminal.RowText(14, 34, 14);
-    if (records == 51) {
-      EXPECT_EQ(shown, "Please Wait...");
-      EXPECT_NE(rig_.terminal.RowText(12).find("Clearing previous file from memory."),
-                std::string::npos);
-      EXPECT_EQ(rig_.terminal.CellAt(12, 30).attr, 0x1E);
-    } else {
-      EXPECT_EQ(shown, std::string(14, ' '));
-    }
-    // The box is gone from the screen again.
-    EXPECT_EQ(rig_.screen.CellAt(14, 34).ch, ' ');
-  }
-}
-
 TEST_F(CatalogIndexTest, HeaderCommitAndItsFailures) {
-  ASSERT_EQ(CreateCatalog(session(), rig_.ui), StoreOk);
+  ASSERT_EQ(CreateCatalog(session(), rig_.events), StoreOk);
   session().path.Comment = "new comment";
-  ASSERT_EQ(WriteCatalogHeader(session(), rig_.ui), StoreOk);
+  ASSERT_EQ(WriteCatalogHeader(session(), rig_.events), StoreOk);
   EXPECT_TRUE(session().HeaderDirty);
   EXPECT_EQ(rig_.FileBytes(), CatalogBytes(0, "", "new comment"));
   // Both writes are attempted when the first fails.
   const int writes = rig_.files.Calls(FaultOp::Write);
   rig_.files.FailNth(FaultOp::Write, 1, io::AccessDenied);
-  EXPECT_EQ(WriteCatalogHeader(session(), rig_.ui), StoreWriteError);
+  EXPECT_EQ(WriteCatalogHeader(session(), rig_.events), StoreWriteError);
   EXPECT_EQ(rig_.files.Calls(FaultOp::Write), writes + 2);
 
   rig_.files.FailNth(FaultOp::Sync, 1, io::WriteFault);
-  EXPECT_EQ(CommitCatalog(session(), rig_.ui), StoreWriteError);
+  EXPECT_EQ(CommitCatalog(session(), rig_.events), StoreWriteError);
   EXPECT_TRUE(session().HeaderDirty);
   rig_.files.FailNth(FaultOp::Write, 1, io::DiskFull);
-  EXPECT_EQ(CommitCatalog(session(), rig_.ui), StoreWriteError);
+  EXPECT_EQ(CommitCatalog(session(), rig_.events), StoreWriteError);
   EXPECT_TRUE(session().HeaderDirty);
-  EXPECT_EQ(CommitCatalog(session(), rig_.ui), StoreOk);
+  EXPECT_EQ(CommitCatalog(session(), rig_.events), StoreOk);
   EXPECT_FALSE(session().HeaderDirty);
 }
 
@@ -366,9 +293,9 @@ void MakeDirtyCatalog(StoreRig& rig) {
   const std::string records = EntryBytes(SizedEntry(40, "A")) + FreeRecord(60) +
                               EntryBytes(SizedEntry(40, "B")) + EntryBytes(SizedEntry(40, "C"));
   rig.WriteFile(CatalogBytes(4, records));
-  ASSERT_EQ(LoadCatalog(*rig.session, rig.ui), StoreOk);
+  ASSERT_EQ(LoadCatalog(*rig.session, rig.events), StoreOk);
   int slot = 3;
-  ASSERT_EQ(DeleteEntry(*rig.session, rig.ui, slot), StoreOk);
+  ASSERT_EQ(DeleteEntry(*rig.session, rig.events, slot), StoreOk);
   ASSERT_EQ(slot, 2);
   ASSERT_TRUE(rig.session->HeaderDirty);
   ASSERT_EQ(rig.FileBytes().substr(118, 2), testing::CountBytes(4));
@@ -378,7 +305,7 @@ TEST_F(CatalogIndexTest, EndingTheProgramCommitsADirtyHeader) {
   MakeDirtyCatalog(rig_);
   EXPECT_EXIT(
       {
-        SetCatalogCloser([this] { CloseCatalogAtExit(session(), rig_.ui); });
+        SetCatalogCloser([this] { CloseCatalogAtExit(session(), rig_.events); });
         EndProgram(0);
       },
       ::testing::ExitedWithCode(0), "");
@@ -388,12 +315,12 @@ TEST_F(CatalogIndexTest, EndingTheProgramCommitsADirtyHeader) {
 
 TEST_F(CatalogIndexTest, ClearingAndClosingCommitADirtyHeader) {
   MakeDirtyCatalog(rig_);
-  CloseCatalogAtExit(session(), rig_.ui);
+  CloseCatalogAtExit(session(), rig_.events);
   EXPECT_FALSE(session().CatalogOpen);
   EXPECT_EQ(rig_.FileBytes().substr(118, 2), testing::CountBytes(3));
 
   MakeDirtyCatalog(rig_);
-  ClearCatalog(session(), rig_.ui);
+  ClearCatalog(session(), rig_.events);
   EXPECT_EQ(rig_.FileBytes().substr(118, 2), testing::CountBytes(3));
   ASSERT_EQ(Load(), StoreOk);
   EXPECT_EQ(rig_.EntryCount(), 2);

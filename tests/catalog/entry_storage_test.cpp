@@ -92,17 +92,12 @@ class EntryStorageTest : public ::testing::Test {
   CatalogSession& session() { return *rig_.session; }
   void Open(const std::string& records, std::uint16_t count) {
     // The catalog open before is closed first, so its commit cannot touch the new file.
-    ClearCatalog(session(), rig_.ui);
+    ClearCatalog(session(), rig_.events);
     rig_.WriteFile(CatalogBytes(count, records));
-    ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
+    ASSERT_EQ(LoadCatalog(session(), rig_.events), StoreOk);
   }
-  StoreResult Add(const EntryRecord& e) { return AddEntry(session(), rig_.ui, e); }
-  // What the screen shows where a line of this length is centred on the 80 columns.
-  std::string Centred(int row, std::string_view line) const {
-    const int length = static_cast<int>(line.size());
-    return rig_.terminal.RowText(row, (82 - length) / 2, length);
-  }
-  StoreResult Delete(int& slot) { return DeleteEntry(session(), rig_.ui, slot); }
+  StoreResult Add(const EntryRecord& e) { return AddEntry(session(), rig_.events, e); }
+  StoreResult Delete(int& slot) { return DeleteEntry(session(), rig_.events, slot); }
   // The index agrees with the model record for record.
   void ExpectIndexIs(const StreamModel& model) {
     ASSERT_EQ(rig_.RecordCount(), model.Count());
@@ -125,7 +120,7 @@ class EntryStorageTest : public ::testing::Test {
 };
 
 TEST_F(EntryStorageTest, AddToAnEmptyCatalog) {
-  ASSERT_EQ(CreateCatalog(session(), rig_.ui), StoreOk);
+  ASSERT_EQ(CreateCatalog(session(), rig_.events), StoreOk);
   EntryRecord e = SizedEntry(100, "Star Trader   ", "space");
   e.Field(IssueField) = "QLZ #7";
   ASSERT_EQ(Add(e), 1);
@@ -139,7 +134,7 @@ TEST_F(EntryStorageTest, AddToAnEmptyCatalog) {
   EXPECT_EQ(rig_.FileBytes(), CatalogBytes(1, EntryBytes(e)));
   EXPECT_EQ(rig_.FileBytes().size(), 120u + rig_.Slot(1).RecordLength);
   EntryRecord back;
-  ASSERT_EQ(ReadEntry(session(), rig_.ui, 1, back), StoreOk);
+  ASSERT_EQ(ReadEntry(session(), rig_.events, 1, back), StoreOk);
   EXPECT_EQ(back.Field(TitleField), "Star Trader");
   EXPECT_EQ(back.Field(IssueField), "Quarterlyzine # 7");
 }
@@ -168,7 +163,7 @@ TEST_F(EntryStorageTest, FreeRecordIsTakenWholeOrSplit) {
     EXPECT_EQ(rig_.Slot(c.record_count).Summary->Title, "Tail");
     // Slack is part of the record and ignored when reading.
     EntryRecord back;
-    ASSERT_EQ(ReadEntry(session(), rig_.ui, 1, back), StoreOk);
+    ASSERT_EQ(ReadEntry(session(), rig_.events, 1, back), StoreOk);
     EXPECT_EQ(back.Field(TitleField), "New");
     EXPECT_EQ(back.Field(Description4Field), e.Field(Description4Field));
   }
@@ -231,7 +226,7 @@ TEST_F(EntryStorageTest, DeleteJoinsAndCuts) {
   EXPECT_TRUE(session().HeaderDirty);
   // The count follows with the next commit.
   EXPECT_EQ(rig_.FileBytes(), CatalogBytes(5, a + FreeRecord(600) + z));
-  ASSERT_EQ(CommitCatalog(session(), rig_.ui), StoreOk);
+  ASSERT_EQ(CommitCatalog(session(), rig_.events), StoreOk);
   EXPECT_EQ(rig_.FileBytes(), CatalogBytes(3, a + FreeRecord(600) + z));
 
   // A join would pass 32767 bytes: the two stay apart.
@@ -262,7 +257,7 @@ TEST_F(EntryStorageTest, DeleteJoinsAndCuts) {
 // Random adds and deletes, the file compared byte for byte with the model after each
 // step, then loaded again.
 TEST_F(EntryStorageTest, AddDeleteSequenceMatchesTheModel) {
-  ASSERT_EQ(CreateCatalog(session(), rig_.ui), StoreOk);
+  ASSERT_EQ(CreateCatalog(session(), rig_.events), StoreOk);
   StreamModel model;
   std::mt19937 random(20260101);
   for (int step = 0; step < 400; ++step) {
@@ -296,10 +291,10 @@ TEST_F(EntryStorageTest, AddDeleteSequenceMatchesTheModel) {
   for (int i = 1; i <= rig_.RecordCount(); ++i) {
     if (const EntrySummary* s = rig_.Slot(i).Summary) titles.push_back(s->Title.Str());
   }
-  ClearCatalog(session(), rig_.ui);
+  ClearCatalog(session(), rig_.events);
   model.disk_count = model.Count();
   EXPECT_EQ(rig_.FileBytes(), model.File());
-  ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
+  ASSERT_EQ(LoadCatalog(session(), rig_.events), StoreOk);
   ExpectIndexIs(model);
   std::size_t t = 0;
   for (int i = 1; i <= rig_.RecordCount(); ++i) {
@@ -307,7 +302,7 @@ TEST_F(EntryStorageTest, AddDeleteSequenceMatchesTheModel) {
     ASSERT_LT(t, titles.size());
     EXPECT_EQ(rig_.Slot(i).Summary->Title, titles[t++]);
     EntryRecord back;
-    ASSERT_EQ(ReadEntry(session(), rig_.ui, i, back), StoreOk);
+    ASSERT_EQ(ReadEntry(session(), rig_.events, i, back), StoreOk);
     EXPECT_EQ(back.Field(TitleField), rig_.Slot(i).Summary->Title);
   }
   EXPECT_EQ(t, titles.size());
@@ -390,12 +385,12 @@ TEST_F(EntryStorageTest, FailedDeleteWriteNeverLosesRecords) {
     EXPECT_EQ(rig_.RecordCount(), 0);
     EXPECT_EQ(rig_.FileBytes(), k.expected);
     // The file loads as it stands, and D is still there to read and keep.
-    ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
+    ASSERT_EQ(LoadCatalog(session(), rig_.events), StoreOk);
     const int last = rig_.RecordCount();
     ASSERT_EQ(rig_.Slot(last).Summary->Title, "D");
     ASSERT_EQ(Add(SizedEntry(200, "After")), last + 1);
     EntryRecord back;
-    ASSERT_EQ(ReadEntry(session(), rig_.ui, last, back), StoreOk);
+    ASSERT_EQ(ReadEntry(session(), rig_.events, last, back), StoreOk);
     EXPECT_EQ(back.Field(TitleField), "D");
   }
 }
@@ -420,7 +415,7 @@ TEST_F(EntryStorageTest, FailedDeleteAfterAPartlyWrittenAppend) {
   EXPECT_FALSE(session().CatalogOpen);
   const std::string file = rig_.FileBytes();
   EXPECT_EQ(file.substr(0, file.size() - 2), CatalogBytes(4, a + FreeRecord(100) + c + d));
-  ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
+  ASSERT_EQ(LoadCatalog(session(), rig_.events), StoreOk);
   EXPECT_EQ(rig_.RecordCount(), 4);
   EXPECT_EQ(rig_.Slot(4).Summary->Title, "D");
 }
@@ -434,65 +429,22 @@ TEST_F(EntryStorageTest, FailedCutOfTheLastRecord) {
   // The next append writes over what was left.
   ASSERT_EQ(Add(SizedEntry(30, "C")), 2);
   EXPECT_EQ(rig_.FileBytes().substr(118, 2), CountBytes(2));
-  ASSERT_EQ(LoadCatalog(session(), rig_.ui), StoreOk);
+  ASSERT_EQ(LoadCatalog(session(), rig_.events), StoreOk);
   EXPECT_EQ(rig_.Slot(2).Summary->Title, "C");
 }
 
 TEST_F(EntryStorageTest, ReadEntryFailures) {
   Open(EntryBytes(SizedEntry(40, "A")) + FreeRecord(30), 2);
   EntryRecord back;
-  EXPECT_EQ(ReadEntry(session(), rig_.ui, 2, back), StoreReadError);  // free
-  EXPECT_EQ(ReadEntry(session(), rig_.ui, 3, back), StoreReadError);
-  EXPECT_EQ(ReadEntry(session(), rig_.ui, 0, back), StoreReadError);
+  EXPECT_EQ(ReadEntry(session(), rig_.events, 2, back), StoreReadError);  // free
+  EXPECT_EQ(ReadEntry(session(), rig_.events, 3, back), StoreReadError);
+  EXPECT_EQ(ReadEntry(session(), rig_.events, 0, back), StoreReadError);
   rig_.files.FailNth(FaultOp::Read, 1, io::ReadFault);
-  rig_.terminal.PressKey(keys::Esc);
-  EXPECT_EQ(ReadEntry(session(), rig_.ui, 1, back), StoreReadError);
-  ASSERT_EQ(ReadEntry(session(), rig_.ui, 1, back), StoreOk);
+  rig_.events.retry_answers = {false};
+  EXPECT_EQ(ReadEntry(session(), rig_.events, 1, back), StoreReadError);
+  EXPECT_EQ(rig_.events.retry_results, std::vector<IoResult>{io::ReadFault});
+  ASSERT_EQ(ReadEntry(session(), rig_.events, 1, back), StoreOk);
   EXPECT_EQ(back.Field(TitleField), "A");
-}
-
-TEST_F(EntryStorageTest, StoreErrorMessages) {
-  struct Case {
-    StoreResult result;
-    const char* line1;
-    const char* line2;
-  };
-  const Case cases[] = {
-      {StoreCatalogFull, "You have reached the maximum number of allowable entries for this",
-       "catalog file.  Try deleting some entries or start a new catalog."},
-      {StoreDiskFull, "There is not enough free disk space to create another entry.    ",
-       "Remove any unnecessary files from the data disk, and try again."},
-      {StoreNoMemory, "There is not enough computer memory available", "to create another entry."},
-      {StoreWriteError, "A disk error occurred while writing to the catalog file.",
-       "The new entry could not be written to disk.             "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.result);
-    rig_.terminal.PressKey(keys::Space);
-    const int beeps = rig_.terminal.BeepCount();
-    ShowStoreError(rig_.ui, c.result);
-    EXPECT_EQ(rig_.terminal.BeepCount(), beeps + 1);
-    // Centred as given, so trailing blanks shift a line to the left.
-    EXPECT_EQ(Centred(12, c.line1), c.line1);
-    EXPECT_EQ(Centred(13, c.line2), c.line2);
-    EXPECT_EQ(rig_.terminal.CellAt(12, 40).attr, 0x4F);
-  }
-}
-
-TEST_F(EntryStorageTest, CheckEntryMemory) {
-  EXPECT_TRUE(CheckEntryMemory(session(), rig_.ui));  // no measure on this host
-  std::size_t free_block = 3198;
-  session().largest_free_block = [&] { return free_block; };
-  EXPECT_TRUE(CheckEntryMemory(session(), rig_.ui));
-  EXPECT_EQ(rig_.terminal.KeysRead(), 0u);
-  free_block = 3197;
-  rig_.terminal.PressKey(keys::Space);
-  EXPECT_FALSE(CheckEntryMemory(session(), rig_.ui));
-  EXPECT_EQ(Centred(12, "There is not enough computer memory available"),
-            "There is not enough computer memory available");
-  EXPECT_EQ(Centred(13, "to create another catalog entry.             "),
-            "to create another catalog entry.             ");
-  EXPECT_EQ(rig_.terminal.BeepCount(), 1);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-# catalog store tests.
+# catalog store tests: with scripted store events, no terminal at all.
 add_executable(qlz_store_test
-  disk_retry_test.cpp
   catalog_index_test.cpp
-  entry_storage_test.cpp)
+  entry_storage_test.cpp
+  store_events_test.cpp)
 target_include_directories(qlz_store_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(qlz_store_test PRIVATE qlz_store qlz_platform_terminal GTest::gtest_main)
+target_link_libraries(qlz_store_test PRIVATE qlz_store qlz_test_support GTest::gtest_main)
 gtest_discover_tests(qlz_store_test)

@@ -1,22 +1,21 @@
-// A catalog session on a scratch directory with a fault-injecting file layer, an
-// in-memory terminal and a screen library without pictures, plus builders for catalog
-// file bytes.
+// A catalog session on a scratch directory with a fault-injecting file layer and scripted
+// store events (no terminal at all), plus builders for catalog file bytes.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_session.h"
+#include "catalog/store_events.h"
 #include "entries/entry_record.h"
-#include "platform/fault_file_system.h"
-#include "platform/memory_terminal.h"
 #include "platform/posix_file_system.h"
 #include "platform/scratch_dir.h"
-#include "screen/screen_library.h"
-#include "screen/text_screen.h"
-#include "widgets/ui.h"
+#include "support/fault_file_system.h"
 
 namespace qlz::testing {
 
@@ -84,14 +83,50 @@ class RationedSummaries : public SummaryAllocator {
   HeapSummaryAllocator heap_;
 };
 
+// Store events as a test scripts them: the answers to device errors (give up when none is
+// left) and the step at which the user cancels, with a record of what was asked.
+class ScriptedStoreEvents : public StoreEvents {
+ public:
+  void StartProgress(int total, std::string_view noun, std::string_view caption) override {
+    ++progress_starts;
+    progress_total = total;
+    progress_noun = noun;
+    progress_caption = caption;
+  }
+  bool StepProgress(int done) override {
+    last_step = done;
+    return cancel_at != 0 && done == cancel_at;
+  }
+  void EndProgress() override { ++progress_ends; }
+  void OpenBusy(std::string_view message) override { busy.emplace_back(message); }
+  void CloseBusy() override { ++busy_closed; }
+  bool RetryDeviceError(IoResult result, bool, std::string_view, int) override {
+    retry_results.push_back(result);
+    if (retry_answers.empty()) return false;
+    const bool again = retry_answers.front();
+    retry_answers.pop_front();
+    return again;
+  }
+
+  std::deque<bool> retry_answers;
+  std::vector<IoResult> retry_results;
+  int cancel_at = 0;
+  int progress_starts = 0;
+  int progress_ends = 0;
+  int progress_total = -1;
+  int last_step = 0;
+  std::string progress_noun;
+  std::string progress_caption;
+  std::vector<std::string> busy;
+  int busy_closed = 0;
+};
+
 class StoreRig {
  public:
   StoreRig() : session(std::make_unique<CatalogSession>(files)) {
     session->path.Dir = dir.Dir();
     session->path.Name = "TEST";
     session->path.Ext = ".QLX";
-    ui.colors.Colors[11] = 0x4F;
-    ui.colors.Colors[12] = 0x1E;
   }
 
   std::string FileBytes() const { return dir.Read("TEST.QLX"); }
@@ -103,10 +138,7 @@ class StoreRig {
   ScratchDir dir;
   PosixFileSystem posix;
   FaultFileSystem files{posix};
-  MemoryTerminal terminal;
-  TextScreen screen{terminal};
-  ScreenLibrary library{files, screen};
-  Ui ui{screen, library};
+  ScriptedStoreEvents events;
   std::unique_ptr<CatalogSession> session;
 };
 

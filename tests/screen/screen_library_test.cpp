@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_file_system.h"
-#include "platform/memory_terminal.h"
 #include "platform/posix_file_system.h"
 #include "platform/program_exit.h"
 #include "screen/text_screen.h"
+#include "support/fault_file_system.h"
+#include "support/memory_terminal.h"
 #include "tests/screen/library_sources.h"
 
 namespace qlz {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_terminal.h"
+#include "support/memory_terminal.h"
 
 namespace qlz {
 namespace {

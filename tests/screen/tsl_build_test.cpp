@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_terminal.h"
 #include "platform/posix_file_system.h"
 #include "screen/screen_library.h"
+#include "support/memory_terminal.h"
 #include "tests/screen/library_sources.h"
 
 namespace qlz {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_terminal.h"
 #include "platform/posix_file_system.h"
 #include "screen/color_scheme.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
+#include "support/memory_terminal.h"
 #include "widgets/help_viewer.h"
 #include "widgets/option_bar.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/memory_terminal.h"
 #include "platform/posix_file_system.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "shell_test_support.h"
+#include "support/memory_terminal.h"
 
 namespace qlz {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "catalog/command_rig.h"
+#include "dialogs/command_rig.h"
 
 namespace qlz::testing {
 namespace {

@@ -312,7 +312,7 @@ TEST(EditLine, FieldShowsFillerDotsInEditAttribute) {
   rig2.terminal.PressKeys({Ch('x'), keys::Esc});
   EditLine(rig2.ui, kRow, kCol, empty, 4, false, PrintableChars, kNoLeave, kEndKeys, key, changed,
            kDone, kEdit);
-  EXPECT_EQ(rig2.terminal.RowText(kRow, kCol, 4), "x" + kDots.substr(0, 3));
+  EXPECT_EQ(rig2.terminal.RowText(kRow, kCol, 4), std::string("x").append(kDots, 0, 3));
 }
 
 TEST(EditLine, InsertModeShowsBlockCursorAndLastsAcrossCalls) {

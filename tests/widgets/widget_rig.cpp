@@ -49,7 +49,11 @@ class MemoryFile : public File {
 };
 
 std::string Row(char c, int width) {
-  return "|" + std::string(static_cast<std::size_t>(width), c) + "|\n";
+  std::string row(static_cast<std::size_t>(width) + 3, c);
+  row.front() = '|';
+  row[row.size() - 2] = '|';
+  row.back() = '\n';
+  return row;
 }
 
 // The pictures the widgets show: progress panel 17 (42 x 5, its track on row 4 from
@@ -65,16 +69,16 @@ std::string TestLibrarySource() {
        "mono  07 70 0F 07 70 0F 07 07 07 07 07 07 07 07 07 07\n";
   s += "image 17 palette 44\npicture\n";
   s += Row('=', 42);
-  s += "|" + std::string(42, ' ') + "|\n";
+  s += Row(' ', 42);
   s += Row('=', 42);
   s += "|    " + std::string(32, '.') + "      |\n";
   s += Row('=', 42);
   s += "attrs\n";
   for (int r = 0; r < 5; ++r) {
-    s += "|" +
-         (r == 3 ? std::string("1111") + std::string(32, '2') + std::string(6, '1')
-                 : std::string(42, '1')) +
-         "|\n";
+    s += '|';
+    s += r == 3 ? std::string("1111") + std::string(32, '2') + std::string(6, '1')
+                : std::string(42, '1');
+    s += "|\n";
   }
   s += "end\n";
   s += "image 18 palette 44\npicture\n";
@@ -82,7 +86,7 @@ std::string TestLibrarySource() {
   s += "attrs fill 3\nend\n";
   for (int n : {19, 20}) {
     s += "image " + std::to_string(n) + " palette 44\npicture\n";
-    s += "|" + std::string(80, n == 19 ? 'v' : 's') + "|\n";
+    s += Row(n == 19 ? 'v' : 's', 80);
     s += "attrs fill 5\nend\n";
   }
   for (int n : {26, 27, 28}) {

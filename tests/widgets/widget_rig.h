@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/memory_terminal.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
+#include "support/memory_terminal.h"
 #include "widgets/ui.h"
 
 namespace qlz::testing {

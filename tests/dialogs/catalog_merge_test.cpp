@@ -1,11 +1,10 @@
-#include "catalog/catalog_merge.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "catalog/command_rig.h"
+#include "dialogs/command_rig.h"
+#include "dialogs/merge_command.h"
 
 namespace qlz::testing {
 namespace {
@@ -75,7 +74,7 @@ TEST_F(MergeTest, EntriesAreAddedAndCounted) {
   EXPECT_EQ(UsesOf("GAMMA"), 1);
   EXPECT_EQ(UsesOf("OLD"), 1);
   // The merged entries are in the open catalog's file: it loads again with four.
-  ClearCatalog(*rig.session, rig.ui);
+  ClearCatalog(*rig.session, rig.events);
   ASSERT_EQ(rig.Open("OPEN.QLX"), StoreOk);
   EXPECT_EQ(rig.session->index.EntryCount, 4);
 }

@@ -1,4 +1,4 @@
-#include "catalog/file_chooser.h"
+#include "dialogs/file_chooser.h"
 
 #include <cstdint>
 #include <memory>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/catalog_format.h"
+#include "dialogs/scrolling_list.h"
 #include "platform/paths.h"
 #include "screen/cell.h"
 #include "screen/screen_library.h"
@@ -86,11 +87,7 @@ class Chooser {
   ShortString comment_{40};
   // Heap-held: a hundred entries of three texts are too large for the stack of a dialog.
   std::unique_ptr<ChooserList> list_ = std::make_unique<ChooserList>();
-  int top_ = 1;
-  int current_ = 1;
-  int bar_row_ = kFirstListRow;
-  int last_row_ = kFirstListRow - 1;
-  int bottom_ = 1;
+  ScrollingList window_;
 };
 
 void Chooser::ShowPath() {
@@ -99,14 +96,14 @@ void Chooser::ShowPath() {
 
 void Chooser::Scan() {
   const std::uint8_t notice = ui_.colors.Colors[12];
-  MessageBox(ui_, "Searching for QLZ INDEXER files in directory:",
-             "\"" + Utf8ToCp437(path_.View()) + "\"", MessageKind::PleaseWait, notice);
-  top_ = 1;
-  current_ = 1;
-  bar_row_ = kFirstListRow;
+  std::string quoted = Utf8ToCp437(path_.View());
+  quoted.insert(quoted.begin(), '"');
+  quoted.push_back('"');
+  MessageBox(ui_, "Searching for QLZ INDEXER files in directory:", quoted, MessageKind::PleaseWait,
+             notice);
   const IoResult status = ScanCatalogFiles(files_, path_.View(), *list_);
   const int count = list_->Count;
-  last_row_ = count < kListRows ? kFirstListRow - 1 + count : kFirstListRow + kListRows - 1;
+  window_.Reset(count, kListRows);
   MessageBox(ui_, "", "", MessageKind::Close, 0);
   RedrawList();
   if (status != io::Ok) {
@@ -127,115 +124,67 @@ void Chooser::DrawEntry(int i, int row) {
 }
 
 void Chooser::RedrawList() {
-  screen_.WriteChars(kTopBorderRow, 4, top_ > 1 ? kTopMarker : kPlainBorder);
-  bottom_ = top_;
+  const int top = window_.Top();
+  screen_.WriteChars(kTopBorderRow, 4, top > 1 ? kTopMarker : kPlainBorder);
   screen_.FillRect(kFirstListRow, 4, kListRows, 14, KeepAttr, ' ');
   screen_.FillRect(kFirstListRow, 19, kListRows, 58, KeepAttr, ' ');
   screen_.WriteChars(kBottomBorderRow, 4, kPlainBorder);
-  const int count = list_->Count;
-  if (count == 0) return;
-  for (int row = kFirstListRow; row <= last_row_; ++row) {
-    DrawEntry(bottom_, row);
-    if (bottom_ == count) return;
-    ++bottom_;
-  }
+  if (window_.Count() == 0) return;
+  for (int i = top; i <= window_.Bottom(); ++i) DrawEntry(i, kFirstListRow + i - top);
   // Every row is used and entries remain below.
-  --bottom_;
-  screen_.WriteChars(kBottomBorderRow, 4, kBottomMarker);
+  if (window_.Bottom() < window_.Count()) screen_.WriteChars(kBottomBorderRow, 4, kBottomMarker);
 }
 
 KeyCode Chooser::RunList() {
   const std::uint8_t normal = ui_.colors.ChooserColors[3];
   const std::uint8_t bar = ui_.colors.ChooserColors[4];
   const int count = list_->Count;
+  const int last_row = kFirstListRow + window_.Visible() - 1;
   for (;;) {
-    screen_.PaintRect(bar_row_, 4, 1, 14, bar);
-    screen_.PaintRect(bar_row_, 19, 1, 58, bar);
-    screen_.SetCursor(bar_row_, 5);
+    const int bar_row = kFirstListRow + window_.BarRow();
+    screen_.PaintRect(bar_row, 4, 1, 14, bar);
+    screen_.PaintRect(bar_row, 19, 1, 58, bar);
+    screen_.SetCursor(bar_row, 5);
     const KeyCode key = screen_.ReadKey();
-    screen_.PaintRect(bar_row_, 4, 1, 14, normal);
-    screen_.PaintRect(bar_row_, 19, 1, 58, normal);
+    screen_.PaintRect(bar_row, 4, 1, 14, normal);
+    screen_.PaintRect(bar_row, 19, 1, 58, normal);
     // Only the cursor keys move the bar: the keypad digits with NumLock are ignored here.
     switch (key) {
       case keys::Up:
-        if (bar_row_ > kFirstListRow) {
-          --bar_row_;
-          --current_;
-        } else if (top_ == 1) {
-          return keys::Up;
-        } else {
-          --top_;
-          --bottom_;
-          current_ = top_;
-          screen_.ScrollRect(kFirstListRow, 4, kListRows, 14, 1, 1, normal);
-          screen_.ScrollRect(kFirstListRow, 19, kListRows, 58, 1, 1, normal);
-          DrawEntry(top_, kFirstListRow);
-          if (top_ == 1) screen_.WriteChars(kTopBorderRow, 4, kPlainBorder);
-          if (bottom_ < count) screen_.WriteChars(kBottomBorderRow, 4, kBottomMarker);
-        }
-        break;
       case keys::Down:
-        if (bar_row_ < last_row_) {
-          ++bar_row_;
-          ++current_;
-        } else if (bottom_ < count) {
-          ++bottom_;
-          ++top_;
-          current_ = bottom_;
-          screen_.ScrollRect(kFirstListRow, 4, kListRows, 14, 1, 0, normal);
-          screen_.ScrollRect(kFirstListRow, 19, kListRows, 58, 1, 0, normal);
-          DrawEntry(bottom_, last_row_);
-          if (top_ > 1) screen_.WriteChars(kTopBorderRow, 4, kTopMarker);
-          if (bottom_ == count) screen_.WriteChars(kBottomBorderRow, 4, kPlainBorder);
-        }
-        break;
       case keys::Home:
-        if (current_ != top_) {
-          current_ = top_;
-          bar_row_ = kFirstListRow;
-        } else {
-          top_ = 1;
-          current_ = 1;
-          bar_row_ = kFirstListRow;
-          RedrawList();
-        }
-        break;
       case keys::End:
-        if (current_ != bottom_) {
-          current_ = bottom_;
-          bar_row_ = last_row_;
-        } else if (bottom_ < count) {
-          top_ = count - (kListRows - 1);
-          current_ = count;
-          bar_row_ = last_row_;
-          RedrawList();
-        }
-        break;
       case keys::PgUp:
-        if (top_ > kListRows) {
-          top_ -= kListRows;
-          current_ -= kListRows;
-        } else {
-          current_ = current_ - top_ + 1;
-          top_ = 1;
-        }
-        RedrawList();
-        break;
       case keys::PgDn:
-        if (bottom_ + kListRows <= count) {
-          top_ += kListRows;
-          current_ += kListRows;
-        } else if (count > kListRows) {
-          top_ = count - (kListRows - 1);
-          current_ = count;
-          bar_row_ = last_row_;
+        switch (window_.Key(key)) {
+          case ScrollingList::Move::LeaveUp:
+            return keys::Up;
+          case ScrollingList::Move::LineUp:
+            screen_.ScrollRect(kFirstListRow, 4, kListRows, 14, 1, 1, normal);
+            screen_.ScrollRect(kFirstListRow, 19, kListRows, 58, 1, 1, normal);
+            DrawEntry(window_.Top(), kFirstListRow);
+            if (window_.Top() == 1) screen_.WriteChars(kTopBorderRow, 4, kPlainBorder);
+            if (window_.Bottom() < count) screen_.WriteChars(kBottomBorderRow, 4, kBottomMarker);
+            break;
+          case ScrollingList::Move::LineDown:
+            screen_.ScrollRect(kFirstListRow, 4, kListRows, 14, 1, 0, normal);
+            screen_.ScrollRect(kFirstListRow, 19, kListRows, 58, 1, 0, normal);
+            DrawEntry(window_.Bottom(), last_row);
+            if (window_.Top() > 1) screen_.WriteChars(kTopBorderRow, 4, kTopMarker);
+            if (window_.Bottom() == count) screen_.WriteChars(kBottomBorderRow, 4, kPlainBorder);
+            break;
+          case ScrollingList::Move::Page:
+            RedrawList();
+            break;
+          case ScrollingList::Move::Bar:
+          case ScrollingList::Move::None:
+            break;
         }
-        RedrawList();
         break;
       case keys::Tab:
       case keys::ShiftTab:
       case keys::Enter: {
-        const ChooserEntry& e = list_->Entries[current_];
+        const ChooserEntry& e = list_->Entries[window_.Current()];
         name_ = e.Name.View();
         ext_ = e.Ext.View();
         comment_ = e.Comment.View();

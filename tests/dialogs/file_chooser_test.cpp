@@ -1,4 +1,4 @@
-#include "catalog/file_chooser.h"
+#include "dialogs/file_chooser.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "catalog/command_rig.h"
+#include "dialogs/command_rig.h"
 
 namespace qlz::testing {
 namespace {

@@ -1,11 +1,11 @@
-#include "catalog/catalog_selection.h"
+#include "dialogs/catalog_selection.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "catalog/command_rig.h"
+#include "dialogs/command_rig.h"
 
 namespace qlz::testing {
 namespace {

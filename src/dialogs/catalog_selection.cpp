@@ -1,10 +1,11 @@
-#include "catalog/catalog_selection.h"
+#include "dialogs/catalog_selection.h"
 
 #include <memory>
 #include <string>
 
 #include "catalog/catalog_index.h"
-#include "catalog/file_chooser.h"
+#include "dialogs/file_chooser.h"
+#include "dialogs/screen_store_events.h"
 #include "platform/paths.h"
 #include "screen/cell.h"
 #include "screen/screen_library.h"
@@ -87,7 +88,8 @@ void LoadCommand(CatalogSession& session, Ui& ui) {
   if (!ChooseCatalogFile(session.files, ui, scratch, "LOAD")) return;
   ui.screen.FillRect(10, 2, 15, 78, ui.colors.Colors[2], ' ');
   session.path = scratch;
-  const StoreResult result = LoadCatalog(session, ui);
+  ScreenStoreEvents events(ui, session.files);
+  const StoreResult result = LoadCatalog(session, events);
   std::string line1, line2;
   if (LoadFailureLines(session, result, line1, line2)) ShowError(ui, line1, line2);
 }
@@ -114,7 +116,8 @@ bool CreateAttempt(CatalogSession& session, Ui& ui, std::string_view path_text,
     return false;
   }
   session.path = scratch;
-  if (CreateCatalog(session, ui) != StoreOk) {
+  ScreenStoreEvents events(ui, session.files);
+  if (CreateCatalog(session, events) != StoreOk) {
     ShowError(ui, "A disk error occurred while trying to create \"" + FileOf(scratch) + ".\"",
               "The file was not created.");
     return false;

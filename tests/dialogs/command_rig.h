@@ -1,6 +1,5 @@
 // A session for the catalog commands: scratch directory, fault-injecting files, the built
-// screen library with its colours, and a terminal that keeps what the screen showed at
-// every key read, so that a message that closed itself can still be read.
+// screen library with its colours, and the recording terminal.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,36 +9,14 @@
 
 #include "catalog/catalog_index.h"
 #include "catalog/store_rig.h"
+#include "dialogs/screen_store_events.h"
 #include "platform/char_keys.h"
+#include "screen/screen_library.h"
+#include "screen/text_screen.h"
+#include "support/recording_terminal.h"
+#include "widgets/ui.h"
 
 namespace qlz::testing {
-
-class RecordingTerminal : public MemoryTerminal {
- public:
-  KeyCode ReadKey() override {
-    seen_.push_back(ScreenText());
-    return MemoryTerminal::ReadKey();
-  }
-  // The screens shown when keys were read, oldest first.
-  const std::vector<std::string>& Seen() const { return seen_; }
-  // True when some screen shown at a key read contained text.
-  bool Showed(const std::string& text) const {
-    for (const std::string& s : seen_) {
-      if (s.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  // Index of the first screen containing text after screen `from`; -1 when none.
-  int FirstShowing(const std::string& text, int from = -1) const {
-    for (int i = from + 1; i < static_cast<int>(seen_.size()); ++i) {
-      if (seen_[static_cast<std::size_t>(i)].find(text) != std::string::npos) return i;
-    }
-    return -1;
-  }
-
- private:
-  std::vector<std::string> seen_;
-};
 
 class CommandRig {
  public:
@@ -70,7 +47,7 @@ class CommandRig {
     session->path.Dir = dir.Dir();
     session->path.Name = name_ext.substr(0, dot);
     session->path.Ext = name_ext.substr(dot);
-    return LoadCatalog(*session, ui);
+    return LoadCatalog(*session, events);
   }
 
   ScratchDir dir;
@@ -80,6 +57,7 @@ class CommandRig {
   TextScreen screen{terminal};
   ScreenLibrary library{files, screen};
   Ui ui{screen, library};
+  ScreenStoreEvents events{ui, files};
   std::unique_ptr<CatalogSession> session;
 };
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cell.h"
 #include "platform/terminal.h"
-#include "screen/cell.h"
 
 namespace qlz {
 

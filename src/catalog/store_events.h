@@ -1,0 +1,55 @@
+// How the catalog store reports while it works: a count of work done that the user may
+// cancel, a notice while it is busy, and a question when a device reports a recoverable
+// condition. The store itself knows no screen; the program gives it a realisation that
+// draws (ScreenStoreEvents), tools and benchmarks a plain one (PlainStoreEvents).
+#pragma once
+
+#include <iosfwd>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace qlz {
+
+class StoreEvents {
+ public:
+  virtual ~StoreEvents() = default;
+
+  // A count of total units of work begins. noun names the operation in a cancel question
+  // ("file load"), caption describes it ("Loading "X.QLX"...").
+  virtual void StartProgress(int total, std::string_view noun, std::string_view caption) = 0;
+  // done units are finished. True when the user asked to cancel and confirmed it.
+  virtual bool StepProgress(int done) = 0;
+  // The count is over (finished, cancelled or failed).
+  virtual void EndProgress() = 0;
+
+  // A notice that the store is busy ("Please wait" cases), and its end.
+  virtual void OpenBusy(std::string_view message) = 0;
+  virtual void CloseBusy() = 0;
+
+  // A transfer with the file at path failed with the recoverable result (reading or
+  // writing); attempt counts the failures of this transfer, from 1. True: try again.
+  virtual bool RetryDeviceError(IoResult result, bool writing, std::string_view path,
+                                int attempt) = 0;
+};
+
+// Without a terminal: never cancels, shows nothing, retries a device error up to
+// `retries` times and, given a stream, reports each failure there.
+class PlainStoreEvents : public StoreEvents {
+ public:
+  explicit PlainStoreEvents(std::ostream* errors = nullptr, int retries = 0)
+      : errors_(errors), retries_(retries) {}
+
+  void StartProgress(int, std::string_view, std::string_view) override {}
+  bool StepProgress(int) override { return false; }
+  void EndProgress() override {}
+  void OpenBusy(std::string_view) override {}
+  void CloseBusy() override {}
+  bool RetryDeviceError(IoResult result, bool writing, std::string_view path, int attempt) override;
+
+ private:
+  std::ostream* errors_;
+  int retries_;
+};
+
+}  // namespace qlz

@@ -1,0 +1,36 @@
+#include "dialogs/store_messages.h"
+
+#include "catalog/entry_storage.h"
+#include "widgets/message_box.h"
+
+namespace qlz {
+
+void ShowStoreError(Ui& ui, StoreResult result) {
+  const char* line1 = "A disk error occurred while writing to the catalog file.";
+  const char* line2 = "The new entry could not be written to disk.             ";
+  if (result == StoreCatalogFull) {
+    line1 = "You have reached the maximum number of allowable entries for this";
+    line2 = "catalog file.  Try deleting some entries or start a new catalog.";
+  } else if (result == StoreDiskFull) {
+    line1 = "There is not enough free disk space to create another entry.    ";
+    line2 = "Remove any unnecessary files from the data disk, and try again.";
+  } else if (result == StoreNoMemory) {
+    line1 = "There is not enough computer memory available";
+    line2 = "to create another entry.";
+  }
+  MessageBox(ui, line1, line2, MessageKind::PressAnyKey, ui.colors.Colors[11]);
+}
+
+bool CheckEntryMemory(const CatalogSession& session, Ui& ui) {
+  if (HasEntryMemory(session)) return true;
+  ShowNoEntryMemory(ui);
+  return false;
+}
+
+void ShowNoEntryMemory(Ui& ui) {
+  MessageBox(ui, "There is not enough computer memory available",
+             "to create another catalog entry.             ", MessageKind::PressAnyKey,
+             ui.colors.Colors[11]);
+}
+
+}  // namespace qlz

@@ -1,0 +1,18 @@
+// The messages the commands show after a store operation.
+#pragma once
+
+#include "catalog/catalog_session.h"
+#include "catalog/store_result.h"
+#include "widgets/ui.h"
+
+namespace qlz {
+
+// The message for a failed AddEntry.
+void ShowStoreError(Ui& ui, StoreResult result);
+
+// True when there is memory for one more entry; otherwise shows why and gives false.
+bool CheckEntryMemory(const CatalogSession& session, Ui& ui);
+// The message CheckEntryMemory shows.
+void ShowNoEntryMemory(Ui& ui);
+
+}  // namespace qlz

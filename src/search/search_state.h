@@ -1,0 +1,74 @@
+// What the searches leave behind for the browser, the viewer and the report: the match
+// list of references to entry summaries, how it was filled and in which order it is.
+// References, never slot numbers: slots shift when records are split or joined. A
+// summary is released only through SearchSummaryAllocator, which drops every reference
+// here first, so the list never holds a released summary.
+#pragma once
+
+#include <cstdint>
+
+#include "catalog/catalog_session.h"
+#include "text/short_string.h"
+
+namespace qlz {
+
+// SearchMode: the kind of scan that filled the match list.
+constexpr std::uint8_t AllEntries = 0;
+constexpr std::uint8_t TitleSearch = 1;
+constexpr std::uint8_t AuthorSearch = 2;
+constexpr std::uint8_t KeywordSearch = 3;
+constexpr std::uint8_t ContainsSearch = 4;
+
+// ListOrder: the order of the match list and the grouping of the browser.
+constexpr std::uint8_t ByTitle = 0;
+constexpr std::uint8_t ByIssue = 1;
+constexpr std::uint8_t ByCategory = 2;
+
+constexpr int kMaxSearchTerms = 14;
+constexpr int kSearchTermCapacity = 20;
+
+// Terms[1] to Terms[Count]; Terms[0] is unused so that term numbers index directly.
+struct TermList {
+  ShortString Terms[kMaxSearchTerms + 1] = {
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}, ShortString{kSearchTermCapacity},
+      ShortString{kSearchTermCapacity}};
+  std::uint8_t Count = 0;
+};
+
+struct SearchState {
+  // MatchList[1] to MatchList[MatchCount]; MatchList[0] is unused.
+  const EntrySummary* MatchList[kMaxRecords + 1] = {};
+  std::uint16_t MatchCount = 0;
+  std::uint8_t SearchMode = AllEntries;
+  TermList SearchTerms;
+  std::uint8_t ListOrder = ByTitle;
+
+  // Removes every reference to summary, the others closing up in their order.
+  void DropReferences(const EntrySummary* summary);
+  // Empties the match list.
+  void DropAllReferences();
+};
+
+// The summaries of the program's catalog session: from the heap, and a summary given back
+// is first removed from the match list.
+class SearchSummaryAllocator : public SummaryAllocator {
+ public:
+  explicit SearchSummaryAllocator(SearchState& search) : search_(search) {}
+  EntrySummary* Allocate() override { return heap_.Allocate(); }
+  void Release(EntrySummary* summary) override {
+    search_.DropReferences(summary);
+    heap_.Release(summary);
+  }
+
+ private:
+  SearchState& search_;
+  HeapSummaryAllocator heap_;
+};
+
+}  // namespace qlz

@@ -1,0 +1,86 @@
+// The program object: everything that lives for the whole run, made once by RunProgram
+// and passed explicitly to what needs it. It owns the screen and the Ui, the catalog
+// session, the search state, the remembered choices of bars and lists, and the view the
+// exit hook has of the catalog.
+#pragma once
+
+#include <memory>
+
+#include "catalog/catalog_session.h"
+#include "platform/file_system.h"
+#include "platform/terminal.h"
+#include "screen/screen_library.h"
+#include "screen/text_screen.h"
+#include "search/search_state.h"
+#include "widgets/ui.h"
+
+namespace qlz {
+
+// Stands in for the terminal until it is started: the screen library has to be open
+// first, and nothing may reach the terminal before that.
+class DeferredTerminal : public Terminal {
+ public:
+  void Attach(Terminal& terminal) { terminal_ = &terminal; }
+
+  void Present(const Cell (&cells)[kScreenCells], int cursor_row, int cursor_col,
+               CursorShape shape) override {
+    if (terminal_ != nullptr) terminal_->Present(cells, cursor_row, cursor_col, shape);
+  }
+  KeyCode ReadKey() override { return terminal_ != nullptr ? terminal_->ReadKey() : keys::Esc; }
+  bool KeyPressed() override { return terminal_ != nullptr && terminal_->KeyPressed(); }
+  void Sound(int hz) override {
+    if (terminal_ != nullptr) terminal_->Sound(hz);
+  }
+  void NoSound() override {
+    if (terminal_ != nullptr) terminal_->NoSound();
+  }
+  void Delay(int ms) override {
+    if (terminal_ != nullptr) terminal_->Delay(ms);
+  }
+  bool IsMonochrome() const override { return terminal_ != nullptr && terminal_->IsMonochrome(); }
+  CursorShape InitialCursorShape() const override {
+    return terminal_ != nullptr ? terminal_->InitialCursorShape() : CursorShape{0x0607};
+  }
+
+ private:
+  Terminal* terminal_ = nullptr;
+};
+
+// The items the option bars and pick lists reopen on, kept for the whole run.
+struct RememberedChoices {
+  int create_bar = 2;      // the create dialog's bar: Create
+  int statistics_bar = 2;  // the statistics screen's bar: Save
+};
+
+struct App {
+  explicit App(FileSystem& files);
+  // Takes the exit hook back before anything it uses is gone.
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Makes CloseCatalog the work done first on every way out of the program (signals, a
+  // lost terminal, an aborting prompt).
+  void InstallExitHook();
+  // Commits a dirty header and closes the file, if a catalog is open; retry prompts for a
+  // failing device appear on the screen.
+  void CloseCatalog();
+
+  FileSystem& files;
+  DeferredTerminal terminal;
+  TextScreen screen{terminal};
+  ScreenLibrary library{files, screen};
+  Ui ui{screen, library};
+  // Before the session: the session gives its summaries back through this allocator when
+  // it goes, which drops them from the match list.
+  SearchState search;
+  SearchSummaryAllocator summaries{search};
+  // On the heap: the index is a fixed array of 2500 slots.
+  std::unique_ptr<CatalogSession> session;
+  RememberedChoices choices;
+
+ private:
+  bool exit_hook_ = false;
+};
+
+}  // namespace qlz
