@@ -32,7 +32,10 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
 
   events.StartProgress(total, "file merge",
                        "Merging \"" + Utf8ToCp437(chosen.Name.Str() + chosen.Ext.Str()) + "\"...");
+  // The keywords of the merged entries reach the dictionary in one go on every way out.
+  KeywordBuild keywords(session.keywords);
   const auto finish = [&](MergeStop stop) {
+    keywords.Finish();
     events.EndProgress();
     file->Close();
     outcome.stop = stop;
@@ -65,8 +68,7 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
     ++outcome.merged;
     // The dictionary gets the keywords as the catalog now holds them.
     const EntrySummary* summary = session.index.Slots[slot].Summary;
-    UpdateKeywords(session.keywords, "",
-                   summary ? summary->Keywords.View() : entry.Field(KeywordsField).View());
+    keywords.AddList(summary ? summary->Keywords.View() : entry.Field(KeywordsField).View());
   }
   return finish(MergeStop::Done);
 }

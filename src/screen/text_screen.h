@@ -40,6 +40,8 @@ class TextScreen {
   // Keyboard, sound and clock.
   KeyCode ReadKey();
   bool KeyPressed();
+  // The same without sending the grid first, for loops that send it on their own schedule.
+  bool KeyWaiting() { return terminal_.KeyPressed(); }
   void Beep();
   void Sound(int hz);
   void NoSound();

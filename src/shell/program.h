@@ -2,6 +2,7 @@
 // by the caller, so the whole program can also run headless on an in-memory terminal.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -30,6 +31,9 @@ struct ProgramSetup {
   std::ostream& errors;
   // Replaces the installed data folder searched for the screen library (empty: none).
   std::optional<std::string> data_dir;
+  // Monotonic microseconds for pacing the progress bars (see ProgressBar); unset, every
+  // progress step sends the screen and polls the keyboard.
+  std::function<std::int64_t()> progress_clock = {};
 };
 
 struct ProgramResult {
