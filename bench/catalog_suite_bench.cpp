@@ -3,27 +3,28 @@
 //   LoadCatalog                 vs  decoding the same summaries alone
 //   the dictionary's bulk build vs  the walk, and a std::unordered_map count of the same
 //                                   keywords
-//   a 2500-entry merge          vs  loading the same file
+//   a 2500-entry merge          vs  loading the same file (with the disk flushes the
+//                                   store asks for after each entry, and without)
 // on a realistic catalog and on the two worst cases of the dictionary.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
+#include "catalog/catalog_merge.h"
 #include "catalog/catalog_session.h"
+#include "catalog/store_events.h"
 #include "entries/keyword_dictionary.h"
-#include "platform/memory_terminal.h"
 #include "platform/posix_file_system.h"
 #include "realistic_catalog.h"
-#include "screen/screen_library.h"
-#include "screen/text_screen.h"
 #include "text/text_ops.h"
-#include "widgets/ui.h"
 
 namespace qlz {
 namespace {
@@ -85,18 +86,64 @@ void Kinds(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
+// The host's files with every Sync answered at once: the merge's own work, apart from
+// the disk flushes it asks for after each entry.
+class NoSyncFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(std::string_view path, OpenMode mode, IoResult& result) override {
+    return Wrap(host_.Open(path, mode, result));
+  }
+  std::unique_ptr<File> Create(std::string_view path, CreateMode mode, IoResult& result) override {
+    return Wrap(host_.Create(path, mode, result));
+  }
+  IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override {
+    return host_.ListFiles(dir, names);
+  }
+  DriveSpace SpaceOf(std::string_view path) override { return host_.SpaceOf(path); }
+  std::string MountPointOf(std::string_view path) override { return host_.MountPointOf(path); }
+  std::string CurrentDirectory() override { return host_.CurrentDirectory(); }
+  std::string HomeDirectory() override { return host_.HomeDirectory(); }
+  std::string ProgramDirectory() override { return host_.ProgramDirectory(); }
+
+ private:
+  class NoSyncFile : public File {
+   public:
+    explicit NoSyncFile(std::unique_ptr<File> file) : file_(std::move(file)) {}
+    IoResult Read(void* buffer, std::size_t count) override { return file_->Read(buffer, count); }
+    IoResult ReadSome(void* buffer, std::size_t max, std::size_t& got) override {
+      return file_->ReadSome(buffer, max, got);
+    }
+    IoResult Write(const void* data, std::size_t count) override {
+      return file_->Write(data, count);
+    }
+    IoResult Seek(std::uint64_t position) override { return file_->Seek(position); }
+    std::uint64_t Position() const override { return file_->Position(); }
+    IoResult Size(std::uint64_t& size) override { return file_->Size(size); }
+    IoResult Truncate(std::uint64_t size) override { return file_->Truncate(size); }
+    IoResult Sync() override { return io::Ok; }
+    IoResult Close() override { return file_->Close(); }
+    const std::string& Path() const override { return file_->Path(); }
+
+   private:
+    std::unique_ptr<File> file_;
+  };
+  static std::unique_ptr<File> Wrap(std::unique_ptr<File> file) {
+    if (!file) return nullptr;
+    return std::make_unique<NoSyncFile>(std::move(file));
+  }
+  PosixFileSystem host_;
+};
+
 // A headless session on the folder of the catalogs.
+template <typename Files = PosixFileSystem>
 struct Rig {
   explicit Rig(const std::string& name) : session(std::make_unique<CatalogSession>(files)) {
     session->path.Dir = All().folder.Dir();
     session->path.Name = name;
     session->path.Ext = ".QLX";
   }
-  PosixFileSystem files;
-  MemoryTerminal terminal;
-  TextScreen screen{terminal};
-  ScreenLibrary library{files, screen};
-  Ui ui{screen, library};
+  Files files;
+  PlainStoreEvents events;
   std::unique_ptr<CatalogSession> session;
 };
 
@@ -120,15 +167,15 @@ BENCHMARK(BM_DecodeSummaries)->Apply(Kinds);
 
 void BM_LoadCatalog(benchmark::State& state) {
   const Catalogs::File& f = Of(state);
-  Rig rig(f.name);
+  Rig<> rig(f.name);
   for (auto _ : state) {
-    if (LoadCatalog(*rig.session, rig.ui) != StoreOk ||
+    if (LoadCatalog(*rig.session, rig.events) != StoreOk ||
         rig.session->index.EntryCount != f.lists.size()) {
       state.SkipWithError("load failed");
       break;
     }
     state.PauseTiming();
-    ClearCatalog(*rig.session, rig.ui);
+    ClearCatalog(*rig.session, rig.events);
     state.ResumeTiming();
   }
   state.counters["file_bytes"] = static_cast<double>(f.size);
@@ -197,6 +244,45 @@ void BM_UnorderedMapCount(benchmark::State& state) {
   Label(state);
 }
 BENCHMARK(BM_UnorderedMapCount)->Apply(Kinds);
+
+// Every entry of the catalog merged into an empty one that is open (the target file is
+// made afresh before each merge, untimed); beside BM_LoadCatalog of the same file.
+template <typename Files>
+void MergeInto(benchmark::State& state) {
+  const Catalogs::File& f = Of(state);
+  const bench::CatalogFolder targets;
+  Rig<Files> rig("TARGET");
+  rig.session->path.Dir = targets.Dir();
+  CatalogPath chosen;
+  chosen.Dir = All().folder.Dir();
+  chosen.Name = f.name;
+  chosen.Ext = ".QLX";
+  for (auto _ : state) {
+    state.PauseTiming();
+    ClearCatalog(*rig.session, rig.events);
+    targets.WriteEmpty("TARGET");
+    if (LoadCatalog(*rig.session, rig.events) != StoreOk) {
+      state.SkipWithError("target not loaded");
+      break;
+    }
+    state.ResumeTiming();
+    const MergeOutcome outcome = MergeCatalogFile(*rig.session, rig.events, chosen);
+    if (outcome.stop != MergeStop::Done || outcome.merged != static_cast<int>(f.lists.size())) {
+      state.SkipWithError("merge failed");
+      break;
+    }
+  }
+  ClearCatalog(*rig.session, rig.events);
+  Label(state);
+}
+void BM_MergeCatalog(benchmark::State& state) {
+  MergeInto<PosixFileSystem>(state);
+}
+BENCHMARK(BM_MergeCatalog)->Apply(Kinds);
+void BM_MergeCatalogWithoutFlushes(benchmark::State& state) {
+  MergeInto<NoSyncFileSystem>(state);
+}
+BENCHMARK(BM_MergeCatalogWithoutFlushes)->Apply(Kinds);
 
 }  // namespace
 }  // namespace qlz

@@ -2,5 +2,5 @@
 # yardsticks (headless), and the real program on a pseudo-terminal.
 add_executable(qlz_catalog_suite_bench
   catalog_suite_bench.cpp)
-target_link_libraries(qlz_catalog_suite_bench PRIVATE qlz_store qlz_platform_terminal
+target_link_libraries(qlz_catalog_suite_bench PRIVATE qlz_store
   benchmark::benchmark)
