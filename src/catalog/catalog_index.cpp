@@ -1,36 +1,24 @@
 #include "catalog/catalog_index.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "catalog/catalog_format.h"
 #include "catalog/disk_retry.h"
 #include "catalog/record_reader.h"
+#include "catalog/store_transaction.h"
 #include "entries/issue_number.h"
 
 namespace qlz {
 namespace {
 
-constexpr std::size_t kZeroBlock = 4096;
-constexpr std::uint8_t kZeros[kZeroBlock] = {};
 // Loading keeps this much memory back before taking in another entry.
 constexpr std::size_t kLoadReserve = 3072;
 
 std::string CatalogFileName(const CatalogPath& path) {
   return path.Dir.Str() + path.Name.Str() + path.Ext.Str();
-}
-
-void PutCount(std::uint8_t* out, std::uint16_t count) {
-  out[0] = static_cast<std::uint8_t>(count & 0xFF);
-  out[1] = static_cast<std::uint8_t>(count >> 8);
-}
-
-// Writes count as the 2-byte record count at offset 118.
-IoResult WriteRecordCount(CatalogSession& s, StoreEvents& events, std::uint16_t count) {
-  std::uint8_t bytes[2];
-  PutCount(bytes, count);
-  if (const IoResult r = s.file->Seek(kCatalogCountOffset); r != io::Ok) return r;
-  return WriteWithRetry(events, *s.file, bytes, sizeof bytes);
 }
 
 // The loader's result for a fault of the record reader: the stream cut short or
@@ -76,10 +64,10 @@ StoreResult ReadNextRecord(CatalogSession& s, RecordReader& reader, IndexSlot& s
   return StoreOk;
 }
 
-// Takes in the free record just read into slot RecordCount + 1: joined on disk with a free
-// predecessor while the two stay within 32768 bytes, else kept as a slot of its own.
-bool AcceptFreeRecord(CatalogSession& s, StoreEvents& events, std::uint16_t stored,
-                      std::uint16_t& coalesced) {
+// Takes in the free record just read into slot RecordCount + 1: joined with a free
+// predecessor while the two stay within 32768 bytes, else kept as a slot of its own. The
+// joined record's slot goes to joined, to be rewritten once the whole file is read.
+void AcceptFreeRecord(CatalogSession& s, std::uint16_t& coalesced, std::vector<int>& joined) {
   CatalogIndex& index = s.index;
   IndexSlot& added = index.Slots[index.RecordCount + 1];
   if (index.RecordCount > 0) {
@@ -89,13 +77,47 @@ bool AcceptFreeRecord(CatalogSession& s, StoreEvents& events, std::uint16_t stor
       last.RecordLength = static_cast<std::uint16_t>(last.RecordLength + added.RecordLength);
       added = IndexSlot{};
       ++coalesced;
-      // The stream reads on from its own position, so nothing needs restoring here.
-      if (WriteFreeRecord(s, events, last) != StoreOk) return false;
-      return WriteRecordCount(s, events, static_cast<std::uint16_t>(stored - coalesced)) == io::Ok;
+      if (joined.empty() || joined.back() != index.RecordCount) joined.push_back(index.RecordCount);
+      return;
     }
   }
   ++index.RecordCount;
-  return true;
+}
+
+// Opens the catalog file for reading and writing and takes its lock; then a journal left
+// by an operation that did not finish puts the file back as before it.
+StoreResult OpenCatalogFile(CatalogSession& s, StoreEvents& events) {
+  IoResult opened = io::Ok;
+  const std::string name = CatalogFileName(s.path);
+  s.file = s.files.Open(name, OpenMode::ReadWrite, opened);
+  if (!s.file) return StoreReadError;
+  if (const IoResult r = s.file->Lock(LockMode::Exclusive); r != io::Ok) {
+    s.file.reset();
+    return r == io::LockViolation ? StoreInUse : StoreReadError;
+  }
+  s.journal = std::make_unique<RollbackJournal>(s.files, name);
+  const RetryAsk ask = StoreRetryAsk(events, name);
+  for (;;) {
+    bool rolled_back = false;
+    const IoResult r = s.journal->Recover(*s.file, rolled_back);
+    if (r == io::Ok) return StoreOk;
+    if (!ask(r, true)) return StoreWriteError;
+  }
+}
+
+// Closes the file (which gives its lock up) after putting back what a failed change could
+// not, and removes the journal.
+void CloseCatalogFile(CatalogSession& s, StoreEvents& events) {
+  AbandonChange(s);
+  if (s.file && s.journal) {
+    FinishRollBack(*s.file, *s.journal, StoreRetryAsk(s, events));
+    s.journal->Remove();
+  }
+  s.journal.reset();
+  if (s.file) {
+    s.file->Close();
+    s.file.reset();
+  }
 }
 
 }  // namespace
@@ -129,9 +151,10 @@ CatalogSession::~CatalogSession() {
 
 StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
   ClearCatalog(s, events);
-  IoResult opened = io::Ok;
-  s.file = s.files.Open(CatalogFileName(s.path), OpenMode::ReadWrite, opened);
-  if (!s.file) return StoreReadError;
+  if (const StoreResult r = OpenCatalogFile(s, events); r != StoreOk) {
+    ClearCatalog(s, events);
+    return r;
+  }
   s.CatalogOpen = true;
 
   std::uint8_t count_bytes[2];
@@ -143,6 +166,7 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
   }
   const auto stored = static_cast<std::uint16_t>(count_bytes[0] | (count_bytes[1] << 8));
   std::uint16_t coalesced = 0;
+  std::vector<int> joined;
   s.index.RecordCount = 0;
 
   std::string caption = "Loading \"";
@@ -179,57 +203,102 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
     if (slot.Kind == kEntryRecordKind) {
       ++s.index.RecordCount;
       ++s.index.EntryCount;
-    } else if (!AcceptFreeRecord(s, events, stored, coalesced)) {
-      return finish(StoreWriteError);
+    } else {
+      AcceptFreeRecord(s, coalesced, joined);
     }
   }
   if (s.index.RecordCount + coalesced != stored) return finish(StoreDamaged);
+  if (!joined.empty()) {
+    // All joins and the lowered count as one change, durable before the load succeeds.
+    CatalogChange change;
+    for (const int slot : joined) PutFreeRecord(change, s.index.Slots[slot]);
+    PutRecordCount(change, s.index.RecordCount);
+    if (ApplyChange(*s.file, *s.journal, change, StoreRetryAsk(s, events)) != io::Ok) {
+      return finish(StoreWriteError);
+    }
+  }
   s.HeaderDirty = false;
   return finish(StoreOk);
 }
 
 StoreResult CreateCatalog(CatalogSession& s, StoreEvents& events) {
   ClearCatalog(s, events);
-  IoResult created = io::Ok;
-  // Exclusive: a file that appeared since the name was checked is never truncated.
-  s.file = s.files.Create(CatalogFileName(s.path), CreateMode::Exclusive, created);
-  if (!s.file) return StoreWriteError;
-  s.CatalogOpen = true;
-  if (WriteCatalogHeader(s, events) != StoreOk || CommitCatalog(s, events) != StoreOk) {
-    ClearCatalog(s, events);
+  const std::string name = CatalogFileName(s.path);
+  const RetryAsk ask = StoreRetryAsk(events, name);
+  const CatalogHeader header = BuildCatalogHeader(ProgramLine, s.path.Comment.View());
+  CatalogChange contents;
+  contents.Write(0, header.data(), header.size());
+  PutRecordCount(contents, 0);
+  // The catalog is written whole under a name of its own and then linked to its name, so
+  // that no crash can leave a part of it there: the name holds the whole file or nothing.
+  // The link never replaces a file that appeared since the name was checked.
+  const std::string building = name + "-new";
+  IoResult r = io::Ok;
+  std::unique_ptr<File> file = s.files.Create(building, CreateMode::Truncate, r);
+  if (!file) return StoreWriteError;
+  bool linked = false;
+  const auto fail = [&] {
+    file->Close();
+    s.files.Remove(building);
+    if (linked) s.files.Remove(name);
+    s.files.SyncDirectory(s.path.Dir.Str());
     return StoreWriteError;
+  };
+  if (file->Lock(LockMode::Exclusive) != io::Ok ||
+      WriteChangeAndSync(*file, contents, ask) != io::Ok) {
+    return fail();
   }
+  r = s.files.Link(building, name);
+  if (r == io::AccessDenied) {
+    // A file system without links: the file is made under its own name, exclusively.
+    file->Close();
+    s.files.Remove(building);
+    file = s.files.Create(name, CreateMode::Exclusive, r);
+    if (!file) return StoreWriteError;
+    linked = true;
+    if (file->Lock(LockMode::Exclusive) != io::Ok ||
+        WriteChangeAndSync(*file, contents, ask) != io::Ok) {
+      return fail();
+    }
+  } else if (r != io::Ok) {
+    return fail();
+  } else {
+    linked = true;
+    s.files.Remove(building);
+  }
+  for (;;) {
+    r = s.files.SyncDirectory(s.path.Dir.Str());
+    if (r == io::Ok) break;
+    if (!ask(r, true)) return fail();
+  }
+  // The file stays open through the descriptor that holds its lock.
+  s.file = std::move(file);
+  s.journal = std::make_unique<RollbackJournal>(s.files, name);
+  s.CatalogOpen = true;
+  s.HeaderDirty = false;
   return StoreOk;
 }
 
 StoreResult WriteCatalogHeader(CatalogSession& s, StoreEvents& events) {
   if (!s.file) return StoreWriteError;
+  BeginChange(s);
   s.HeaderDirty = true;
   const CatalogHeader header = BuildCatalogHeader(ProgramLine, s.path.Comment.View());
-  bool ok = s.file->Seek(0) == io::Ok &&
-            WriteWithRetry(events, *s.file, header.data(), header.size()) == io::Ok;
-  // The count is attempted even when the header failed.
-  ok = WriteRecordCount(s, events, s.index.RecordCount) == io::Ok && ok;
-  return ok ? StoreOk : StoreWriteError;
+  PendingWrites(s).Write(0, header.data(), header.size());
+  return EndChange(s, StoreRetryAsk(s, events));
 }
 
 StoreResult CommitCatalog(CatalogSession& s, StoreEvents& events) {
   if (!s.file) return StoreWriteError;
-  if (WriteRecordCount(s, events, s.index.RecordCount) != io::Ok) return StoreWriteError;
-  // The host's equivalent of closing and reopening: everything written reaches the disk.
-  if (s.file->Sync() != io::Ok) return StoreWriteError;
-  s.HeaderDirty = false;
-  return StoreOk;
+  BeginChange(s);
+  return EndChange(s, StoreRetryAsk(s, events));
 }
 
 void ClearCatalog(CatalogSession& s, StoreEvents& events) {
   if (s.CatalogOpen) {
     if (s.HeaderDirty) CommitCatalog(s, events);
   }
-  if (s.file) {
-    s.file->Close();
-    s.file.reset();
-  }
+  CloseCatalogFile(s, events);
   const int n = s.index.RecordCount;
   if (n > 50) {
     events.OpenBusy("Clearing previous file from memory.");
@@ -244,29 +313,8 @@ void ClearCatalog(CatalogSession& s, StoreEvents& events) {
 void CloseCatalogAtExit(CatalogSession& s, StoreEvents& events) {
   if (!s.CatalogOpen) return;
   if (s.HeaderDirty) CommitCatalog(s, events);
-  if (s.file) {
-    s.file->Close();
-    s.file.reset();
-  }
+  CloseCatalogFile(s, events);
   s.CatalogOpen = false;
-}
-
-StoreResult WriteFreeRecord(CatalogSession& s, StoreEvents& events, const IndexSlot& slot) {
-  if (!s.file || slot.RecordLength < kCatalogRecordHeaderSize) return StoreWriteError;
-  std::uint8_t raw[kCatalogRecordHeaderSize];
-  WriteRecordHeader(
-      RecordHeader{static_cast<std::uint16_t>(slot.RecordLength - 3u), kFreeRecordKind}, raw);
-  if (s.file->Seek(slot.FilePosition) != io::Ok ||
-      WriteWithRetry(events, *s.file, raw, sizeof raw) != io::Ok) {
-    return StoreWriteError;
-  }
-  std::size_t left = slot.RecordLength - kCatalogRecordHeaderSize;
-  while (left > 0) {
-    const std::size_t piece = std::min(left, kZeroBlock);
-    if (WriteWithRetry(events, *s.file, kZeros, piece) != io::Ok) return StoreWriteError;
-    left -= piece;
-  }
-  return StoreOk;
 }
 
 void ClearIndex(CatalogSession& s, bool release) {

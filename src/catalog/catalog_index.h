@@ -39,10 +39,6 @@ void ClearCatalog(CatalogSession& session, StoreEvents& events);
 // At program end: commits a dirty header and closes the file, if a catalog is open.
 void CloseCatalogAtExit(CatalogSession& session, StoreEvents& events);
 
-// Writes one zero-filled free record over the extent of slot (its FilePosition and
-// RecordLength). StoreOk or StoreWriteError.
-StoreResult WriteFreeRecord(CatalogSession& session, StoreEvents& events, const IndexSlot& slot);
-
 // Zeroes all slots and both counts; with release, the summaries are given back first.
 void ClearIndex(CatalogSession& session, bool release);
 

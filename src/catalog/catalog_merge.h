@@ -11,11 +11,12 @@ namespace qlz {
 
 enum class MergeStop {
   NotStarted,  // the file could not be opened or its record count read: nothing happened
+  InUse,       // another program has the file open for changing it: nothing happened
   Done,        // every record was taken in
   NoMemory,    // the reserve for another entry was not there
   Damaged,     // a record could not be read or is damaged (fault says which)
   Cancelled,   // the user cancelled the count
-  StoreError,  // AddEntry failed with store_result
+  StoreError,  // AddEntry, or writing a batch of adds, failed with store_result
 };
 
 struct MergeOutcome {
@@ -26,8 +27,16 @@ struct MergeOutcome {
 };
 
 // Merges the file named by chosen into the open catalog, bringing the keyword dictionary
-// up to date; the chosen file is only read.
+// up to date; the chosen file is only read, under a shared lock. The entries go to the
+// catalog in batches of `batch` adds, each one atomic change: a batch that cannot be
+// written leaves the catalog as before it, and merged counts the entries of the batches
+// written.
+constexpr int kMergeBatch = 64;
 MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
-                              const CatalogPath& chosen);
+                              const CatalogPath& chosen, int batch = kMergeBatch);
+
+// True when chosen names the open catalog's own file, through whatever name or link: the
+// same device and inode.
+bool IsOpenCatalogFile(const CatalogSession& session, const CatalogPath& chosen);
 
 }  // namespace qlz

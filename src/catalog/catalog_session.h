@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "catalog/catalog_change.h"
 #include "catalog/catalog_format.h"
+#include "catalog/rollback_journal.h"
 #include "entries/keyword_dictionary.h"
 #include "platform/file_system.h"
 #include "text/short_string.h"
@@ -70,6 +73,19 @@ class HeapSummaryAllocator : public SummaryAllocator {
   void Release(EntrySummary* summary) override;
 };
 
+// The change of the catalog in progress (store_transaction.h): its writes, and what puts
+// the index back when they fail.
+struct StoreTransaction {
+  int depth = 0;
+  CatalogChange change;
+  std::vector<IndexSlot> saved_slots;  // slots 1 to saved_count as they were
+  std::uint16_t saved_count = 0;
+  std::uint16_t saved_entries = 0;
+  bool saved_dirty = false;
+  std::vector<EntrySummary*> added;    // released when the change fails
+  std::vector<EntrySummary*> dropped;  // released when it holds
+};
+
 struct CatalogSession {
   explicit CatalogSession(FileSystem& fs) : files(fs) {}
   CatalogSession(const CatalogSession&) = delete;
@@ -79,7 +95,9 @@ struct CatalogSession {
   ~CatalogSession();
 
   FileSystem& files;
-  std::unique_ptr<File> file;  // the open catalog file while CatalogOpen
+  std::unique_ptr<File> file;                // the open catalog file while CatalogOpen, locked
+  std::unique_ptr<RollbackJournal> journal;  // beside it
+  StoreTransaction pending;
   CatalogIndex index;
   KeywordDictionary keywords;
   CatalogPath path;

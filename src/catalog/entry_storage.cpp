@@ -5,7 +5,7 @@
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
 #include "catalog/disk_retry.h"
-#include "catalog/record_reader.h"
+#include "catalog/store_transaction.h"
 
 namespace qlz {
 namespace {
@@ -27,72 +27,6 @@ EntrySummary* BuildSummary(CatalogSession& s, const std::uint8_t* payload, std::
   return summary;
 }
 
-// Writes the record (header and payload, `needed` bytes) at position.
-bool WriteRecordAt(CatalogSession& s, StoreEvents& events, std::uint32_t position,
-                   const std::uint8_t* data, std::size_t needed) {
-  return s.file->Seek(position) == io::Ok &&
-         WriteWithRetry(events, *s.file, data, needed) == io::Ok;
-}
-
-StoreResult FillFreeRecord(CatalogSession& s, StoreEvents& events, int slot, std::uint8_t* record,
-                           std::uint16_t needed) {
-  CatalogIndex& index = s.index;
-  const IndexSlot old = index.Slots[slot];
-  int rest = old.RecordLength - needed;
-  std::uint16_t length = needed;
-  if (rest >= kMinRest) {
-    if (index.RecordCount >= kMaxRecords) return StoreCatalogFull;
-  } else {
-    // The few bytes left over stay inside the entry record as slack.
-    length = old.RecordLength;
-    rest = 0;
-    WriteRecordHeader(RecordHeader{static_cast<std::uint16_t>(length - 3u), kEntryRecordKind},
-                      record);
-  }
-  const IndexSlot remainder{old.FilePosition + needed, static_cast<std::uint16_t>(rest), nullptr,
-                            kFreeRecordKind};
-  if (rest > 0) {
-    if (const StoreResult r = WriteFreeRecord(s, events, remainder); r != StoreOk) return r;
-  }
-  EntrySummary* summary = BuildSummary(s, record + 3, needed - 3u);
-  if (summary == nullptr) return StoreNoMemory;
-  if (!WriteRecordAt(s, events, old.FilePosition, record, needed)) {
-    // Put the free record back whole, so the catalog stands as before.
-    WriteFreeRecord(s, events, old);
-    s.summaries->Release(summary);
-    return StoreWriteError;
-  }
-  index.Slots[slot] = IndexSlot{old.FilePosition, length, summary, kEntryRecordKind};
-  ++index.EntryCount;
-  if (rest > 0) {
-    IndexSlot* slots = index.Slots;
-    std::copy_backward(slots + slot + 1, slots + index.RecordCount + 1,
-                       slots + index.RecordCount + 2);
-    slots[slot + 1] = remainder;
-    ++index.RecordCount;
-  }
-  return CommitCatalog(s, events);
-}
-
-StoreResult AppendRecord(CatalogSession& s, StoreEvents& events, const std::uint8_t* record,
-                         std::uint16_t needed) {
-  CatalogIndex& index = s.index;
-  const int slot = index.RecordCount + 1;
-  EntrySummary* summary = BuildSummary(s, record + 3, needed - 3u);
-  if (summary == nullptr) return StoreNoMemory;
-  const IndexSlot& last = index.Slots[slot - 1];
-  const std::uint32_t position =
-      slot == 1 ? kCatalogFirstRecord : last.FilePosition + last.RecordLength;
-  if (!WriteRecordAt(s, events, position, record, needed)) {
-    s.summaries->Release(summary);
-    return StoreWriteError;
-  }
-  index.Slots[slot] = IndexSlot{position, needed, summary, kEntryRecordKind};
-  ++index.EntryCount;
-  ++index.RecordCount;
-  return CommitCatalog(s, events);
-}
-
 // Joins below the load bound, so a joined record is at most 32767 bytes.
 bool CanMergeFree(const CatalogIndex& index, int a) {
   return a < index.RecordCount && index.Slots[a].Kind == kFreeRecordKind &&
@@ -107,46 +41,6 @@ void MergeFree(CatalogIndex& index, int a) {
   std::copy(slots + a + 2, slots + index.RecordCount + 1, slots + a + 1);
   slots[index.RecordCount] = IndexSlot{};
   --index.RecordCount;
-}
-
-// Walks the record headers of the file from offset 120 to `end` and counts them; false
-// when they do not form an unbroken stream that ends exactly there. Bytes after `end` (left
-// by a failed cut or a partly written append) belong to no record and are not counted.
-bool CountRecordsOnDisk(CatalogSession& s, StoreEvents& events, std::uint64_t end,
-                        std::uint16_t& count) {
-  RetryingFileSource source(*s.file, events);
-  RecordReader reader(source, kCatalogFirstRecord, end);
-  if (!reader.HasBuffer()) return false;
-  std::uint32_t found = 0;
-  while (!reader.AtEnd()) {
-    RecordInfo record;
-    if (!reader.NextHeader(record) || !reader.SkipBody(record)) return false;
-    if (++found > 0xFFFF) return false;
-  }
-  count = static_cast<std::uint16_t>(found);
-  return true;
-}
-
-// A free record could not be written while deleting: the index already shows the joined
-// records, and the file holds either the old records or the new one. Committing the
-// count of the index could then hide records at the end of the file, which a later add
-// would overwrite. The count is set to what the file holds as it stands, and the catalog
-// is closed without any further commit, so that the next load reads the file as it is.
-// Joins keep the extent of the records, so the index still knows where the last one ends.
-void AbandonAfterFailedDelete(CatalogSession& s, StoreEvents& events) {
-  s.HeaderDirty = false;
-  const IndexSlot& last = s.index.Slots[s.index.RecordCount];
-  const std::uint64_t end = std::uint64_t{last.FilePosition} + last.RecordLength;
-  std::uint16_t on_disk = 0;
-  if (CountRecordsOnDisk(s, events, end, on_disk)) {
-    std::uint8_t bytes[2] = {static_cast<std::uint8_t>(on_disk & 0xFF),
-                             static_cast<std::uint8_t>(on_disk >> 8)};
-    if (s.file->Seek(kCatalogCountOffset) == io::Ok &&
-        WriteWithRetry(events, *s.file, bytes, sizeof bytes) == io::Ok) {
-      s.file->Sync();
-    }
-  }
-  ClearCatalog(s, events);
 }
 
 }  // namespace
@@ -172,43 +66,99 @@ StoreResult AddEntry(CatalogSession& s, StoreEvents& events, EntryRecord entry) 
     if (!(needed < s.files.SpaceOf(s.path.Dir.View()).free)) return StoreDiskFull;
     chosen = index.RecordCount + 1;
   }
+  const IndexSlot old = index.Slots[chosen];
+  const bool fill = old.Kind == kFreeRecordKind;
+  int rest = fill ? old.RecordLength - needed : 0;
+  std::uint16_t length = needed;
+  if (fill && rest < kMinRest) {
+    // The few bytes left over stay inside the entry record as slack.
+    length = old.RecordLength;
+    rest = 0;
+    WriteRecordHeader(RecordHeader{static_cast<std::uint16_t>(length - 3u), kEntryRecordKind},
+                      record);
+  }
+  if (rest > 0 && index.RecordCount >= kMaxRecords) return StoreCatalogFull;
+  EntrySummary* summary = BuildSummary(s, record + 3, needed - 3u);
+  if (summary == nullptr) return StoreNoMemory;
+
+  // From here on nothing can fail before the writes; they go out at the end of the change.
+  BeginChange(s);
+  NoteNewSummary(s, summary);
   s.HeaderDirty = true;
-  const StoreResult r = index.Slots[chosen].Kind == kFreeRecordKind
-                            ? FillFreeRecord(s, events, chosen, record, needed)
-                            : AppendRecord(s, events, record, needed);
+  CatalogChange& writes = PendingWrites(s);
+  if (fill) {
+    const IndexSlot remainder{old.FilePosition + needed, static_cast<std::uint16_t>(rest), nullptr,
+                              kFreeRecordKind};
+    if (rest > 0) PutFreeRecord(writes, remainder);
+    writes.Write(old.FilePosition, record, needed);
+    index.Slots[chosen] = IndexSlot{old.FilePosition, length, summary, kEntryRecordKind};
+    if (rest > 0) {
+      IndexSlot* slots = index.Slots;
+      std::copy_backward(slots + chosen + 1, slots + index.RecordCount + 1,
+                         slots + index.RecordCount + 2);
+      slots[chosen + 1] = remainder;
+      ++index.RecordCount;
+    }
+  } else {
+    const IndexSlot& last = index.Slots[chosen - 1];
+    const std::uint32_t position =
+        chosen == 1 ? kCatalogFirstRecord : last.FilePosition + last.RecordLength;
+    writes.Write(position, record, needed);
+    index.Slots[chosen] = IndexSlot{position, needed, summary, kEntryRecordKind};
+    ++index.RecordCount;
+  }
+  ++index.EntryCount;
+  const StoreResult r = EndChange(s, StoreRetryAsk(s, events));
   return r == StoreOk ? static_cast<StoreResult>(chosen) : r;
 }
 
 StoreResult DeleteEntry(CatalogSession& s, StoreEvents& events, int& slot) {
   CatalogIndex& index = s.index;
   if (!s.CatalogOpen || !s.file || !ValidEntrySlot(index, slot)) return StoreWriteError;
+  BeginChange(s);
   s.HeaderDirty = true;
-  IndexSlot& gone = index.Slots[slot];
-  s.summaries->Release(gone.Summary);
+  int at = slot;
+  IndexSlot& gone = index.Slots[at];
+  NoteDroppedSummary(s, gone.Summary);
   gone.Summary = nullptr;
   gone.Kind = kFreeRecordKind;
   --index.EntryCount;
-  if (slot > 1 && CanMergeFree(index, slot - 1)) {
-    MergeFree(index, slot - 1);
-    --slot;
+  if (at > 1 && CanMergeFree(index, at - 1)) {
+    MergeFree(index, at - 1);
+    --at;
   }
-  if (CanMergeFree(index, slot)) MergeFree(index, slot);
+  if (CanMergeFree(index, at)) MergeFree(index, at);
 
-  if (slot < index.RecordCount) {
-    // The lowered count reaches the file with the next commit.
-    if (WriteFreeRecord(s, events, index.Slots[slot]) != StoreOk) {
-      AbandonAfterFailedDelete(s, events);
-      return StoreWriteError;
-    }
-    return StoreOk;
+  CatalogChange& writes = PendingWrites(s);
+  if (at < index.RecordCount) {
+    // Its whole, possibly joined, extent becomes one zero-filled free record.
+    PutFreeRecord(writes, index.Slots[at]);
+  } else {
+    // The last record: the file ends where it began.
+    writes.CutAt(index.Slots[at].FilePosition);
+    index.Slots[at] = IndexSlot{};
+    --index.RecordCount;
   }
-  const std::uint32_t end = index.Slots[slot].FilePosition;
-  index.Slots[slot] = IndexSlot{};
-  --index.RecordCount;
-  // A failed cut leaves only deleted and free bytes past the new end; they are never read
-  // and the next append writes over them.
-  if (s.file->Truncate(end) != io::Ok) return StoreWriteError;
-  return CommitCatalog(s, events);
+  const StoreResult r = EndChange(s, StoreRetryAsk(s, events));
+  if (r == StoreOk) slot = at;
+  return r;
+}
+
+StoreResult ReplaceEntry(CatalogSession& s, StoreEvents& events, int slot, EntryRecord entry) {
+  if (!s.CatalogOpen || !s.file || !ValidEntrySlot(s.index, slot)) return StoreWriteError;
+  BeginChange(s);
+  int at = slot;
+  if (const StoreResult r = DeleteEntry(s, events, at); r != StoreOk) {
+    AbandonChange(s);
+    return r;
+  }
+  const StoreResult added = AddEntry(s, events, std::move(entry));
+  if (added <= 0) {
+    AbandonChange(s);
+    return added;
+  }
+  const StoreResult r = EndChange(s, StoreRetryAsk(s, events));
+  return r == StoreOk ? added : r;
 }
 
 StoreResult ReadEntry(CatalogSession& s, StoreEvents& events, int slot, EntryRecord& entry) {

@@ -10,19 +10,23 @@ namespace qlz {
 class StoreEvents;
 
 // Stores the entry in the first free record large enough (splitting off a rest of 5
-// bytes or more), or else at the end of the file, and commits. Gives the new slot number
+// bytes or more), or else at the end of the file, as one atomic change (or as part of
+// the change open, store_transaction.h). Gives the new slot number
 // (1 to 2500) or StoreWriteError, StoreNoMemory, StoreDiskFull, StoreCatalogFull. The
 // keywords are the caller's to bring up to date.
 StoreResult AddEntry(CatalogSession& session, StoreEvents& events, EntryRecord entry);
 
 // Turns entry slot `slot` into free space joined with free neighbours; the last record of
-// the file is cut off instead. slot is lowered by one when the record joined the one
-// before it. The entry is gone from the index whatever the result (StoreOk or
-// StoreWriteError); its summary pointer is no longer valid. When the free record cannot
-// be written, the index and the file no longer agree: the record count is set to what
-// the file holds and the catalog is closed (CatalogOpen off, every summary released), so
-// callers check CatalogOpen after StoreWriteError and drop all their summary pointers.
+// the file is cut off instead. On StoreOk slot is lowered by one when the record joined
+// the one before it, and the entry's summary is released. On StoreWriteError nothing has
+// changed: the file, the index and the summary are as before.
 StoreResult DeleteEntry(CatalogSession& session, StoreEvents& events, int& slot);
+
+// Deletes the entry of slot and adds entry as one atomic change: gives the new entry's
+// slot (1 or more), or a negative StoreResult with the file, the index and the summaries
+// exactly as before. The keywords are the caller's to update, as with AddEntry. On
+// success the old entry's summary is released.
+StoreResult ReplaceEntry(CatalogSession& session, StoreEvents& events, int slot, EntryRecord entry);
 
 // Reads and decodes the entry of slot. StoreOk or StoreReadError.
 StoreResult ReadEntry(CatalogSession& session, StoreEvents& events, int slot, EntryRecord& entry);

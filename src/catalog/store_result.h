@@ -11,6 +11,8 @@ constexpr StoreResult StoreOk = 0;
 constexpr StoreResult StoreReadError = -101;
 constexpr StoreResult StoreWriteError = -102;
 constexpr StoreResult StoreDamaged = -103;
+// Another program has the catalog open (it holds the file's lock); nothing was written.
+constexpr StoreResult StoreInUse = -104;
 constexpr StoreResult StoreNoMemory = -201;
 constexpr StoreResult StoreDiskFull = -202;
 constexpr StoreResult StoreCatalogFull = -204;

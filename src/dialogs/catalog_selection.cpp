@@ -6,6 +6,7 @@
 #include "catalog/catalog_index.h"
 #include "dialogs/file_chooser.h"
 #include "dialogs/screen_store_events.h"
+#include "dialogs/store_messages.h"
 #include "platform/paths.h"
 #include "screen/cell.h"
 #include "screen/screen_library.h"
@@ -77,6 +78,9 @@ bool LoadFailureLines(CatalogSession& session, StoreResult result, std::string& 
     case StoreNoMemory:
       line1 = "There is not enough computer memory to load \"" + FileOf(path) + ".\"";
       line2 = "Please remove any other programs resident in memory, and try again.";
+      return true;
+    case StoreInUse:
+      CatalogInUseLines(path, line1, line2);
       return true;
     default:
       return false;

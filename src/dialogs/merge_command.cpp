@@ -25,26 +25,10 @@ void ReportMergeDiskError(Ui& ui, int count, const CatalogPath& chosen) {
              MessageKind::PressAnyKey, ui.colors.Colors[11]);
 }
 
-std::string FullName(const CatalogPath& path) {
-  return path.Dir.Str() + path.Name.Str() + path.Ext.Str();
-}
-
 }  // namespace
 
 std::string MergeCountLine(int count, const CatalogPath& chosen) {
   return std::to_string(count) + " entries were merged from \"" + FileOf(chosen) + ".\"";
-}
-
-bool IsOpenCatalogFile(const CatalogSession& session, const CatalogPath& chosen) {
-  const CatalogPath& open = session.path;
-  if (chosen.Name == open.Name &&
-      CanonicalDirectory(chosen.Dir.View()) == CanonicalDirectory(open.Dir.View())) {
-    return true;
-  }
-  // The same file under another name: a link to it, either way round. Only files that
-  // exist resolve, so two missing names never count as one.
-  const std::string resolved = ResolvedPath(FullName(chosen));
-  return !resolved.empty() && resolved == ResolvedPath(FullName(open));
 }
 
 int MergeChosenFile(CatalogSession& session, Ui& ui, const CatalogPath& chosen) {
@@ -54,6 +38,9 @@ int MergeChosenFile(CatalogSession& session, Ui& ui, const CatalogPath& chosen) 
   const int merged = outcome.merged;
   switch (outcome.stop) {
     case MergeStop::NotStarted:
+      return 0;
+    case MergeStop::InUse:
+      ShowCatalogInUse(ui, chosen);
       return 0;
     case MergeStop::Damaged:
       ReportMergeDiskError(ui, merged, chosen);

@@ -13,10 +13,6 @@ namespace qlz {
 // file, then MergeChosenFile.
 void MergeCatalog(CatalogSession& session, Ui& ui);
 
-// True when chosen names the open catalog's file: the same directory after resolving
-// both spellings, and the same Name; or the same file reached through a link.
-bool IsOpenCatalogFile(const CatalogSession& session, const CatalogPath& chosen);
-
 // Merges the file named by chosen into the open catalog and reports the outcome with the
 // count of merged entries; gives that count. The chosen file is only read. Runs without
 // the chooser, so that arbitrary files can be fed to it.

@@ -1,9 +1,22 @@
 #include "dialogs/store_messages.h"
 
 #include "catalog/entry_storage.h"
+#include "text/cp437.h"
 #include "widgets/message_box.h"
 
 namespace qlz {
+
+void CatalogInUseLines(const CatalogPath& path, std::string& line1, std::string& line2) {
+  line1 = "The catalog \"" + Utf8ToCp437(path.Name.Str() + path.Ext.Str()) +
+          "\" is in use by another program.";
+  line2 = "Please close it there, and try again.";
+}
+
+void ShowCatalogInUse(Ui& ui, const CatalogPath& path) {
+  std::string line1, line2;
+  CatalogInUseLines(path, line1, line2);
+  MessageBox(ui, line1, line2, MessageKind::PressAnyKey, ui.colors.Colors[11]);
+}
 
 void ShowStoreError(Ui& ui, StoreResult result) {
   const char* line1 = "A disk error occurred while writing to the catalog file.";

@@ -1,11 +1,17 @@
 // The messages the commands show after a store operation.
 #pragma once
 
+#include <string>
+
 #include "catalog/catalog_session.h"
 #include "catalog/store_result.h"
 #include "widgets/ui.h"
 
 namespace qlz {
+
+// The lines telling that another program has the catalog of path open.
+void CatalogInUseLines(const CatalogPath& path, std::string& line1, std::string& line2);
+void ShowCatalogInUse(Ui& ui, const CatalogPath& path);
 
 // The message for a failed AddEntry.
 void ShowStoreError(Ui& ui, StoreResult result);

@@ -22,6 +22,7 @@ constexpr IoResult PathNotFound = 3;
 constexpr IoResult TooManyOpenFiles = 4;
 constexpr IoResult AccessDenied = 5;
 constexpr IoResult NoMoreFiles = 18;
+constexpr IoResult LockViolation = 33;  // another program holds a lock on the file
 constexpr IoResult FileExists = 80;
 constexpr IoResult ReadPastEnd = 100;  // a read delivered fewer bytes than asked
 constexpr IoResult DiskFull = 101;     // no room left for a write
@@ -35,6 +36,17 @@ constexpr IoResult WriteFault = 160;
 constexpr IoResult ReadFault = 161;
 constexpr IoResult HardwareFailure = 162;
 }  // namespace io
+
+// Which file an open file is, whatever name reached it: two names of one file (hard or
+// symbolic links) give the same identity.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Advisory whole-file locks: any number of shared ones, or one exclusive one.
+enum class LockMode { Shared, Exclusive };
 
 // An open file with a current position.
 class File {
@@ -52,8 +64,14 @@ class File {
   virtual IoResult Size(std::uint64_t& size) = 0;
   // Cuts the file at size bytes.
   virtual IoResult Truncate(std::uint64_t size) = 0;
-  // Makes everything written so far durable.
+  // Makes everything written so far durable. A failure means the data written since the
+  // last successful Sync may not be on the disk, even if a later Sync succeeds: it has to
+  // be written again.
   virtual IoResult Sync() = 0;
+  // Takes a lock on the whole file without waiting: LockViolation when another open file
+  // holds one that excludes it. Held until Close; taking another mode changes it.
+  virtual IoResult Lock(LockMode mode) = 0;
+  virtual IoResult Identity(FileIdentity& identity) = 0;
   virtual IoResult Close() = 0;
   virtual const std::string& Path() const = 0;
 };
@@ -77,6 +95,12 @@ class FileSystem {
   virtual std::unique_ptr<File> Open(std::string_view path, OpenMode mode, IoResult& result) = 0;
   virtual std::unique_ptr<File> Create(std::string_view path, CreateMode mode,
                                        IoResult& result) = 0;
+  virtual IoResult Remove(std::string_view path) = 0;
+  // Gives the file existing a second name; FileExists when name exists already (the new
+  // name is never replaced). AccessDenied where the host has no such links.
+  virtual IoResult Link(std::string_view existing, std::string_view name) = 0;
+  // Makes the names of dir durable: files created, linked and removed in it.
+  virtual IoResult SyncDirectory(std::string_view dir) = 0;
   // Names of the ordinary files of dir (no directories, no hidden or special files).
   // PathNotFound (or another number) when dir cannot be searched.
   virtual IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) = 0;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -18,6 +19,17 @@ namespace {
 
 // Host offsets are signed; a position beyond them cannot be reached.
 constexpr std::uint64_t kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+
+// fsync: EINVAL means the file cannot be synchronised at all (a device or pipe), so there
+// is nothing to make durable. Every other failure counts, EROFS and EIO among them.
+IoResult SyncDescriptor(int fd) {
+  for (;;) {
+    if (::fsync(fd) == 0) return io::Ok;
+    if (errno == EINTR) continue;
+    if (errno == EINVAL) return io::Ok;
+    return IoResultOfErrno(errno, true);
+  }
+}
 
 class PosixFile : public File {
  public:
@@ -112,13 +124,31 @@ class PosixFile : public File {
 
   IoResult Sync() override {
     if (fd_ < 0) return io::FileNotOpen;
+    return SyncDescriptor(fd_);
+  }
+
+  IoResult Lock(LockMode mode) override {
+    if (fd_ < 0) return io::FileNotOpen;
+    const int how = (mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     for (;;) {
-      if (::fsync(fd_) == 0) return io::Ok;
+      if (::flock(fd_, how) == 0) return io::Ok;
       if (errno == EINTR) continue;
-      // Devices and pipes cannot be synchronised; there is nothing to make durable.
-      if (errno == EINVAL || errno == EROFS) return io::Ok;
-      return IoResultOfErrno(errno, true);
+      if (errno == EWOULDBLOCK) return io::LockViolation;
+      // A file system without locks (ENOLCK, EINVAL, EOPNOTSUPP) cannot be shared safely
+      // either way; it is used unlocked, as before locks existed.
+      if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return io::Ok;
+      return IoResultOfErrno(errno, false);
     }
+  }
+
+  IoResult Identity(FileIdentity& identity) override {
+    identity = FileIdentity{};
+    if (fd_ < 0) return io::FileNotOpen;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return IoResultOfErrno(errno, false);
+    identity.device = static_cast<std::uint64_t>(st.st_dev);
+    identity.inode = static_cast<std::uint64_t>(st.st_ino);
+    return io::Ok;
   }
 
   IoResult Close() override {
@@ -243,6 +273,33 @@ std::unique_ptr<File> PosixFileSystem::Create(std::string_view path, CreateMode 
   }
   result = io::Ok;
   return std::make_unique<PosixFile>(fd, name);
+}
+
+IoResult PosixFileSystem::Remove(std::string_view path) {
+  const std::string name(path);
+  if (::unlink(name.c_str()) == 0) return io::Ok;
+  return IoResultOfErrno(errno, true);
+}
+
+IoResult PosixFileSystem::Link(std::string_view existing, std::string_view name) {
+  const std::string from(existing);
+  const std::string to(name);
+  if (::link(from.c_str(), to.c_str()) == 0) return io::Ok;
+  // File systems without hard links say EPERM or EOPNOTSUPP.
+  if (errno == EOPNOTSUPP) return io::AccessDenied;
+  return IoResultOfErrno(errno, true);
+}
+
+IoResult PosixFileSystem::SyncDirectory(std::string_view dir) {
+  const std::string name = dir.empty() ? std::string(".") : std::string(dir);
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return IoResultOfErrno(errno, true);
+  const IoResult r = SyncDescriptor(fd);
+  ::close(fd);
+  return r;
 }
 
 IoResult PosixFileSystem::ListFiles(std::string_view dir, std::vector<std::string>& names) {

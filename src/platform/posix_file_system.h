@@ -17,6 +17,9 @@ class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> Open(std::string_view path, OpenMode mode, IoResult& result) override;
   std::unique_ptr<File> Create(std::string_view path, CreateMode mode, IoResult& result) override;
+  IoResult Remove(std::string_view path) override;
+  IoResult Link(std::string_view existing, std::string_view name) override;
+  IoResult SyncDirectory(std::string_view dir) override;
   // Sorted by byte order; names beginning with '.' are left out.
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override;
   // Of the nearest existing directory when path does not exist yet; -1 and -1 when even

@@ -6,6 +6,7 @@
 #include "catalog/catalog_session.h"
 #include "dialogs/catalog_selection.h"
 #include "dialogs/merge_command.h"
+#include "editor/entry_store.h"
 #include "platform/program_exit.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
@@ -71,8 +72,9 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   commands.create_catalog = [&] { CreateCommand(session, ui, choices.create_bar); };
   commands.load_catalog = [&] { LoadCommand(session, ui); };
   commands.merge_catalog = [&] { MergeCatalog(session, ui); };
+  commands.add_entries = [&] { AddEntriesCommand(session, ui); };
   commands.statistics = [&] { StatisticsScreen(session, ui, choices.statistics_bar); };
-  // Adding entries and browsing come with a later version: the menu tells so.
+  // Browsing comes with a later version: the menu tells so.
 
   ShowInformation(ui);
   MainMenu(ui, commands);

@@ -1,7 +1,12 @@
 #include "catalog/catalog_index.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "catalog/catalog_merge.h"
 #include "catalog/entry_storage.h"
 #include "platform/program_exit.h"
 #include "store_rig.h"
@@ -50,7 +55,9 @@ TEST_F(CatalogIndexTest, CreateWritesTheEmptyCatalog) {
   EXPECT_EQ(rig_.RecordCount(), 0);
 }
 
-TEST_F(CatalogIndexTest, CreateFailuresLeaveNoCatalog) {
+// A create that fails leaves no file behind, so that the next try does not find the
+// name taken.
+TEST_F(CatalogIndexTest, CreateFailuresLeaveNoCatalogAndNoFile) {
   // An existing file is never truncated, even when it appears after the name was checked.
   rig_.WriteFile("someone else's file");
   EXPECT_EQ(CreateCatalog(session(), rig_.events), StoreWriteError);
@@ -58,18 +65,34 @@ TEST_F(CatalogIndexTest, CreateFailuresLeaveNoCatalog) {
   EXPECT_EQ(rig_.FileBytes(), "someone else's file");
   std::remove(rig_.dir.File("TEST.QLX").c_str());
 
-  rig_.files.FailNth(FaultOp::Create, 1, io::AccessDenied);
+  struct Case {
+    FaultOp op;
+    IoResult result;
+  };
+  const Case cases[] = {
+      {FaultOp::Create, io::AccessDenied}, {FaultOp::Lock, io::LockViolation},
+      {FaultOp::Write, io::DiskFull},      {FaultOp::Sync, io::WriteFault},
+      {FaultOp::Link, io::FileExists},     {FaultOp::SyncDirectory, io::WriteFault},
+  };
+  for (const Case& c : cases) {
+    rig_.files.FailNth(c.op, 1, c.result, true);
+    EXPECT_EQ(CreateCatalog(session(), rig_.events), StoreWriteError) << static_cast<int>(c.op);
+    rig_.files.ClearAll();
+    ExpectNoCatalog();
+    std::vector<std::string> names;
+    rig_.posix.ListFiles(rig_.dir.Dir(), names);
+    EXPECT_TRUE(names.empty()) << static_cast<int>(c.op) << ": " << names.front();
+  }
+  // Without links on the file system the file is made under its name; a failure there
+  // removes it too.
+  rig_.files.FailNth(FaultOp::Link, 1, io::AccessDenied);
+  rig_.files.FailNth(FaultOp::Sync, 2, io::WriteFault);
   EXPECT_EQ(CreateCatalog(session(), rig_.events), StoreWriteError);
-  ExpectNoCatalog();
-
-  // The header cannot be written, then the durable flush fails.
-  rig_.files.FailNth(FaultOp::Write, 1, io::DiskFull);
-  EXPECT_EQ(CreateCatalog(session(), rig_.events), StoreWriteError);
-  ExpectNoCatalog();
-  std::remove(rig_.dir.File("TEST.QLX").c_str());
-  rig_.files.FailNth(FaultOp::Sync, 1, io::WriteFault, true);
-  EXPECT_EQ(CreateCatalog(session(), rig_.events), StoreWriteError);
-  ExpectNoCatalog();
+  rig_.files.ClearAll();
+  EXPECT_FALSE(std::filesystem::exists(rig_.dir.File("TEST.QLX")));
+  rig_.files.FailNth(FaultOp::Link, 1, io::AccessDenied);
+  ASSERT_EQ(CreateCatalog(session(), rig_.events), StoreOk);
+  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(0, ""));
 }
 
 TEST_F(CatalogIndexTest, LoadBuildsSummariesAndKeywords) {
@@ -265,65 +288,102 @@ TEST_F(CatalogIndexTest, FailedJoinOnLoadIsAWriteError) {
   EXPECT_EQ(rig_.FileBytes(), bytes);
 }
 
-TEST_F(CatalogIndexTest, HeaderCommitAndItsFailures) {
+TEST_F(CatalogIndexTest, HeaderRewriteIsOneChange) {
   ASSERT_EQ(CreateCatalog(session(), rig_.events), StoreOk);
   session().path.Comment = "new comment";
   ASSERT_EQ(WriteCatalogHeader(session(), rig_.events), StoreOk);
-  EXPECT_TRUE(session().HeaderDirty);
-  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(0, "", "new comment"));
-  // Both writes are attempted when the first fails.
-  const int writes = rig_.files.Calls(FaultOp::Write);
-  rig_.files.FailNth(FaultOp::Write, 1, io::AccessDenied);
-  EXPECT_EQ(WriteCatalogHeader(session(), rig_.events), StoreWriteError);
-  EXPECT_EQ(rig_.files.Calls(FaultOp::Write), writes + 2);
-
-  rig_.files.FailNth(FaultOp::Sync, 1, io::WriteFault);
-  EXPECT_EQ(CommitCatalog(session(), rig_.events), StoreWriteError);
-  EXPECT_TRUE(session().HeaderDirty);
-  rig_.files.FailNth(FaultOp::Write, 1, io::DiskFull);
-  EXPECT_EQ(CommitCatalog(session(), rig_.events), StoreWriteError);
-  EXPECT_TRUE(session().HeaderDirty);
-  EXPECT_EQ(CommitCatalog(session(), rig_.events), StoreOk);
   EXPECT_FALSE(session().HeaderDirty);
+  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(0, "", "new comment"));
+  // A failed write or sync, anywhere: the header stays as it was on disk.
+  for (const FaultOp op : {FaultOp::Write, FaultOp::Sync}) {
+    for (int nth = 1; nth <= 3; ++nth) {
+      session().path.Comment = "other";
+      const int failures = rig_.files.Failures(op);
+      rig_.files.FailNth(op, nth, io::AccessDenied);
+      const StoreResult r = WriteCatalogHeader(session(), rig_.events);
+      const bool failed = rig_.files.Failures(op) > failures;
+      rig_.files.ClearAll();
+      if (!failed) {
+        // Past the last transfer of its kind: the rewrite went through; put it back.
+        session().path.Comment = "new comment";
+        ASSERT_EQ(WriteCatalogHeader(session(), rig_.events), StoreOk);
+        continue;
+      }
+      EXPECT_EQ(r, StoreWriteError);
+      EXPECT_EQ(rig_.FileBytes(), CatalogBytes(0, "", "new comment")) << nth;
+    }
+  }
 }
 
-// A catalog whose count at offset 118 is behind the index: a delete in the middle joined
-// two records and left the commit for later.
-void MakeDirtyCatalog(StoreRig& rig) {
+// After changes, every way out leaves the file complete, the journal gone and the lock
+// given up.
+TEST_F(CatalogIndexTest, EndingTheProgramLeavesTheCatalogCompleteAndUnlocked) {
   const std::string records = EntryBytes(SizedEntry(40, "A")) + FreeRecord(60) +
                               EntryBytes(SizedEntry(40, "B")) + EntryBytes(SizedEntry(40, "C"));
-  rig.WriteFile(CatalogBytes(4, records));
-  ASSERT_EQ(LoadCatalog(*rig.session, rig.events), StoreOk);
-  int slot = 3;
-  ASSERT_EQ(DeleteEntry(*rig.session, rig.events, slot), StoreOk);
-  ASSERT_EQ(slot, 2);
-  ASSERT_TRUE(rig.session->HeaderDirty);
-  ASSERT_EQ(rig.FileBytes().substr(118, 2), testing::CountBytes(4));
-}
-
-TEST_F(CatalogIndexTest, EndingTheProgramCommitsADirtyHeader) {
-  MakeDirtyCatalog(rig_);
+  const std::string after = CatalogBytes(
+      3, EntryBytes(SizedEntry(40, "A")) + FreeRecord(100) + EntryBytes(SizedEntry(40, "C")));
+  const auto change = [&] {
+    rig_.WriteFile(CatalogBytes(4, records));
+    ASSERT_EQ(Load(), StoreOk);
+    int slot = 3;
+    ASSERT_EQ(DeleteEntry(session(), rig_.events, slot), StoreOk);
+  };
+  const auto closed = [&] {
+    EXPECT_EQ(rig_.FileBytes(), after);
+    EXPECT_EQ(rig_.dir.Read("TEST.QLX-journal"), "");
+    std::vector<std::string> names;
+    rig_.posix.ListFiles(rig_.dir.Dir(), names);
+    EXPECT_EQ(names, std::vector<std::string>{"TEST.QLX"});
+    IoResult r = io::OtherError;
+    auto other = rig_.posix.Open(rig_.dir.File("TEST.QLX"), OpenMode::ReadWrite, r);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->Lock(LockMode::Exclusive), io::Ok);
+  };
+  change();
   EXPECT_EXIT(
       {
         SetCatalogCloser([this] { CloseCatalogAtExit(session(), rig_.events); });
         EndProgram(0);
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(3, EntryBytes(SizedEntry(40, "A")) + FreeRecord(100) +
-                                                  EntryBytes(SizedEntry(40, "C"))));
+  CloseCatalogAtExit(session(), rig_.events);
+  closed();
+  change();
+  ClearCatalog(session(), rig_.events);
+  closed();
 }
 
-TEST_F(CatalogIndexTest, ClearingAndClosingCommitADirtyHeader) {
-  MakeDirtyCatalog(rig_);
-  CloseCatalogAtExit(session(), rig_.events);
-  EXPECT_FALSE(session().CatalogOpen);
-  EXPECT_EQ(rig_.FileBytes().substr(118, 2), testing::CountBytes(3));
-
-  MakeDirtyCatalog(rig_);
-  ClearCatalog(session(), rig_.events);
-  EXPECT_EQ(rig_.FileBytes().substr(118, 2), testing::CountBytes(3));
+// While a catalog is open here, a second program (a process started by the test) can
+// neither load it nor merge it into its own catalog, and writes nothing to it.
+TEST_F(CatalogIndexTest, ASecondProgramCannotLoadOrMergeAnOpenCatalog) {
+  rig_.WriteFile(CatalogBytes(2, EntryBytes(SizedEntry(40, "A")) + FreeRecord(50)));
   ASSERT_EQ(Load(), StoreOk);
-  EXPECT_EQ(rig_.EntryCount(), 2);
+  const std::string before = rig_.FileBytes();
+  rig_.dir.Write("OTHER.QLX", CatalogBytes(0, ""));
+  const auto second_program = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      PosixFileSystem files;
+      testing::ScriptedStoreEvents events;
+      CatalogSession second(files);
+      second.path = session().path;
+      int code = LoadCatalog(second, events) == StoreInUse ? 0 : 1;
+      second.path.Name = "OTHER";
+      if (LoadCatalog(second, events) != StoreOk) code |= 2;
+      const MergeOutcome merge = MergeCatalogFile(second, events, session().path);
+      if (merge.stop != MergeStop::InUse || merge.merged != 0) code |= 4;
+      if (merge.stop == MergeStop::Done) code |= 8;
+      ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(second_program(), 0);
+  EXPECT_EQ(rig_.FileBytes(), before);
+  // Closed here, the catalog is free for the other program: it loads and merges it.
+  ClearCatalog(session(), rig_.events);
+  EXPECT_EQ(second_program(), 1 | 4 | 8);
 }
 
 }  // namespace

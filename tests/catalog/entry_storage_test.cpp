@@ -41,12 +41,10 @@ class StreamModel {
       } else {
         records[i] = {true, EntryBytes(e, static_cast<int>(rest))};
       }
-      disk_count = Count();
       return static_cast<int>(i) + 1;
     }
     if (records.size() >= kMaxRecords) return StoreCatalogFull;
     records.push_back({true, record});
-    disk_count = Count();
     return Count();
   }
 
@@ -61,22 +59,19 @@ class StreamModel {
       Join(i);
     }
     slot = static_cast<int>(i) + 1;
-    if (i + 1 == records.size()) {
-      records.pop_back();
-      disk_count = Count();
-    }
+    if (i + 1 == records.size()) records.pop_back();
   }
 
   std::string File() const {
     std::string all;
     for (const Record& r : records) all += r.bytes;
-    return CatalogBytes(disk_count, all);
+    // Every change writes the record count with it.
+    return CatalogBytes(Count(), all);
   }
   std::uint16_t Count() const { return static_cast<std::uint16_t>(records.size()); }
   int Length(std::size_t i) const { return static_cast<int>(records[i].bytes.size()); }
 
   std::vector<Record> records;
-  std::uint16_t disk_count = 0;
 
  private:
   void Join(std::size_t a) {
@@ -223,10 +218,8 @@ TEST_F(EntryStorageTest, DeleteJoinsAndCuts) {
   EXPECT_EQ(rig_.RecordCount(), 3);
   EXPECT_EQ(rig_.Slot(2).RecordLength, 600);
   EXPECT_EQ(rig_.Slot(3).Summary->Title, "Z");
-  EXPECT_TRUE(session().HeaderDirty);
-  // The count follows with the next commit.
-  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(5, a + FreeRecord(600) + z));
-  ASSERT_EQ(CommitCatalog(session(), rig_.events), StoreOk);
+  // The lowered count goes to the file with the joined record, in the same change.
+  EXPECT_FALSE(session().HeaderDirty);
   EXPECT_EQ(rig_.FileBytes(), CatalogBytes(3, a + FreeRecord(600) + z));
 
   // A join would pass 32767 bytes: the two stay apart.
@@ -292,7 +285,6 @@ TEST_F(EntryStorageTest, AddDeleteSequenceMatchesTheModel) {
     if (const EntrySummary* s = rig_.Slot(i).Summary) titles.push_back(s->Title.Str());
   }
   ClearCatalog(session(), rig_.events);
-  model.disk_count = model.Count();
   EXPECT_EQ(rig_.FileBytes(), model.File());
   ASSERT_EQ(LoadCatalog(session(), rig_.events), StoreOk);
   ExpectIndexIs(model);
@@ -337,100 +329,113 @@ TEST_F(EntryStorageTest, FailedWritesOfANewEntryLeaveTheCatalogAsItWas) {
   }
 }
 
-TEST_F(EntryStorageTest, NoMemoryAndFailedCommit) {
+TEST_F(EntryStorageTest, NoMemoryAndAFailedSyncLeaveTheCatalogAsItWas) {
   Open(EntryBytes(SizedEntry(50, "Z")), 1);
+  const std::string before = rig_.FileBytes();
   testing::RationedSummaries none(0);
   session().summaries = &none;
   EXPECT_EQ(Add(SizedEntry(100)), StoreNoMemory);
   EXPECT_EQ(rig_.RecordCount(), 1);
   session().summaries = &session().heap_summaries;
 
-  // The entry is written and indexed, but not made durable.
-  rig_.files.FailNth(FaultOp::Sync, 1, io::WriteFault);
-  EXPECT_EQ(Add(SizedEntry(100, "Kept")), StoreWriteError);
-  EXPECT_EQ(rig_.RecordCount(), 2);
-  EXPECT_EQ(rig_.Slot(2).Summary->Title, "Kept");
-  EXPECT_TRUE(session().HeaderDirty);
+  // The entry was written but could not be made durable: it is taken out again.
+  rig_.files.FailNth(FaultOp::Sync, 2, io::WriteFault);
+  EXPECT_EQ(Add(SizedEntry(100, "Gone")), StoreWriteError);
+  EXPECT_EQ(rig_.events.retry_results, std::vector<IoResult>{io::WriteFault});
+  EXPECT_EQ(rig_.RecordCount(), 1);
+  EXPECT_EQ(rig_.Slot(2).Kind, kNoRecordKind);
+  EXPECT_FALSE(session().HeaderDirty);
+  EXPECT_EQ(rig_.FileBytes(), before);
 }
 
-// A delete whose free record cannot be written must not leave a count that hides records
-// of the file: here an earlier delete's join is not committed yet either.
-TEST_F(EntryStorageTest, FailedDeleteWriteNeverLosesRecords) {
+// A failed delete is no delete: the file, the index and the summary stay as they were,
+// and the same delete can be tried again.
+TEST_F(EntryStorageTest, AFailedDeleteChangesNothing) {
   const std::string a = EntryBytes(SizedEntry(40, "A"));
   const std::string b = EntryBytes(SizedEntry(40, "B"));
   const std::string c = EntryBytes(SizedEntry(40, "C"));
-  const std::string d = EntryBytes(SizedEntry(40, "D"));
   struct Case {
     const char* what;
-    int failing_write;  // of the free record: 1 its header, 2 its zeros
-    std::string expected;
+    int slot;
+    FaultOp op;
+    int nth;  // counting the journal's transfers as well
   };
   const Case cases[] = {
-      {"nothing written", 1, CatalogBytes(4, a + FreeRecord(100) + c + d)},
-      // The old bytes stay inside the new free record, which is harmless.
-      {"header written", 2,
-       CatalogBytes(
-           3, a + testing::HeaderBytes(137, kFreeRecordKind) + FreeRecord(100).substr(3) + c + d)},
+      {"free record header", 3, FaultOp::Write, 2},
+      {"free record zeros", 3, FaultOp::Write, 3},
+      {"record count", 3, FaultOp::Write, 4},
+      {"sync of the catalog", 3, FaultOp::Sync, 2},
+      {"cut of the last record", 4, FaultOp::Truncate, 2},
+      {"journal", 4, FaultOp::Write, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    Open(a + FreeRecord(60) + b + c + d, 5);
-    int slot = 3;
-    ASSERT_EQ(Delete(slot), StoreOk);  // B joins the free record; count 5 still on disk
-    slot = 3;
-    rig_.files.FailNth(FaultOp::Write, k.failing_write, io::AccessDenied);
-    EXPECT_EQ(Delete(slot), StoreWriteError);  // C would join too
+    Open(a + FreeRecord(60) + b + c, 4);
+    const std::string before = rig_.FileBytes();
+    const EntrySummary* summary = rig_.Slot(k.slot).Summary;
+    int slot = k.slot;
+    rig_.files.FailNth(k.op, k.nth, io::AccessDenied);
+    EXPECT_EQ(Delete(slot), StoreWriteError);
     rig_.files.ClearAll();
-    EXPECT_FALSE(session().CatalogOpen);
-    EXPECT_EQ(rig_.RecordCount(), 0);
-    EXPECT_EQ(rig_.FileBytes(), k.expected);
-    // The file loads as it stands, and D is still there to read and keep.
+    EXPECT_EQ(slot, k.slot);
+    EXPECT_TRUE(session().CatalogOpen);
+    EXPECT_EQ(rig_.RecordCount(), 4);
+    EXPECT_EQ(rig_.EntryCount(), 3);
+    EXPECT_EQ(rig_.Slot(k.slot).Summary, summary);
+    EXPECT_EQ(rig_.Slot(2).RecordLength, 60);
+    EXPECT_EQ(rig_.FileBytes(), before);
+    ASSERT_EQ(Delete(slot), StoreOk);
     ASSERT_EQ(LoadCatalog(session(), rig_.events), StoreOk);
-    const int last = rig_.RecordCount();
-    ASSERT_EQ(rig_.Slot(last).Summary->Title, "D");
-    ASSERT_EQ(Add(SizedEntry(200, "After")), last + 1);
-    EntryRecord back;
-    ASSERT_EQ(ReadEntry(session(), rig_.events, last, back), StoreOk);
-    EXPECT_EQ(back.Field(TitleField), "D");
+    EXPECT_EQ(rig_.EntryCount(), 2);
   }
 }
 
-// Bytes after the last record (here from an append that failed half-way) are no record:
-// the count written after a failed delete covers the records alone, so the file loads.
-TEST_F(EntryStorageTest, FailedDeleteAfterAPartlyWrittenAppend) {
+// The old record deleted and the new one added as one change: either both happen or
+// neither does.
+TEST_F(EntryStorageTest, ReplaceIsOneChange) {
   const std::string a = EntryBytes(SizedEntry(40, "A"));
+  const std::string b = EntryBytes(SizedEntry(40, "B"));
   const std::string c = EntryBytes(SizedEntry(40, "C"));
-  const std::string d = EntryBytes(SizedEntry(40, "D"));
-  Open(a + FreeRecord(60) + EntryBytes(SizedEntry(40, "B")) + c + d, 5);
-  rig_.files.FailNth(FaultOp::Write, 1, io::DiskFull);
-  rig_.files.SetPartialWrite(2);
-  ASSERT_EQ(Add(SizedEntry(100, "Half")), StoreWriteError);
-  rig_.files.ClearAll();
-  int slot = 3;
-  ASSERT_EQ(Delete(slot), StoreOk);  // B joins the free record; count 5 still on disk
-  slot = 3;
-  rig_.files.FailNth(FaultOp::Write, 1, io::AccessDenied);
-  EXPECT_EQ(Delete(slot), StoreWriteError);
-  rig_.files.ClearAll();
-  EXPECT_FALSE(session().CatalogOpen);
-  const std::string file = rig_.FileBytes();
-  EXPECT_EQ(file.substr(0, file.size() - 2), CatalogBytes(4, a + FreeRecord(100) + c + d));
-  ASSERT_EQ(LoadCatalog(session(), rig_.events), StoreOk);
-  EXPECT_EQ(rig_.RecordCount(), 4);
-  EXPECT_EQ(rig_.Slot(4).Summary->Title, "D");
-}
+  struct Failure {
+    const char* what;
+    FaultOp op;
+    int nth;
+  };
+  const Failure failures[] = {
+      {"journal write", FaultOp::Write, 1},
+      {"the free record", FaultOp::Write, 2},
+      {"the new record", FaultOp::Write, 4},
+      {"sync", FaultOp::Sync, 2},
+  };
+  Open(a + b + c, 3);
+  const std::string before = rig_.FileBytes();
+  const EntrySummary* old = rig_.Slot(2).Summary;
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.what);
+    rig_.files.FailNth(f.op, f.nth, io::AccessDenied);
+    EXPECT_EQ(ReplaceEntry(session(), rig_.events, 2, SizedEntry(100, "B2")), StoreWriteError);
+    rig_.files.ClearAll();
+    EXPECT_EQ(rig_.FileBytes(), before);
+    EXPECT_EQ(rig_.RecordCount(), 3);
+    EXPECT_EQ(rig_.Slot(2).Summary, old);
+  }
+  // No room for the new entry's summary: the old one stays too.
+  testing::RationedSummaries none(0);
+  session().summaries = &none;
+  EXPECT_EQ(ReplaceEntry(session(), rig_.events, 2, SizedEntry(100, "B2")), StoreNoMemory);
+  session().summaries = &session().heap_summaries;
+  EXPECT_EQ(rig_.FileBytes(), before);
+  EXPECT_EQ(rig_.Slot(2).Summary, old);
 
-TEST_F(EntryStorageTest, FailedCutOfTheLastRecord) {
-  Open(EntryBytes(SizedEntry(40, "A")) + EntryBytes(SizedEntry(40, "B")), 2);
-  rig_.files.FailNth(FaultOp::Truncate, 1, io::WriteFault);
-  int slot = 2;
-  EXPECT_EQ(Delete(slot), StoreWriteError);
-  EXPECT_EQ(rig_.RecordCount(), 1);
-  // The next append writes over what was left.
-  ASSERT_EQ(Add(SizedEntry(30, "C")), 2);
-  EXPECT_EQ(rig_.FileBytes().substr(118, 2), CountBytes(2));
-  ASSERT_EQ(LoadCatalog(session(), rig_.events), StoreOk);
-  EXPECT_EQ(rig_.Slot(2).Summary->Title, "C");
+  // Too long for B's record: B's record is freed and the new entry appended.
+  EXPECT_EQ(ReplaceEntry(session(), rig_.events, 2, SizedEntry(100, "B2")), 4);
+  EXPECT_EQ(rig_.FileBytes(),
+            CatalogBytes(4, a + FreeRecord(40) + c + EntryBytes(SizedEntry(100, "B2"))));
+  // Shorter: it takes the first fit, the record B2 leaves behind joins nothing.
+  EXPECT_EQ(ReplaceEntry(session(), rig_.events, 4, SizedEntry(30, "B3")), 2);
+  EXPECT_EQ(rig_.FileBytes(),
+            CatalogBytes(4, a + EntryBytes(SizedEntry(30, "B3")) + FreeRecord(10) + c));
+  EXPECT_EQ(rig_.EntryCount(), 3);
 }
 
 TEST_F(EntryStorageTest, ReadEntryFailures) {

@@ -1,3 +1,5 @@
+#include "catalog/catalog_merge.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -166,9 +168,12 @@ TEST_F(MergeTest, CancelKeepsWhatWasMerged) {
   EXPECT_EQ(rig.session->index.EntryCount, 2);
 }
 
-TEST_F(MergeTest, OpenCatalogIsRecognisedUnderAnyDirectorySpelling) {
+// The same device and inode: under any directory spelling, through a symbolic link, and
+// through a hard link.
+TEST_F(MergeTest, OpenCatalogIsRecognisedUnderAnyName) {
   std::filesystem::create_directory_symlink(rig.dir.Dir(), rig.dir.File("link"));
   std::filesystem::create_symlink(rig.dir.File("OPEN.QLX"), rig.dir.File("ALIAS.QLX"));
+  std::filesystem::create_hard_link(rig.dir.File("OPEN.QLX"), rig.dir.File("other/HARD.QLX"));
   rig.WriteCatalog("other/OPEN.QLX", 0, "");
   rig.WriteCatalog("NEXT.QLX", 0, "");
   const struct {
@@ -180,6 +185,7 @@ TEST_F(MergeTest, OpenCatalogIsRecognisedUnderAnyDirectorySpelling) {
       {rig.dir.File("link/"), "OPEN", true},
       {rig.dir.File("other/../"), "OPEN", true},
       {rig.dir.Dir(), "ALIAS", true},
+      {rig.dir.File("other/"), "HARD", true},
       {rig.dir.File("other/"), "OPEN", false},
       {rig.dir.Dir(), "NEXT", false},
       {rig.dir.File("gone/"), "GONE", false},

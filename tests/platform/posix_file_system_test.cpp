@@ -134,6 +134,63 @@ TEST_F(PosixFileTest, ReadOnlyFileRefusesWrites) {
   EXPECT_EQ(file->Close(), io::Ok);
 }
 
+TEST_F(PosixFileTest, LocksExcludeOtherOpenFilesWithoutWaiting) {
+  dir_.Write("c.qlx", "x");
+  IoResult r = io::OtherError;
+  auto first = fs_.Open(dir_.File("c.qlx"), OpenMode::ReadWrite, r);
+  auto second = fs_.Open(dir_.File("c.qlx"), OpenMode::Read, r);
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->Lock(LockMode::Exclusive), io::Ok);
+  EXPECT_EQ(second->Lock(LockMode::Shared), io::LockViolation);
+  EXPECT_EQ(second->Lock(LockMode::Exclusive), io::LockViolation);
+  // Closing gives the lock up; shared locks then go together but keep an exclusive out.
+  first->Close();
+  ASSERT_EQ(second->Lock(LockMode::Shared), io::Ok);
+  auto third = fs_.Open(dir_.File("c.qlx"), OpenMode::Read, r);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->Lock(LockMode::Shared), io::Ok);
+  EXPECT_EQ(third->Lock(LockMode::Exclusive), io::LockViolation);
+}
+
+TEST_F(PosixFileTest, IdentityIsTheFileWhateverTheName) {
+  dir_.Write("a.qlx", "x");
+  dir_.Write("b.qlx", "x");
+  ASSERT_EQ(fs_.Link(dir_.File("a.qlx"), dir_.File("hard.qlx")), io::Ok);
+  std::filesystem::create_symlink(dir_.File("a.qlx"), dir_.File("soft.qlx"));
+  const auto identity = [&](const char* name) {
+    IoResult r = io::OtherError;
+    auto file = fs_.Open(dir_.File(name), OpenMode::Read, r);
+    FileIdentity id;
+    EXPECT_TRUE(file && file->Identity(id) == io::Ok) << name;
+    return id;
+  };
+  EXPECT_EQ(identity("hard.qlx"), identity("a.qlx"));
+  EXPECT_EQ(identity("soft.qlx"), identity("a.qlx"));
+  EXPECT_NE(identity("b.qlx"), identity("a.qlx"));
+}
+
+TEST_F(PosixFileTest, NamesAreLinkedRemovedAndSynced) {
+  dir_.Write("a", "data");
+  dir_.Write("b", "other");
+  // A link never replaces an existing name.
+  EXPECT_EQ(fs_.Link(dir_.File("a"), dir_.File("b")), io::FileExists);
+  EXPECT_EQ(dir_.Read("b"), "other");
+  ASSERT_EQ(fs_.Link(dir_.File("a"), dir_.File("c")), io::Ok);
+  ASSERT_EQ(fs_.Remove(dir_.File("a")), io::Ok);
+  EXPECT_EQ(dir_.Read("c"), "data");
+  EXPECT_EQ(fs_.Remove(dir_.File("a")), io::FileNotFound);
+  EXPECT_EQ(fs_.SyncDirectory(dir_.Dir()), io::Ok);
+  EXPECT_EQ(fs_.SyncDirectory(dir_.File("none/")), io::FileNotFound);
+}
+
+TEST_F(PosixFileTest, SyncOfAFileThatCannotBeSyncedIsNoFailure) {
+  // fsync of a character device gives EINVAL: there is nothing to make durable.
+  IoResult r = io::OtherError;
+  auto null = fs_.Open("/dev/null", OpenMode::ReadWrite, r);
+  ASSERT_TRUE(null);
+  EXPECT_EQ(null->Sync(), io::Ok);
+}
+
 TEST_F(PosixFileTest, ListFilesGivesOrdinaryFilesSorted) {
   dir_.Write("B.QLX", "");
   dir_.Write("a.qlx", "");

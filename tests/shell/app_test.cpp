@@ -1,5 +1,5 @@
 // The program object's one path for releasing summaries: whatever the store releases
-// (a delete, a clear, a failed delete that closes the catalog) leaves the match list.
+// (a delete, a clear) leaves the match list; a failed delete releases nothing.
 #include "shell/app.h"
 
 #include <gtest/gtest.h>
@@ -57,19 +57,20 @@ TEST_F(AppTest, DeleteDropsTheReferencesToItsEntry) {
   EXPECT_EQ(Titles(), "DC");
 }
 
-TEST_F(AppTest, ClearAndAFailedDeleteDropEveryReference) {
+TEST_F(AppTest, ClearDropsEveryReferenceAndAFailedDeleteNone) {
   ClearCatalog(*app_.session, events_);
   EXPECT_EQ(app_.search.MatchCount, 0);
   EXPECT_EQ(app_.search.MatchList[1], nullptr);
 
   SetUp();
-  // The free record cannot be written: the catalog closes and its summaries go.
+  // The free record cannot be written: nothing changes, every reference stays good.
   files_.FailNth(FaultOp::Write, 1, io::AccessDenied);
   int slot = 3;
   EXPECT_EQ(DeleteEntry(*app_.session, events_, slot), StoreWriteError);
   files_.ClearAll();
-  EXPECT_FALSE(app_.session->CatalogOpen);
-  EXPECT_EQ(app_.search.MatchCount, 0);
+  EXPECT_TRUE(app_.session->CatalogOpen);
+  EXPECT_EQ(Titles(), "DCBAB");
+  EXPECT_EQ(app_.search.MatchList[3], Summary(3));
 }
 
 }  // namespace

@@ -47,6 +47,11 @@ class FaultFile : public File {
     if (const IoResult r = state_->Next(FaultOp::Sync); r != io::Ok) return r;
     return inner_->Sync();
   }
+  IoResult Lock(LockMode mode) override {
+    if (const IoResult r = state_->Next(FaultOp::Lock); r != io::Ok) return r;
+    return inner_->Lock(mode);
+  }
+  IoResult Identity(FileIdentity& identity) override { return inner_->Identity(identity); }
   IoResult Close() override {
     // The wrapped file is closed either way, as a host close gives the descriptor up.
     const IoResult fault = state_->Next(FaultOp::Close);
@@ -114,6 +119,21 @@ std::unique_ptr<File> FaultFileSystem::Create(std::string_view path, CreateMode 
   std::unique_ptr<File> file = inner_.Create(path, mode, result);
   if (!file) return nullptr;
   return std::make_unique<FaultFile>(std::move(file), state_);
+}
+
+IoResult FaultFileSystem::Remove(std::string_view path) {
+  if (const IoResult r = state_->Next(FaultOp::Remove); r != io::Ok) return r;
+  return inner_.Remove(path);
+}
+
+IoResult FaultFileSystem::Link(std::string_view existing, std::string_view name) {
+  if (const IoResult r = state_->Next(FaultOp::Link); r != io::Ok) return r;
+  return inner_.Link(existing, name);
+}
+
+IoResult FaultFileSystem::SyncDirectory(std::string_view dir) {
+  if (const IoResult r = state_->Next(FaultOp::SyncDirectory); r != io::Ok) return r;
+  return inner_.SyncDirectory(dir);
 }
 
 IoResult FaultFileSystem::ListFiles(std::string_view dir, std::vector<std::string>& names) {

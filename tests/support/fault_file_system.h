@@ -1,7 +1,7 @@
 // A file layer for tests that wraps another one and makes chosen calls fail with chosen
-// I/O results: the n-th read, write, seek, truncate, sync, close, open or create from the
-// moment the fault is set, or every one from then on until it is cleared. Drive figures
-// and mount points can be replaced as well.
+// I/O results: the n-th read, write, seek, truncate, sync, close, open, create, lock,
+// remove, link or directory sync from the moment the fault is set, or every one from then on until
+// it is cleared. Drive figures and mount points can be replaced as well.
 #pragma once
 
 #include <array>
@@ -14,8 +14,22 @@
 
 namespace qlz {
 
-enum class FaultOp { Read, Write, Seek, Truncate, Size, Sync, Close, Open, Create };
-constexpr std::size_t kFaultOpCount = 9;
+enum class FaultOp {
+  Read,
+  Write,
+  Seek,
+  Truncate,
+  Size,
+  Sync,
+  Close,
+  Open,
+  Create,
+  Lock,
+  Remove,
+  Link,
+  SyncDirectory,
+};
+constexpr std::size_t kFaultOpCount = 13;
 
 class FaultFileSystem : public FileSystem {
  public:
@@ -42,6 +56,9 @@ class FaultFileSystem : public FileSystem {
 
   std::unique_ptr<File> Open(std::string_view path, OpenMode mode, IoResult& result) override;
   std::unique_ptr<File> Create(std::string_view path, CreateMode mode, IoResult& result) override;
+  IoResult Remove(std::string_view path) override;
+  IoResult Link(std::string_view existing, std::string_view name) override;
+  IoResult SyncDirectory(std::string_view dir) override;
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override;
   DriveSpace SpaceOf(std::string_view path) override;
   std::string MountPointOf(std::string_view path) override;

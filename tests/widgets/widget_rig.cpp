@@ -39,6 +39,11 @@ class MemoryFile : public File {
   }
   IoResult Truncate(std::uint64_t) override { return io::AccessDenied; }
   IoResult Sync() override { return io::Ok; }
+  IoResult Lock(LockMode) override { return io::Ok; }
+  IoResult Identity(FileIdentity& identity) override {
+    identity = FileIdentity{};
+    return io::OtherError;
+  }
   IoResult Close() override { return io::Ok; }
   const std::string& Path() const override { return path_; }
 

@@ -29,6 +29,9 @@ class MemoryFiles : public FileSystem {
     result = io::AccessDenied;
     return nullptr;
   }
+  IoResult Remove(std::string_view) override { return io::AccessDenied; }
+  IoResult Link(std::string_view, std::string_view) override { return io::AccessDenied; }
+  IoResult SyncDirectory(std::string_view) override { return io::Ok; }
   IoResult ListFiles(std::string_view, std::vector<std::string>&) override {
     return io::PathNotFound;
   }

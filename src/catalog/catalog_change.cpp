@@ -1,0 +1,126 @@
+#include "catalog/catalog_change.h"
+
+#include <algorithm>
+
+namespace qlz {
+namespace {
+
+constexpr std::size_t kZeroBlock = 4096;
+constexpr std::uint8_t kZeros[kZeroBlock] = {};
+
+// Runs step until it succeeds or ask gives up.
+template <typename Step>
+IoResult Retrying(const RetryAsk& ask, bool writing, Step step) {
+  for (;;) {
+    const IoResult r = step();
+    if (r == io::Ok) return io::Ok;
+    if (!ask || !ask(r, writing)) return r;
+  }
+}
+
+IoResult WritePiece(File& file, const CatalogChange::Piece& piece) {
+  if (piece.cut) return file.Truncate(piece.offset);
+  if (const IoResult r = file.Seek(piece.offset); r != io::Ok) return r;
+  if (!piece.bytes.empty()) return file.Write(piece.bytes.data(), piece.bytes.size());
+  std::size_t left = piece.zeros;
+  while (left > 0) {
+    const std::size_t part = std::min(left, kZeroBlock);
+    if (const IoResult r = file.Write(kZeros, part); r != io::Ok) return r;
+    left -= part;
+  }
+  return io::Ok;
+}
+
+// Writes every piece in order; each failed transfer is offered for retry on its own.
+IoResult WriteAll(File& file, const CatalogChange& change, const RetryAsk& ask) {
+  for (const CatalogChange::Piece& piece : change.Pieces()) {
+    if (const IoResult r = Retrying(ask, true, [&] { return WritePiece(file, piece); });
+        r != io::Ok) {
+      return r;
+    }
+  }
+  return io::Ok;
+}
+
+// The change written and synced; after a failed sync the user's retry writes it all
+// again, because the kernel may have dropped the pages whose write-back failed.
+IoResult WriteAndSyncAll(File& file, const CatalogChange& change, const RetryAsk& ask) {
+  for (;;) {
+    if (const IoResult r = WriteAll(file, change, ask); r != io::Ok) return r;
+    const IoResult r = file.Sync();
+    if (r == io::Ok) return io::Ok;
+    if (!ask || !ask(r, true)) return r;
+  }
+}
+
+}  // namespace
+
+void CatalogChange::Write(std::uint64_t offset, const void* data, std::size_t size) {
+  if (size == 0) return;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  pieces_.push_back(Piece{offset, std::vector<std::uint8_t>(bytes, bytes + size), 0, false});
+}
+
+void CatalogChange::WriteZeros(std::uint64_t offset, std::size_t size) {
+  if (size == 0) return;
+  pieces_.push_back(Piece{offset, {}, size, false});
+}
+
+void CatalogChange::CutAt(std::uint64_t size) {
+  pieces_.push_back(Piece{size, {}, 0, true});
+}
+
+void CatalogChange::Append(const CatalogChange& other) {
+  pieces_.insert(pieces_.end(), other.pieces_.begin(), other.pieces_.end());
+}
+
+std::vector<JournalRegion> CatalogChange::Regions(std::uint64_t old_size) const {
+  std::vector<JournalRegion> regions;
+  regions.reserve(pieces_.size() + 1);
+  for (const Piece& piece : pieces_) {
+    if (!piece.cut) {
+      regions.push_back(JournalRegion{piece.offset, piece.Length()});
+    } else if (piece.offset < old_size) {
+      regions.push_back(JournalRegion{piece.offset, old_size - piece.offset});
+    }
+  }
+  return NormalizeRegions(std::move(regions), old_size);
+}
+
+IoResult WriteChangeAndSync(File& file, const CatalogChange& change, const RetryAsk& ask) {
+  return WriteAndSyncAll(file, change, ask);
+}
+
+IoResult FinishRollBack(File& catalog, RollbackJournal& journal, const RetryAsk& ask) {
+  if (!journal.NeedsRollBack()) return io::Ok;
+  return Retrying(ask, true, [&] { return journal.RollBack(catalog); });
+}
+
+IoResult ApplyChange(File& catalog, RollbackJournal& journal, const CatalogChange& change,
+                     const RetryAsk& ask) {
+  if (const IoResult r = FinishRollBack(catalog, journal, ask); r != io::Ok) return r;
+  if (change.Empty()) return io::Ok;
+  std::uint64_t old_size = 0;
+  IoResult r = Retrying(ask, false, [&] { return catalog.Size(old_size); });
+  if (r != io::Ok) return r;
+  const std::vector<JournalRegion> regions = change.Regions(old_size);
+  if ((r = Retrying(ask, false, [&] { return journal.Capture(catalog, regions); })) != io::Ok) {
+    return r;
+  }
+  if ((r = Retrying(ask, true, [&] { return journal.Write(); })) != io::Ok) {
+    // The catalog is untouched; a journal that reached the disk all the same only holds
+    // the bytes the catalog still has.
+    journal.Invalidate();
+    return r;
+  }
+  r = WriteAndSyncAll(catalog, change, ask);
+  if (r == io::Ok) r = Retrying(ask, true, [&] { return journal.Invalidate(); });
+  if (r != io::Ok) {
+    // Best effort now; a journal left valid puts the catalog back later.
+    journal.RollBack(catalog);
+    return r;
+  }
+  return io::Ok;
+}
+
+}  // namespace qlz

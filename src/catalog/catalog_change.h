@@ -1,0 +1,66 @@
+// The writes of one catalog operation, gathered before any of them reaches the file, and
+// their application as one atomic step through the rollback journal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "catalog/rollback_journal.h"
+#include "platform/file_system.h"
+
+namespace qlz {
+
+class CatalogChange {
+ public:
+  // One step of the change, in order: bytes written at offset, or the file cut to offset.
+  struct Piece {
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> bytes;  // written as they are, or
+    std::size_t zeros = 0;            // this many zero bytes when bytes is empty
+    bool cut = false;                 // the file ends at offset afterwards
+    std::size_t Length() const { return bytes.empty() ? zeros : bytes.size(); }
+  };
+
+  void Write(std::uint64_t offset, const void* data, std::size_t size);
+  void WriteZeros(std::uint64_t offset, std::size_t size);
+  void CutAt(std::uint64_t size);
+  // Everything of other, after what is here (a batch of operations).
+  void Append(const CatalogChange& other);
+  void Clear() { pieces_.clear(); }
+
+  bool Empty() const { return pieces_.empty(); }
+  const std::vector<Piece>& Pieces() const { return pieces_; }
+  // The regions of a file of old_size bytes that the change overwrites or cuts off.
+  std::vector<JournalRegion> Regions(std::uint64_t old_size) const;
+
+ private:
+  std::vector<Piece> pieces_;
+};
+
+// Asked after a failed transfer (writing: a write, cut or sync of the catalog or journal;
+// otherwise a read): true to repeat it, false to give up. The store's realisation offers
+// the recoverable device conditions for retry and gives up on every other result.
+using RetryAsk = std::function<bool(IoResult result, bool writing)>;
+
+// Applies change to catalog so that the file goes from its state before to its state
+// after in one step: the original bytes are journalled and made durable, the change is
+// written and synced, the journal is invalidated. A failed sync, once retried, writes the
+// whole change again before syncing (data whose sync failed may never have reached the
+// disk). Gives io::Ok, or the result at which it gave up; the catalog then stands as it
+// was before (put back from the journal), or, if even that failed, the journal stays
+// valid (journal.NeedsRollBack()) and the next ApplyChange or the next opening of the
+// catalog puts it back first.
+IoResult ApplyChange(File& catalog, RollbackJournal& journal, const CatalogChange& change,
+                     const RetryAsk& ask);
+
+// Writes change and syncs the file without a journal, for a file that is not yet a
+// catalog under its name; a retried sync writes everything again.
+IoResult WriteChangeAndSync(File& file, const CatalogChange& change, const RetryAsk& ask);
+
+// Puts the catalog back after an earlier ApplyChange could not; io::Ok when there is
+// nothing to put back.
+IoResult FinishRollBack(File& catalog, RollbackJournal& journal, const RetryAsk& ask);
+
+}  // namespace qlz

@@ -1,0 +1,363 @@
+#include "support/crash_file_system.h"
+
+#include <algorithm>
+#include <set>
+
+namespace qlz {
+
+struct CrashRecorder::Record {
+  std::string dir;
+  bool recording = false;
+  // The starting state: names to inode numbers, inode numbers to contents.
+  std::map<std::string, int> start_names;
+  std::map<int, std::string> start_data;
+  // The names as they are now, to know which inode a newly opened file is.
+  std::map<std::string, int> live_names;
+  int next_inode = 1;
+  std::vector<Step> steps;
+
+  // The name within the directory, or empty for a path outside it.
+  std::string NameOf(std::string_view path) const {
+    if (dir.empty() || path.size() <= dir.size() || path.substr(0, dir.size()) != dir) return {};
+    const std::string_view name = path.substr(dir.size());
+    if (name.find('/') != std::string_view::npos) return {};
+    return std::string(name);
+  }
+  int InodeOf(std::string_view path) const {
+    const auto it = live_names.find(NameOf(path));
+    return it == live_names.end() ? 0 : it->second;
+  }
+  void Add(Step step) {
+    if (recording) steps.push_back(std::move(step));
+  }
+};
+
+namespace {
+
+bool IsDataStep(CrashRecorder::StepKind kind) {
+  return kind == CrashRecorder::StepKind::Write || kind == CrashRecorder::StepKind::Cut;
+}
+bool IsNameStep(CrashRecorder::StepKind kind) {
+  return kind == CrashRecorder::StepKind::NewName || kind == CrashRecorder::StepKind::Link ||
+         kind == CrashRecorder::StepKind::Remove;
+}
+
+class RecordingFile : public File {
+ public:
+  RecordingFile(std::unique_ptr<File> inner, std::shared_ptr<CrashRecorder::Record> record,
+                int inode)
+      : inner_(std::move(inner)), record_(std::move(record)), inode_(inode) {}
+
+  IoResult Read(void* buffer, std::size_t count) override { return inner_->Read(buffer, count); }
+  IoResult ReadSome(void* buffer, std::size_t max, std::size_t& got) override {
+    return inner_->ReadSome(buffer, max, got);
+  }
+  IoResult Write(const void* data, std::size_t count) override {
+    const std::uint64_t at = inner_->Position();
+    const IoResult r = inner_->Write(data, count);
+    if (r == io::Ok && inode_ != 0 && count > 0) {
+      CrashRecorder::Step step;
+      step.kind = CrashRecorder::StepKind::Write;
+      step.inode = inode_;
+      step.offset = at;
+      step.bytes.assign(static_cast<const char*>(data), count);
+      record_->Add(std::move(step));
+    }
+    return r;
+  }
+  IoResult Seek(std::uint64_t position) override { return inner_->Seek(position); }
+  std::uint64_t Position() const override { return inner_->Position(); }
+  IoResult Size(std::uint64_t& size) override { return inner_->Size(size); }
+  IoResult Truncate(std::uint64_t size) override {
+    const IoResult r = inner_->Truncate(size);
+    if (r == io::Ok && inode_ != 0) {
+      CrashRecorder::Step step;
+      step.kind = CrashRecorder::StepKind::Cut;
+      step.inode = inode_;
+      step.offset = size;
+      record_->Add(std::move(step));
+    }
+    return r;
+  }
+  IoResult Sync() override {
+    const IoResult r = inner_->Sync();
+    if (r == io::Ok && inode_ != 0) {
+      CrashRecorder::Step step;
+      step.kind = CrashRecorder::StepKind::Sync;
+      step.inode = inode_;
+      record_->Add(std::move(step));
+    }
+    return r;
+  }
+  IoResult Lock(LockMode mode) override { return inner_->Lock(mode); }
+  IoResult Identity(FileIdentity& identity) override { return inner_->Identity(identity); }
+  IoResult Close() override { return inner_->Close(); }
+  const std::string& Path() const override { return inner_->Path(); }
+
+ private:
+  std::unique_ptr<File> inner_;
+  std::shared_ptr<CrashRecorder::Record> record_;
+  int inode_;
+};
+
+// The whole contents of a file of the wrapped layer; empty when it cannot be read.
+std::string ReadWhole(FileSystem& files, const std::string& path) {
+  IoResult r = io::Ok;
+  std::unique_ptr<File> file = files.Open(path, OpenMode::Read, r);
+  std::string bytes;
+  if (!file) return bytes;
+  char buffer[8192];
+  for (;;) {
+    std::size_t got = 0;
+    if (file->ReadSome(buffer, sizeof buffer, got) != io::Ok || got == 0) break;
+    bytes.append(buffer, got);
+  }
+  file->Close();
+  return bytes;
+}
+
+}  // namespace
+
+CrashRecorder::CrashRecorder(FileSystem& inner)
+    : inner_(inner), record_(std::make_shared<Record>()) {}
+
+CrashRecorder::~CrashRecorder() = default;
+
+void CrashRecorder::Start(const std::string& dir) {
+  Record& rec = *record_;
+  rec = Record{};
+  rec.dir = dir;
+  std::vector<std::string> names;
+  inner_.ListFiles(dir, names);
+  for (const std::string& name : names) {
+    const int inode = rec.next_inode++;
+    rec.start_names[name] = inode;
+    rec.start_data[inode] = ReadWhole(inner_, dir + name);
+  }
+  rec.live_names = rec.start_names;
+  rec.recording = true;
+}
+
+void CrashRecorder::Stop() {
+  record_->recording = false;
+}
+
+std::size_t CrashRecorder::StepCount() const {
+  return record_->steps.size();
+}
+
+std::size_t CrashRecorder::SyncCount() const {
+  return static_cast<std::size_t>(std::count_if(
+      record_->steps.begin(), record_->steps.end(),
+      [](const Step& s) { return s.kind == StepKind::Sync || s.kind == StepKind::SyncNames; }));
+}
+
+std::vector<CrashPoint> CrashRecorder::CrashPoints() const {
+  const std::vector<Step>& steps = record_->steps;
+  std::vector<CrashPoint> points;
+  for (std::size_t k = 0; k <= steps.size(); ++k) {
+    std::set<std::size_t> tears;
+    if (k < steps.size() && steps[k].kind == StepKind::Write) {
+      const std::size_t length = steps[k].bytes.size();
+      for (const std::size_t t : {std::size_t{1}, length / 2, length - 1}) {
+        if (t > 0 && t < length) tears.insert(t);
+      }
+      for (std::size_t t = 512; t < length; t += 512) tears.insert(t);
+    }
+    for (const LostSteps lost : kAllLostSteps) {
+      points.push_back(CrashPoint{k, 0, lost});
+      for (const std::size_t t : tears) points.push_back(CrashPoint{k, t, lost});
+    }
+  }
+  return points;
+}
+
+CrashFiles CrashRecorder::FilesAt(const CrashPoint& point) const {
+  const Record& rec = *record_;
+  const std::vector<Step>& steps = rec.steps;
+  const std::size_t limit = std::min(point.steps, steps.size());
+  std::map<std::string, int> names = rec.start_names;
+  std::map<int, std::string> data = rec.start_data;
+
+  // Whether step i is still unsynced when the crash comes after the first `limit` steps.
+  const auto unsynced = [&](std::size_t i) {
+    const Step& s = steps[i];
+    for (std::size_t j = i + 1; j < limit; ++j) {
+      if (IsDataStep(s.kind) && steps[j].kind == StepKind::Sync && steps[j].inode == s.inode) {
+        return false;
+      }
+      if (IsNameStep(s.kind) && steps[j].kind == StepKind::SyncNames) return false;
+    }
+    return true;
+  };
+  const auto write = [&](const Step& s, std::size_t count) {
+    std::string& bytes = data[s.inode];
+    const auto end = static_cast<std::size_t>(s.offset) + count;
+    if (bytes.size() < end) bytes.resize(end, '\0');
+    std::copy_n(s.bytes.begin(), count, bytes.begin() + static_cast<std::ptrdiff_t>(s.offset));
+  };
+
+  int unsynced_seen = 0;
+  for (std::size_t i = 0; i < limit; ++i) {
+    const Step& s = steps[i];
+    if (s.kind == StepKind::Sync || s.kind == StepKind::SyncNames) continue;
+    if (unsynced(i)) {
+      bool lost = false;
+      switch (point.lost) {
+        case LostSteps::None:
+          break;
+        case LostSteps::All:
+          lost = true;
+          break;
+        case LostSteps::Data:
+          lost = IsDataStep(s.kind);
+          break;
+        case LostSteps::Names:
+          lost = IsNameStep(s.kind);
+          break;
+        case LostSteps::Alternate:
+          lost = unsynced_seen % 2 == 0;
+          break;
+      }
+      ++unsynced_seen;
+      if (lost) continue;
+    }
+    switch (s.kind) {
+      case StepKind::Write:
+        write(s, s.bytes.size());
+        break;
+      case StepKind::Cut:
+        data[s.inode].resize(static_cast<std::size_t>(s.offset), '\0');
+        break;
+      case StepKind::NewName:
+        names[s.name] = s.inode;
+        data.try_emplace(s.inode);
+        break;
+      case StepKind::Link:
+        names[s.name] = s.inode;
+        break;
+      case StepKind::Remove:
+        names.erase(s.name);
+        break;
+      case StepKind::Sync:
+      case StepKind::SyncNames:
+        break;
+    }
+  }
+  if (point.torn > 0 && limit < steps.size() && steps[limit].kind == StepKind::Write) {
+    write(steps[limit], std::min(point.torn, steps[limit].bytes.size()));
+  }
+  CrashFiles files;
+  for (const auto& [name, inode] : names) files[name] = data[inode];
+  return files;
+}
+
+void CrashRecorder::Materialize(const CrashFiles& files) const {
+  const std::string& dir = record_->dir;
+  std::vector<std::string> names;
+  inner_.ListFiles(dir, names);
+  for (const std::string& name : names) inner_.Remove(dir + name);
+  for (const auto& [name, bytes] : files) {
+    IoResult r = io::Ok;
+    std::unique_ptr<File> file = inner_.Create(dir + name, CreateMode::Truncate, r);
+    if (!file) continue;
+    file->Write(bytes.data(), bytes.size());
+    file->Close();
+  }
+}
+
+std::unique_ptr<File> CrashRecorder::Open(std::string_view path, OpenMode mode, IoResult& result) {
+  std::unique_ptr<File> file = inner_.Open(path, mode, result);
+  if (!file) return nullptr;
+  return std::make_unique<RecordingFile>(std::move(file), record_, record_->InodeOf(path));
+}
+
+std::unique_ptr<File> CrashRecorder::Create(std::string_view path, CreateMode mode,
+                                            IoResult& result) {
+  std::unique_ptr<File> file = inner_.Create(path, mode, result);
+  if (!file) return nullptr;
+  Record& rec = *record_;
+  const std::string name = rec.NameOf(path);
+  int inode = 0;
+  if (!name.empty()) {
+    inode = rec.InodeOf(path);
+    Step step;
+    if (inode != 0) {
+      // An existing file is cut to nothing; its name stays as it was.
+      step.kind = StepKind::Cut;
+      step.inode = inode;
+      step.offset = 0;
+    } else {
+      inode = rec.next_inode++;
+      rec.live_names[name] = inode;
+      step.kind = StepKind::NewName;
+      step.inode = inode;
+      step.name = name;
+    }
+    rec.Add(std::move(step));
+  }
+  return std::make_unique<RecordingFile>(std::move(file), record_, inode);
+}
+
+IoResult CrashRecorder::Remove(std::string_view path) {
+  const IoResult r = inner_.Remove(path);
+  Record& rec = *record_;
+  const std::string name = rec.NameOf(path);
+  if (r == io::Ok && !name.empty()) {
+    rec.live_names.erase(name);
+    Step step;
+    step.kind = StepKind::Remove;
+    step.name = name;
+    rec.Add(std::move(step));
+  }
+  return r;
+}
+
+IoResult CrashRecorder::Link(std::string_view existing, std::string_view name) {
+  const IoResult r = inner_.Link(existing, name);
+  Record& rec = *record_;
+  const std::string to = rec.NameOf(name);
+  const int inode = rec.InodeOf(existing);
+  if (r == io::Ok && !to.empty() && inode != 0) {
+    rec.live_names[to] = inode;
+    Step step;
+    step.kind = StepKind::Link;
+    step.inode = inode;
+    step.name = to;
+    rec.Add(std::move(step));
+  }
+  return r;
+}
+
+IoResult CrashRecorder::SyncDirectory(std::string_view dir) {
+  const IoResult r = inner_.SyncDirectory(dir);
+  std::string with_slash(dir);
+  if (with_slash.empty() || with_slash.back() != '/') with_slash.push_back('/');
+  if (r == io::Ok && with_slash == record_->dir) {
+    Step step;
+    step.kind = StepKind::SyncNames;
+    record_->Add(std::move(step));
+  }
+  return r;
+}
+
+IoResult CrashRecorder::ListFiles(std::string_view dir, std::vector<std::string>& names) {
+  return inner_.ListFiles(dir, names);
+}
+DriveSpace CrashRecorder::SpaceOf(std::string_view path) {
+  return inner_.SpaceOf(path);
+}
+std::string CrashRecorder::MountPointOf(std::string_view path) {
+  return inner_.MountPointOf(path);
+}
+std::string CrashRecorder::CurrentDirectory() {
+  return inner_.CurrentDirectory();
+}
+std::string CrashRecorder::HomeDirectory() {
+  return inner_.HomeDirectory();
+}
+std::string CrashRecorder::ProgramDirectory() {
+  return inner_.ProgramDirectory();
+}
+
+}  // namespace qlz
