@@ -4,7 +4,7 @@
 //   the dictionary's bulk build vs  the walk, and a std::unordered_map count of the same
 //                                   keywords
 //   a 2500-entry merge          vs  loading the same file (with the disk flushes the
-//                                   store asks for after each entry, and without)
+//                                   store asks for, and without)
 // on a realistic catalog and on the two worst cases of the dictionary.
 #include <benchmark/benchmark.h>
 
@@ -86,8 +86,8 @@ void Kinds(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
-// The host's files with every Sync answered at once: the merge's own work, apart from
-// the disk flushes it asks for after each entry.
+// The host's files with every flush (of a file or a directory) answered at once: the
+// merge's own work, apart from the disk flushes it asks for.
 class NoSyncFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> Open(std::string_view path, OpenMode mode, IoResult& result) override {
@@ -96,6 +96,11 @@ class NoSyncFileSystem : public FileSystem {
   std::unique_ptr<File> Create(std::string_view path, CreateMode mode, IoResult& result) override {
     return Wrap(host_.Create(path, mode, result));
   }
+  IoResult Remove(std::string_view path) override { return host_.Remove(path); }
+  IoResult Link(std::string_view existing, std::string_view name) override {
+    return host_.Link(existing, name);
+  }
+  IoResult SyncDirectory(std::string_view) override { return io::Ok; }
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override {
     return host_.ListFiles(dir, names);
   }
@@ -121,6 +126,8 @@ class NoSyncFileSystem : public FileSystem {
     IoResult Size(std::uint64_t& size) override { return file_->Size(size); }
     IoResult Truncate(std::uint64_t size) override { return file_->Truncate(size); }
     IoResult Sync() override { return io::Ok; }
+    IoResult Lock(LockMode mode) override { return file_->Lock(mode); }
+    IoResult Identity(FileIdentity& identity) override { return file_->Identity(identity); }
     IoResult Close() override { return file_->Close(); }
     const std::string& Path() const override { return file_->Path(); }
 
