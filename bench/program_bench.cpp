@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -109,12 +110,13 @@ class PtyProgram {
   // Waits for the program to end (reading what it still sends); its exit status.
   int Wait() {
     int status = 0;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 500; ++i) {
       Settle();
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         reaped_ = true;
         return status;
       }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
   }
@@ -159,47 +161,73 @@ void OpenChooser(PtyProgram& p) {
   p.Settle();
 }
 
-void BM_ProgramLoad(benchmark::State& state) {
-  const bool keywords = state.range(0) == 0;
-  const std::string& dir = keywords ? Catalogs().realistic.Dir() : Catalogs().bare.Dir();
-  for (auto _ : state) {
-    PtyProgram p({Program()}, dir);
-    if (!p.Started()) {
-      state.SkipWithError("program not started");
-      break;
-    }
-    OpenChooser(p);
-    const Clock::time_point enter = Clock::now();
-    p.Send("\r");
-    state.SetIterationTime(Seconds(enter, p.Settle()));
-  }
-  state.SetLabel(keywords ? "realistic" : "no_keywords");
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
-BENCHMARK(BM_ProgramLoad)
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Iterations(15)
-    ->Unit(benchmark::kMillisecond);
 
-void BM_StartUp(benchmark::State& state) {
-  const bool program = state.range(0) == 0;
-  for (auto _ : state) {
-    PtyProgram p({program ? Program() : QLZ_TRIVIAL_CURSES}, Catalogs().empty.Dir());
-    if (!p.Started()) {
-      state.SkipWithError("program not started");
-      break;
-    }
-    state.SetIterationTime(Seconds(p.StartTime(), p.Settle()));
+// Each iteration measures the figure and its yardstick one after the other, so that both
+// meet the same load of the machine; the counters give the medians and the median of the
+// ratios.
+void Report(benchmark::State& state, const std::vector<double>& figures,
+            const std::vector<double>& yardsticks) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < figures.size() && i < yardsticks.size(); ++i) {
+    if (yardsticks[i] > 0) ratios.push_back(figures[i] / yardsticks[i]);
   }
-  state.SetLabel(program ? "qlzindex" : "trivial ncurses program");
+  state.counters["median_ms"] = Median(figures) * 1e3;
+  state.counters["yardstick_median_ms"] = Median(yardsticks) * 1e3;
+  state.counters["median_ratio"] = Median(ratios);
 }
-BENCHMARK(BM_StartUp)
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Iterations(15)
-    ->Unit(benchmark::kMillisecond);
+
+// From the Enter that picks the catalog in the chooser to the redrawn menu: the realistic
+// catalog, beside the same catalog without keywords.
+void BM_ProgramLoad(benchmark::State& state) {
+  std::vector<double> figures;
+  std::vector<double> yardsticks;
+  for (auto _ : state) {
+    for (bool keywords : {true, false}) {
+      const std::string& dir = keywords ? Catalogs().realistic.Dir() : Catalogs().bare.Dir();
+      PtyProgram p({Program()}, dir);
+      if (!p.Started()) {
+        state.SkipWithError("program not started");
+        return;
+      }
+      OpenChooser(p);
+      const Clock::time_point enter = Clock::now();
+      p.Send("\r");
+      const double seconds = Seconds(enter, p.Settle());
+      (keywords ? figures : yardsticks).push_back(seconds);
+      if (keywords) state.SetIterationTime(seconds);
+    }
+  }
+  Report(state, figures, yardsticks);
+  state.SetLabel("realistic catalog; yardstick: the same without keywords");
+}
+BENCHMARK(BM_ProgramLoad)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
+
+// From the start of the process to the first full screen: the program, beside a trivial
+// ncurses program started the same way.
+void BM_StartUp(benchmark::State& state) {
+  std::vector<double> figures;
+  std::vector<double> yardsticks;
+  for (auto _ : state) {
+    for (bool program : {true, false}) {
+      PtyProgram p({program ? Program() : std::string(QLZ_TRIVIAL_CURSES)}, Catalogs().empty.Dir());
+      if (!p.Started()) {
+        state.SkipWithError("program not started");
+        return;
+      }
+      const double seconds = Seconds(p.StartTime(), p.Settle());
+      (program ? figures : yardsticks).push_back(seconds);
+      if (program) state.SetIterationTime(seconds);
+    }
+  }
+  Report(state, figures, yardsticks);
+  state.SetLabel("qlzindex; yardstick: a trivial ncurses program");
+}
+BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
 
 // "Maximum resident set size" of the program run under /usr/bin/time -v: with the
 // realistic catalog loaded, or left from the menu at once.
@@ -224,8 +252,9 @@ void BM_ProgramPeakRss(benchmark::State& state) {
     p.Send("\x1b");
     p.Settle();
     p.Send("y");
-    if (p.Wait() != 0) {
-      state.SkipWithError("program did not end cleanly");
+    if (const int status = p.Wait(); status != 0) {
+      const std::string error = "program did not end cleanly: status " + std::to_string(status);
+      state.SkipWithError(error.c_str());
       break;
     }
     std::ifstream in(report);
