@@ -109,13 +109,20 @@ class ShortString {
   bool OnHeap() const { return capacity_ > kInlineCapacity; }
   std::size_t StorageSize() const { return std::size_t{capacity_} + 1; }
 
-  // A heap block's address is kept in the first bytes of the inline storage.
+  // A heap block's address is kept in the inline storage, at its first pointer-aligned
+  // byte: leak checkers find pointers only there. (Copies make their own block, so the
+  // address never moves with the object.)
+  std::uint8_t* PointerSlot() const {
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(storage_) % alignof(std::uint8_t*);
+    return const_cast<std::uint8_t*>(storage_) +
+           (misalignment == 0 ? 0 : alignof(std::uint8_t*) - misalignment);
+  }
   std::uint8_t* HeapBytes() const {
     std::uint8_t* block;
-    std::memcpy(&block, storage_, sizeof block);
+    std::memcpy(&block, PointerSlot(), sizeof block);
     return block;
   }
-  void SetHeap(std::uint8_t* block) { std::memcpy(storage_, &block, sizeof block); }
+  void SetHeap(std::uint8_t* block) { std::memcpy(PointerSlot(), &block, sizeof block); }
   // The length byte, followed by the characters.
   std::uint8_t* Bytes() { return OnHeap() ? HeapBytes() : storage_; }
   const std::uint8_t* Bytes() const { return OnHeap() ? HeapBytes() : storage_; }
@@ -133,6 +140,6 @@ class ShortString {
 };
 
 static_assert(sizeof(ShortString) == 64);
-static_assert(sizeof(void*) <= ShortString::kInlineCapacity + 1);
+static_assert(2 * sizeof(void*) <= ShortString::kInlineCapacity + 1);
 
 }  // namespace qlz
