@@ -8,3 +8,9 @@ target_link_libraries(qlz_store_bench PRIVATE qlz_store
 add_executable(qlz_store_rss
   store_rss.cpp)
 target_link_libraries(qlz_store_rss PRIVATE qlz_store)
+
+# The cost of atomic changes: an add with and without the journal, a 2500-entry merge
+# with and without batches.
+add_executable(qlz_atomic_bench
+  atomic_bench.cpp)
+target_link_libraries(qlz_atomic_bench PRIVATE qlz_store benchmark::benchmark)

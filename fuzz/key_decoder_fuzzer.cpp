@@ -3,8 +3,8 @@
 // added sequences.
 //
 // Beyond the sanitizers it checks what the decoder promises whatever the bytes are: every
-// key is one the program knows (a typed character, a named key, a keypad key or a key of
-// the added table); every key takes at least one byte; bytes still pending after a poll
+// key is one the program knows (a typed character, a named key, a keypad key, an Alt key or
+// a key of the added table); every key takes at least one byte; bytes still pending after a poll
 // wait only until Deadline, and nothing is left once it has passed. Without added
 // sequences of its own making (the terminal's well-formed ones are fine), bytes that all
 // arrive together give the same keys in one read as in reads of one byte.
@@ -69,6 +69,10 @@ std::bitset<65536> KnownKeys() {
     known.set(k);
   }
   known.set(0x0300);  // Ctrl-2
+  // Alt and a key: Esc with a printable character.
+  for (int ch = 0x20; ch < 0x7F; ++ch) {
+    if (const KeyCode alt = AltKeyOfChar(static_cast<std::uint8_t>(ch))) known.set(alt);
+  }
   // Keypad keys in application mode: the pad's scan code with its character.
   const struct {
     std::uint8_t scan;

@@ -10,6 +10,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/program_exit.h"
 #include "shell/program.h"
+#include "text/cp437.h"
 
 int main(int argc, char** argv) {
   qlz::PosixFileSystem files;
@@ -32,11 +33,16 @@ int main(int argc, char** argv) {
       }};
   const qlz::ProgramResult result = qlz::RunProgram(setup);
 
-  // The terminal is put back first; the exit screen's top rows are then printed to the
-  // normal screen so they stay above the shell prompt.
+  // The exit screen's top rows are printed to the normal screen once the terminal is put
+  // back, so they stay above the shell prompt; they keep the glyphs (or the ASCII
+  // stand-ins) the full screen used.
+  std::vector<std::string> farewell;
+  for (const std::string& line : result.farewell) {
+    farewell.push_back(terminal ? terminal->HostText(line) : qlz::Cp437ToUtf8(line));
+  }
   qlz::RunShutdown();
   terminal.reset();
-  for (const std::string& line : result.farewell) std::cout << line << '\n';
+  for (const std::string& line : farewell) std::cout << line << '\n';
   std::cout.flush();
   return result.exit_code;
 }

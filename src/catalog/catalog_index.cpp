@@ -234,7 +234,11 @@ StoreResult CreateCatalog(CatalogSession& s, StoreEvents& events) {
   // The link never replaces a file that appeared since the name was checked.
   const std::string building = name + "-new";
   IoResult r = io::Ok;
-  std::unique_ptr<File> file = s.files.Create(building, CreateMode::Truncate, r);
+  // Made exclusively: a file of that name left by a create that never finished is taken
+  // over, unless a program creating the same catalog now holds its lock.
+  std::unique_ptr<File> file = s.files.Create(building, CreateMode::Exclusive, r);
+  const bool left_over = !file && r == io::FileExists;
+  if (left_over) file = s.files.Open(building, OpenMode::ReadWrite, r);
   if (!file) return StoreWriteError;
   bool linked = false;
   const auto fail = [&] {
@@ -244,10 +248,13 @@ StoreResult CreateCatalog(CatalogSession& s, StoreEvents& events) {
     s.files.SyncDirectory(s.path.Dir.Str());
     return StoreWriteError;
   };
-  if (file->Lock(LockMode::Exclusive) != io::Ok ||
-      WriteChangeAndSync(*file, contents, ask) != io::Ok) {
+  if (file->Lock(LockMode::Exclusive) != io::Ok) {
+    // Another program is creating the same catalog: its file stays.
+    if (left_over) return StoreWriteError;
     return fail();
   }
+  if (left_over && file->Truncate(0) != io::Ok) return fail();
+  if (WriteChangeAndSync(*file, contents, ask) != io::Ok) return fail();
   r = s.files.Link(building, name);
   if (r == io::AccessDenied) {
     // A file system without links: the file is made under its own name, exclusively.
@@ -295,9 +302,8 @@ StoreResult CommitCatalog(CatalogSession& s, StoreEvents& events) {
 }
 
 void ClearCatalog(CatalogSession& s, StoreEvents& events) {
-  if (s.CatalogOpen) {
-    if (s.HeaderDirty) CommitCatalog(s, events);
-  }
+  // A change still open (the program ending in the middle of it) is rolled back instead.
+  if (s.CatalogOpen && s.HeaderDirty && !InChange(s)) CommitCatalog(s, events);
   CloseCatalogFile(s, events);
   const int n = s.index.RecordCount;
   if (n > 50) {
@@ -312,7 +318,8 @@ void ClearCatalog(CatalogSession& s, StoreEvents& events) {
 
 void CloseCatalogAtExit(CatalogSession& s, StoreEvents& events) {
   if (!s.CatalogOpen) return;
-  if (s.HeaderDirty) CommitCatalog(s, events);
+  // A change still open (a signal in the middle of it) is rolled back instead.
+  if (s.HeaderDirty && !InChange(s)) CommitCatalog(s, events);
   CloseCatalogFile(s, events);
   s.CatalogOpen = false;
 }

@@ -12,31 +12,37 @@ namespace qlz {
 
 class StoreEvents;
 
-// Opens Dir + Name + Ext of the session's path and builds the index and the keywords from
-// it, counting the records on the events (which may cancel). Free records next to each other are
-// joined on disk as they are found. StoreOk, StoreReadError, StoreWriteError,
-// StoreDamaged, StoreNoMemory or StoreCancelled; on anything but StoreOk no catalog is
-// open afterwards.
+// Opens Dir + Name + Ext of the session's path, takes its exclusive lock (StoreInUse
+// when another program holds it; nothing is written then), puts back what a journal left
+// by an unfinished change holds, and builds the index and the keywords, counting the
+// records on the events (which may cancel). Free records next to each other are joined:
+// all joins and the lowered count go to the file as one change at the end, so a
+// cancelled or failed load writes nothing. StoreOk, StoreReadError, StoreWriteError,
+// StoreDamaged, StoreNoMemory, StoreInUse or StoreCancelled; on anything but StoreOk no
+// catalog is open afterwards.
 StoreResult LoadCatalog(CatalogSession& session, StoreEvents& events);
 
 // Creates the file as an empty catalog (120 bytes) carrying path.Comment and leaves it
-// open. The file must not exist yet: an existing name fails (the create command has
-// refused such names already). StoreOk or StoreWriteError.
+// open and locked. The file is written whole under NAME.QLX-new and then linked to its
+// name, which is never replaced: an existing name fails (the create command has refused
+// such names already). Nothing is left behind when it fails. StoreOk or StoreWriteError.
 StoreResult CreateCatalog(CatalogSession& session, StoreEvents& events);
 
-// Rewrites the header with path.Comment and the record count, and sets HeaderDirty.
+// Rewrites the header with path.Comment and the record count, as one change.
 StoreResult WriteCatalogHeader(CatalogSession& session, StoreEvents& events);
 
-// Writes the record count at offset 118 and makes everything written so far durable.
-// Clears HeaderDirty on success; StoreWriteError leaves it as it was.
+// Writes the record count at offset 118, as one change. Every change writes its count,
+// so HeaderDirty is only set while a change is open; StoreWriteError leaves it as it was.
 StoreResult CommitCatalog(CatalogSession& session, StoreEvents& events);
 
-// Forgets the open catalog: commits a dirty header, closes the file, releases every
-// summary and keyword, empties the index. A busy notice is open meanwhile
-// when more than 50 records are given back.
+// Forgets the open catalog: commits a dirty header, puts back a change that could not be
+// finished, removes the journal, closes the file (giving its lock up), releases every
+// summary and keyword, empties the index. A busy notice is open meanwhile when more than
+// 50 records are given back.
 void ClearCatalog(CatalogSession& session, StoreEvents& events);
 
-// At program end: commits a dirty header and closes the file, if a catalog is open.
+// At program end, if a catalog is open: the same for the file, without releasing memory.
+// A change still open (the program ending in the middle of it) is rolled back.
 void CloseCatalogAtExit(CatalogSession& session, StoreEvents& events);
 
 // Zeroes all slots and both counts; with release, the summaries are given back first.

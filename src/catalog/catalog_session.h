@@ -15,6 +15,7 @@
 #include "catalog/rollback_journal.h"
 #include "entries/keyword_dictionary.h"
 #include "platform/file_system.h"
+#include "text/cp437.h"
 #include "text/short_string.h"
 
 namespace qlz {
@@ -24,11 +25,12 @@ constexpr int kMaxRecords = 2500;
 // kEntryRecordKind and kFreeRecordKind).
 constexpr std::uint8_t kNoRecordKind = 0;
 
-// Where the current catalog lives: the file is Dir + Name + Ext.
+// Where the current catalog lives: the file is Dir + Name + Ext. Dir, Name and Ext are
+// host text of at most 79, 8 and 4 characters (not bytes); the Comment is screen text.
 struct CatalogPath {
-  ShortString Dir{79};  // absolute, ending with '/' once set
-  ShortString Name{8};
-  ShortString Ext{4};  // ".QLX" once set, in the letter case the file has on disk
+  ShortString Dir{HostCapacity(79)};  // absolute, ending with '/' once set
+  ShortString Name{HostCapacity(8)};
+  ShortString Ext{HostCapacity(4)};  // ".QLX" once set, in the letter case the file has on disk
   ShortString Comment{40};
 };
 

@@ -222,9 +222,18 @@ IoResult RollbackJournal::Recover(File& catalog, bool& rolled_back) {
     rolled_back = true;
   }
   // The catalog now stands as before the interrupted operation (or was never touched):
-  // the journal has done its work.
-  if ((r = files_.Remove(path_)) != io::Ok && r != io::FileNotFound) return r;
-  return files_.SyncDirectory(dir_);
+  // the journal has done its work. One that cannot be removed is emptied instead; an
+  // invalid one left in place does no harm.
+  if ((r = files_.Remove(path_)) != io::Ok && r != io::FileNotFound && rolled_back) {
+    std::unique_ptr<File> stale = files_.Open(path_, OpenMode::ReadWrite, r);
+    if (!stale) return r;
+    if ((r = stale->Truncate(0)) != io::Ok || (r = stale->Sync()) != io::Ok) return r;
+    stale->Close();
+  }
+  // A removal that does not last brings back a journal whose bytes the catalog already
+  // holds; the next journal is written under a name made durable first.
+  files_.SyncDirectory(dir_);
+  return io::Ok;
 }
 
 IoResult RollbackJournal::Remove() {

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "screen/cell.h"
 #include "screen/screen_library.h"
+#include "text/cp437.h"
 #include "widgets/edit_line.h"
 #include "widgets/help_viewer.h"
 #include "widgets/leave_directions.h"
@@ -109,8 +110,9 @@ bool CreateAttempt(CatalogSession& session, Ui& ui, std::string_view path_text,
   scratch.Ext = ".QLX";
   // A directory longer than a catalog location holds would be cut into the name of
   // another directory: it is refused like a missing name.
-  const std::size_t dir_length = full.rfind('/') + 1;
-  if (scratch.Name.Empty() || dir_length > static_cast<std::size_t>(kSplitDirMax)) {
+  const std::size_t dir_chars =
+      HostTextLength(std::string_view(full).substr(0, full.rfind('/') + 1));
+  if (scratch.Name.Empty() || dir_chars > static_cast<std::size_t>(kSplitDirMax)) {
     ShowError(ui, "You have not specified a valid filename.", "Please try again.");
     return false;
   }

@@ -36,8 +36,10 @@ constexpr KeyList kPathEndKeys =
     MakeKeyList(keys::Esc, keys::Enter, keys::F1, keys::Up, keys::Down, keys::Tab, keys::ShiftTab);
 
 // The directory's file names as the host gives them; the list owns at most 100 accepted.
+// The name before ".QLX" may have 8 characters however many bytes they take.
 bool IsCandidateName(std::string_view file_name) {
-  return HasCatalogExtension(file_name) && file_name.size() - 4 <= kNameCapacity;
+  return HasCatalogExtension(file_name) &&
+         HostTextLength(file_name.substr(0, file_name.size() - 4)) <= kNameCapacity;
 }
 
 // Splits the first lines off a block read from the start of a text file.
@@ -81,9 +83,9 @@ class Chooser {
   Ui& ui_;
   TextScreen& screen_;
   ShortString caption_;
-  ShortString path_{kChooserPathCapacity};
-  ShortString name_{8};
-  ShortString ext_{4};
+  ShortString path_{HostCapacity(kChooserPathCapacity)};
+  ShortString name_{HostCapacity(8)};
+  ShortString ext_{HostCapacity(4)};
   ShortString comment_{40};
   // Heap-held: a hundred entries of three texts are too large for the stack of a dialog.
   std::unique_ptr<ChooserList> list_ = std::make_unique<ChooserList>();
@@ -340,13 +342,21 @@ IoResult ScanCatalogFiles(FileSystem& files, std::string_view dir, ChooserList& 
 }
 
 void NormalizeChooserPath(FileSystem& files, ShortString& path) {
-  path = ExpandPath(path.View(), files.CurrentDirectory(), files.HomeDirectory());
-  if (!path.Empty() && path[path.Length()] != '/') path.Append('/');
-  if (path.Length() > kChooserPathShown) {
-    do {
-      path.SetLength(path.Length() - 1);
-    } while (!path.Empty() && path[path.Length()] != '/');
+  const auto capacity = static_cast<std::size_t>(path.Capacity());
+  const std::string expanded =
+      ExpandPath(path.View(), files.CurrentDirectory(), files.HomeDirectory());
+  std::string text(CutHostText(expanded, kChooserPathCapacity, capacity));
+  if (!text.empty() && text.back() != '/' && HostTextLength(text) < kChooserPathCapacity &&
+      text.size() < capacity) {
+    text += '/';
   }
+  if (HostTextLength(text) > kChooserPathShown) {
+    // Back to the separator before the last one: '/' is never part of another character.
+    do {
+      text.pop_back();
+    } while (!text.empty() && text.back() != '/');
+  }
+  path = text;
 }
 
 bool ChooseCatalogFile(FileSystem& files, Ui& ui, CatalogPath& location, std::string_view caption) {

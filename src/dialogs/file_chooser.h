@@ -23,10 +23,10 @@ constexpr int kChooserPathShown = 65;
 constexpr int kHeaderLineLength = 80;
 
 // One listed catalog file. Ext is the extension as spelled on disk, so that the file opens
-// again by the name it has.
+// again by the name it has. Name holds up to 8 characters of host text.
 struct ChooserEntry {
-  ShortString Name{8};
-  ShortString Ext{4};
+  ShortString Name{HostCapacity(8)};
+  ShortString Ext{HostCapacity(4)};
   ShortString Comment{40};
 };
 
@@ -51,8 +51,8 @@ bool ReadCatalogHeaderLines(FileSystem& files, std::string_view path, ShortStrin
 // number of the failure (the list is then empty).
 IoResult ScanCatalogFiles(FileSystem& files, std::string_view dir, ChooserList& list);
 
-// Makes a typed chooser path a listable directory: expanded, cut to 67, ending with '/',
-// and cut back to a '/' when longer than 65.
+// Makes a typed chooser path a listable directory: expanded, cut to 67 characters, ending
+// with '/', and cut back to a '/' when longer than 65 characters.
 void NormalizeChooserPath(FileSystem& files, ShortString& path);
 
 // Runs the chooser. location gives the starting directory, name and comment; on a choice

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalog/disk_retry.h"
+#include "platform/signals.h"
 #include "screen/cell.h"
 #include "text/cp437.h"
 #include "widgets/message_box.h"
@@ -29,6 +30,8 @@ void ScreenStoreEvents::CloseBusy() {
 
 bool ScreenStoreEvents::RetryDeviceError(IoResult result, bool writing, std::string_view path,
                                          int) {
+  // On the way out after a signal no prompt appears: the transfer is given up.
+  if (EndRequested()) return false;
   const std::string message = RetryMessage(result, writing, files_.MountPointOf(path));
   TextScreen& screen = ui_.screen;
   const CellBlock saved = screen.SaveRect(11, 1, 4, 80);

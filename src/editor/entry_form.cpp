@@ -133,7 +133,10 @@ struct FormRun {
     ShortString& line = entry.Field(n);
     ShortString& next = entry.Field(n + 1);
     const ShortString before = line;
-    WrapTail(line, next, kWrapTail);
+    // A blank typed into the last cell ends the line between two words, as any other
+    // separator there does; the editor has already dropped it with the trailing blanks,
+    // and carrying the last word over now would join it to the next word typed.
+    if (line.Length() == f.Width) WrapTail(line, next, kWrapTail);
     // Overtyping the last character with itself also ends the line; the words that moved
     // still change the entry.
     if (!(line == before)) changed = true;
@@ -270,8 +273,11 @@ void DrawEntryForm(Ui& ui, const EntryRecord& entry) {
   for (int pos = 1; pos < kOptionBarPos; ++pos) {
     const FormField& f = FormFieldAt(pos);
     if (f.Kind == FieldKind::Text) {
+      // Every text may hold 60 characters, but DOS, Memory and Hardware show 32: a longer
+      // text is shown cut, as editing it would, not over the video adapter fields.
+      const std::string_view text = entry.Field(f.FieldNumber).View();
       ui.screen.WriteText(f.Row, f.Column, colors.Colors[5],
-                          PadRight(entry.Field(f.FieldNumber), f.Width));
+                          PadRight(text.substr(0, f.Width), f.Width));
     } else if (f.Kind == FieldKind::Toggle) {
       const std::uint8_t flag = FlagOf(entry, f.FieldNumber) != 0 ? 1 : 0;
       ui.screen.PaintRect(f.Row, f.Column, 1, f.Width,

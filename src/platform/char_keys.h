@@ -64,4 +64,16 @@ constexpr KeyCode KeyOfChar(std::uint8_t ch) {
   return static_cast<KeyCode>((ScanCodeOfChar(ch) << 8) | ch);
 }
 
+// KeyCode of Alt with the key that types printable ASCII character ch: the key's scan code
+// with character 0 (Alt-B is 0x3000; Shift makes no difference). The digit row has codes of
+// its own, Alt-1 0x7800 to Alt-0 0x8100, Alt-- 0x8200, Alt-= 0x8300; Alt-Space types a
+// blank as Space does. 0 when no key types ch.
+constexpr KeyCode AltKeyOfChar(std::uint8_t ch) {
+  if (ch == ' ') return keys::Space;
+  const std::uint8_t scan = ScanCodeOfChar(ch);
+  if (ch < 0x21 || ch > 0x7E || scan == 0) return 0;
+  if (scan >= 0x02 && scan <= 0x0D) return static_cast<KeyCode>((scan + 0x76) << 8);
+  return static_cast<KeyCode>(scan << 8);
+}
+
 }  // namespace qlz

@@ -190,36 +190,39 @@ void KeyDecoder::AddSequence(std::string_view bytes, KeyCode key) {
 
 void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ms) {
   if (bytes.empty()) return;
+  if (!buffer_.empty() && now_ms >= Deadline()) stale_ = buffer_.size();
   buffer_.append(bytes);
   last_byte_ms_ = now_ms;
 }
 
-KeyDecoder::Match KeyDecoder::MatchTable(std::size_t& length, KeyCode& key) const {
+KeyDecoder::Match KeyDecoder::MatchTable(std::string_view in, std::size_t& length,
+                                         KeyCode& key) const {
   Match best = Match::No;
   length = 0;
   for (const auto& [seq, code] : table_) {
-    if (buffer_.size() >= seq.size()) {
-      if (buffer_.compare(0, seq.size(), seq) == 0 && seq.size() > length) {
+    if (in.size() >= seq.size()) {
+      if (in.compare(0, seq.size(), seq) == 0 && seq.size() > length) {
         best = Match::Full;
         length = seq.size();
         key = code;
       }
-    } else if (best != Match::Full && seq.compare(0, buffer_.size(), buffer_) == 0) {
+    } else if (best != Match::Full && seq.compare(0, in.size(), in) == 0) {
       best = Match::Partial;
     }
   }
   return best;
 }
 
-// Pre: buffer_ starts with Esc.
-KeyDecoder::Match KeyDecoder::MatchEscape(std::size_t& length, DecodedKey& out) const {
-  const std::size_t n = buffer_.size();
+// Pre: in starts with Esc.
+KeyDecoder::Match KeyDecoder::MatchEscape(std::string_view in, std::size_t& length,
+                                          DecodedKey& out) const {
+  const std::size_t n = in.size();
   if (n < 2) return Match::Partial;
-  const char intro = buffer_[1];
+  const char intro = in[1];
   if (intro == 'O') {
     // SS3: cursor keys in application mode, F1-F4, keypad keys.
     if (n < 3) return Match::Partial;
-    const char f = buffer_[2];
+    const char f = in[2];
     length = 3;
     if (const KeyCode key = CursorKey(f, false)) {
       out = KeyResult(key);
@@ -236,11 +239,11 @@ KeyDecoder::Match KeyDecoder::MatchEscape(std::size_t& length, DecodedKey& out) 
   }
   if (intro != '[') return Match::No;
   if (n < 3) return Match::Partial;
-  if (buffer_[2] == '[') {
+  if (in[2] == '[') {
     // The Linux console's F1-F5: Esc [ [ A..E.
     if (n < 4) return Match::Partial;
     length = 4;
-    const char f = buffer_[3];
+    const char f = in[3];
     out = f >= 'A' && f <= 'E' ? KeyResult(static_cast<KeyCode>(keys::F1 + ((f - 'A') << 8)))
                                : Swallowed();
     return Match::Full;
@@ -252,7 +255,7 @@ KeyDecoder::Match KeyDecoder::MatchEscape(std::size_t& length, DecodedKey& out) 
   bool private_form = false;
   bool overflow = false;
   for (; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(buffer_[i]);
+    const auto b = static_cast<unsigned char>(in[i]);
     if (b >= '0' && b <= '9') {
       // Past 0xFFFFF the sequence is swallowed; stop counting so the number cannot
       // overflow.
@@ -271,7 +274,7 @@ KeyDecoder::Match KeyDecoder::MatchEscape(std::size_t& length, DecodedKey& out) 
     }
   }
   if (i == n) return Match::Partial;
-  const auto final_byte = static_cast<unsigned char>(buffer_[i]);
+  const auto final_byte = static_cast<unsigned char>(in[i]);
   if (final_byte < 0x40 || final_byte > 0x7E) return Match::No;
   length = i + 1;
   out = Swallowed();
@@ -294,8 +297,8 @@ KeyDecoder::Match KeyDecoder::MatchEscape(std::size_t& length, DecodedKey& out) 
   return Match::Full;
 }
 
-DecodedKey KeyDecoder::DecodePlain(std::size_t& length, bool timed_out) const {
-  const auto b = static_cast<unsigned char>(buffer_[0]);
+DecodedKey KeyDecoder::DecodePlain(std::string_view in, std::size_t& length, bool timed_out) const {
+  const auto b = static_cast<unsigned char>(in[0]);
   length = 1;
   if (b < 0x80) {
     switch (b) {
@@ -323,19 +326,19 @@ DecodedKey KeyDecoder::DecodePlain(std::size_t& length, bool timed_out) const {
   } else {
     return {DecodedKey::Drop, 0};
   }
-  for (std::size_t k = 1; k < need && k < buffer_.size(); ++k) {
-    if ((static_cast<unsigned char>(buffer_[k]) & 0xC0) != 0x80) {
+  for (std::size_t k = 1; k < need && k < in.size(); ++k) {
+    if ((static_cast<unsigned char>(in[k]) & 0xC0) != 0x80) {
       length = k;
       return {DecodedKey::Drop, 0};
     }
   }
-  if (buffer_.size() < need) {
+  if (in.size() < need) {
     if (!timed_out) return {DecodedKey::None, 0};
-    length = buffer_.size();
+    length = in.size();
     return {DecodedKey::Drop, 0};
   }
   std::size_t pos = 0;
-  const char32_t u = NextUtf8(std::string_view(buffer_).substr(0, need), pos);
+  const char32_t u = NextUtf8(in.substr(0, need), pos);
   length = need;
   if (u == 0xFFFD) return {DecodedKey::Drop, 0};
   return CharOfCodePoint(u);
@@ -343,14 +346,17 @@ DecodedKey KeyDecoder::DecodePlain(std::size_t& length, bool timed_out) const {
 
 DecodedKey KeyDecoder::Next(std::int64_t now_ms) {
   while (!buffer_.empty()) {
-    const bool timed_out = now_ms >= last_byte_ms_ + escape_delay_ms_;
+    // Stale bytes are decided as if nothing had come after them.
+    const std::string_view in =
+        stale_ > 0 ? std::string_view(buffer_).substr(0, stale_) : std::string_view(buffer_);
+    const bool timed_out = stale_ > 0 || now_ms >= last_byte_ms_ + escape_delay_ms_;
     std::size_t length = 1;
     DecodedKey out;
-    if (buffer_[0] == kEsc) {
+    if (in[0] == kEsc) {
       std::size_t table_length = 0;
       KeyCode table_key = 0;
-      const Match table = MatchTable(table_length, table_key);
-      Match built_in = MatchEscape(length, out);
+      const Match table = MatchTable(in, table_length, table_key);
+      Match built_in = MatchEscape(in, length, out);
       if (table == Match::Full) {
         length = table_length;
         out = KeyResult(table_key);
@@ -360,15 +366,18 @@ DecodedKey KeyDecoder::Next(std::int64_t now_ms) {
       }
       if (built_in == Match::Partial && !timed_out) return {};
       if (built_in != Match::Full) {
-        // A lone Esc, or one that began no sequence we know: the Esc key itself.
-        length = 1;
-        out = KeyResult(keys::Esc);
+        // Esc with a printable character that came with it is Alt and that key, as
+        // terminals send Alt-letter; a lone Esc, or one before anything else, is Esc.
+        const KeyCode alt = in.size() >= 2 ? AltKeyOfChar(static_cast<std::uint8_t>(in[1])) : 0;
+        length = alt != 0 ? 2 : 1;
+        out = KeyResult(alt != 0 ? alt : keys::Esc);
       }
     } else {
-      out = DecodePlain(length, timed_out);
+      out = DecodePlain(in, length, timed_out);
       if (out.kind == DecodedKey::None) return {};
     }
     buffer_.erase(0, length);
+    stale_ -= std::min(stale_, length);
     if (out.kind != DecodedKey::None) return out;
   }
   return {};

@@ -46,16 +46,19 @@ class KeyDecoder {
  private:
   enum class Match { No, Partial, Full };
   // Tries to read one escape sequence from the start of the buffer.
-  Match MatchEscape(std::size_t& length, DecodedKey& out) const;
-  Match MatchTable(std::size_t& length, KeyCode& key) const;
+  Match MatchEscape(std::string_view in, std::size_t& length, DecodedKey& out) const;
+  Match MatchTable(std::string_view in, std::size_t& length, KeyCode& key) const;
   // Decodes one character that does not start with Esc; None while a UTF-8 character is
   // still incomplete.
-  DecodedKey DecodePlain(std::size_t& length, bool timed_out) const;
+  DecodedKey DecodePlain(std::string_view in, std::size_t& length, bool timed_out) const;
 
   int escape_delay_ms_;
   bool utf8_;
   std::string buffer_;
   std::int64_t last_byte_ms_ = 0;
+  // The first stale_ bytes of buffer_ had waited out the delay when later bytes came:
+  // they decode on their own, never joined with what followed them.
+  std::size_t stale_ = 0;
   std::vector<std::pair<std::string, KeyCode>> table_;
 };
 

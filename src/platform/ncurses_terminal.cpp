@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <string>
 #include <thread>
 
 #include "platform/pc_colors.h"
@@ -41,7 +43,7 @@ struct Quirks {
   bool sixteen_colors = false;  // 16 foregrounds as colours; otherwise bright is bold
 };
 
-std::int64_t NowMs() {
+std::int64_t MonotonicMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -66,6 +68,8 @@ struct NcursesTerminal::Impl {
   KeyDecoder decoder{25};
   std::deque<KeyCode> ready;
   bool sounding = false;
+  std::int64_t last_bell_ms = 0;
+  bool rang = false;
   bool too_small = false;
   // The grid as last presented, and what curses has been given of it.
   Cell cells[kScreenCells];
@@ -115,6 +119,9 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Start(std::string& error,
     error = "The standard output is not a terminal.";
     return nullptr;
   }
+  // The modes the shell had, for putting back after a crash.
+  termios shell_modes{};
+  const bool have_shell_modes = tcgetattr(options.in_fd, &shell_modes) == 0;
   impl->screen = newterm(nullptr, impl->out, impl->in);
   if (impl->screen == nullptr) {
     std::fclose(impl->in);
@@ -184,6 +191,15 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Start(std::string& error,
   terminal->impl_->Emit(kModifyOtherKeysOn);
   if (options.own_process) {
     InstallSignalFlags();
+    // What Restore does, as plain bytes a crash handler can write: the cursor and the
+    // attributes back to normal, the keyboard mode off, the normal screen again.
+    std::string restore;
+    for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
+      if (const char* seq = Capability(cap)) restore += seq;
+    }
+    restore += kModifyOtherKeysOff;
+    InstallCrashRestore(options.out_fd, restore, options.in_fd,
+                        have_shell_modes ? &shell_modes : nullptr);
     NcursesTerminal* self = terminal.get();
     SetTerminalRestorer([self] { self->Restore(); });
   }
@@ -313,6 +329,16 @@ void NcursesTerminal::HandleResize() {
   RedrawAll();
 }
 
+namespace {
+
+// The terminal is gone: the program ends as on a signal, without dialogs on the way.
+[[noreturn]] void EndOnLostTerminal() {
+  RequestEnd();
+  EndProgram(0);
+}
+
+}  // namespace
+
 void NcursesTerminal::HandleSignals() {
   if (TakeEndRequest()) EndProgram(0);
   if (TakeResize()) HandleResize();
@@ -324,25 +350,25 @@ void NcursesTerminal::Pump(int wait_ms) {
   pollfd fd{im.options.in_fd, POLLIN, 0};
   const int ready = poll(&fd, 1, wait_ms);
   if (ready < 0) {
-    if (errno != EINTR && errno != EAGAIN) EndProgram(0);
+    if (errno != EINTR && errno != EAGAIN) EndOnLostTerminal();
     HandleSignals();
     return;
   }
   if (ready > 0) {
     char bytes[256];
     const ssize_t n = read(im.options.in_fd, bytes, sizeof bytes);
-    if (n == 0) EndProgram(0);  // end of input: the terminal is gone
+    if (n == 0) EndOnLostTerminal();  // end of input: the terminal is gone
     if (n < 0) {
-      if (errno != EINTR && errno != EAGAIN) EndProgram(0);
+      if (errno != EINTR && errno != EAGAIN) EndOnLostTerminal();
     } else if (!im.too_small) {
-      im.decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), NowMs());
+      im.decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), MonotonicMs());
     }
   }
   for (;;) {
-    const DecodedKey key = im.decoder.Next(NowMs());
+    const DecodedKey key = im.decoder.Next(MonotonicMs());
     if (key.kind == DecodedKey::None) break;
     if (key.kind == DecodedKey::Drop) {
-      beep();
+      Bell();
       continue;
     }
     im.ready.push_back(key.key);
@@ -357,7 +383,8 @@ KeyCode NcursesTerminal::ReadKey() {
     // the signal flags (a signal also interrupts the wait).
     int wait_ms = 500;
     if (im.decoder.Pending()) {
-      wait_ms = static_cast<int>(std::clamp<std::int64_t>(im.decoder.Deadline() - NowMs(), 0, 500));
+      wait_ms =
+          static_cast<int>(std::clamp<std::int64_t>(im.decoder.Deadline() - MonotonicMs(), 0, 500));
     }
     Pump(wait_ms);
   }
@@ -374,7 +401,7 @@ bool NcursesTerminal::KeyPressed() {
 void NcursesTerminal::Sound(int hz) {
   if (hz <= 18) return;
   // No speaker to program: the bell rings once when a tone starts from silence.
-  if (!impl_->sounding) beep();
+  if (!impl_->sounding) Bell();
   impl_->sounding = true;
 }
 
@@ -382,9 +409,29 @@ void NcursesTerminal::NoSound() {
   impl_->sounding = false;
 }
 
+void NcursesTerminal::Bell() {
+  // A paste of characters the code page lacks would otherwise ring once per character.
+  const std::int64_t now = MonotonicMs();
+  if (impl_->rang && now - impl_->last_bell_ms < kBeepIntervalMs) return;
+  impl_->rang = true;
+  impl_->last_bell_ms = now;
+  beep();
+}
+
+std::string NcursesTerminal::HostText(std::string_view cp437) const {
+  std::string out;
+  for (char ch : cp437)
+    AppendUtf8(out, static_cast<char32_t>(impl_->glyphs[static_cast<std::uint8_t>(ch)]));
+  return out;
+}
+
+std::int64_t NcursesTerminal::NowMs() const {
+  return MonotonicMs();
+}
+
 void NcursesTerminal::Delay(int ms) {
-  const std::int64_t until = NowMs() + ms;
-  for (std::int64_t now = NowMs(); now < until; now = NowMs()) {
+  const std::int64_t until = MonotonicMs() + ms;
+  for (std::int64_t now = MonotonicMs(); now < until; now = MonotonicMs()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(until - now));
     HandleSignals();
   }

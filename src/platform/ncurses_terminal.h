@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/cell.h"
 #include "platform/key_decoder.h"
@@ -41,11 +42,17 @@ class NcursesTerminal : public Terminal {
   void Sound(int hz) override;
   void NoSound() override;
   void Delay(int ms) override;
+  std::int64_t NowMs() const override;
   bool IsMonochrome() const override { return monochrome_; }
   CursorShape InitialCursorShape() const override;
 
   // Redraws every cell from the last presented grid (after a resize, or to measure).
   void RedrawAll();
+
+  // Screen text as this terminal shows it, for printing to the normal screen after the
+  // full-screen part: each character's glyph, or the ASCII stand-in the screen used for it
+  // (outside a UTF-8 locale every character has one).
+  std::string HostText(std::string_view cp437) const;
 
  private:
   struct Impl;
@@ -54,6 +61,8 @@ class NcursesTerminal : public Terminal {
   // Reads what input is there, waiting at most wait_ms (-1: until something happens),
   // and turns it into keys. Acts on signals and on a lost terminal.
   void Pump(int wait_ms);
+  // Rings the terminal's bell, at most once per kBeepIntervalMs.
+  void Bell();
   void HandleSignals();
   void HandleResize();
   void DrawCell(int index);

@@ -52,19 +52,17 @@ std::string ExpandPath(std::string_view path, std::string_view current_dir, std:
 }
 
 void SplitPath(std::string_view path, ShortString& dir, ShortString& name, ShortString& ext) {
+  auto put = [](ShortString& out, std::string_view text, int chars) {
+    out = CutHostText(text, static_cast<std::size_t>(chars),
+                      static_cast<std::size_t>(out.Capacity()));
+  };
   const std::size_t slash = path.rfind('/');
   const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
-  dir = path.substr(0, std::min<std::size_t>(name_start, kSplitDirMax));
+  put(dir, path.substr(0, name_start), kSplitDirMax);
   const std::string_view tail = path.substr(name_start);
   const std::size_t dot = tail.find('.');
-  const std::string_view base = tail.substr(0, dot);
-  name = base.substr(0, std::min<std::size_t>(base.size(), kNameCapacity));
-  if (dot == std::string_view::npos) {
-    ext = "";
-  } else {
-    const std::string_view e = tail.substr(dot);
-    ext = e.substr(0, std::min<std::size_t>(e.size(), kExtCapacity));
-  }
+  put(name, tail.substr(0, dot), kNameCapacity);
+  put(ext, dot == std::string_view::npos ? std::string_view() : tail.substr(dot), kExtCapacity);
 }
 
 std::string ResolvedPath(std::string_view path) {

@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "text/cp437.h"
 #include "text/short_string.h"
 
 namespace qlz {
 
-// Limits of the parts of a catalog location.
+// Limits of the parts of a catalog location, in characters (host text is UTF-8; a limit
+// counts the characters the screen shows, see CutHostText).
 constexpr int kDirCapacity = 79;
 constexpr int kSplitDirMax = 67;
 constexpr int kNameCapacity = 8;
@@ -24,7 +26,8 @@ std::string ExpandPath(std::string_view path, std::string_view current_dir, std:
 
 // Splits a path into directory (up to and including the last '/', at most 67
 // characters), name (the rest up to the first '.', at most 8) and extension (from that
-// '.' to the end, at most 4). The outputs keep their own capacities.
+// '.' to the end, at most 4). Each part is cut at a character boundary, also where an
+// output's capacity in bytes is the tighter limit.
 void SplitPath(std::string_view path, ShortString& dir, ShortString& name, ShortString& ext);
 
 // The directory with symbolic links and relative components resolved by the host, ending

@@ -8,6 +8,9 @@
 
 namespace qlz {
 
+// Beeps closer together than this sound as one: a beep never holds up the keys after it.
+constexpr int kBeepIntervalMs = 120;
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -28,6 +31,8 @@ class Terminal {
   virtual void NoSound() = 0;
   // Waits ms milliseconds.
   virtual void Delay(int ms) = 0;
+  // Milliseconds on a clock that only runs forward (the beep's rate is measured on it).
+  virtual std::int64_t NowMs() const = 0;
 
   // Display facts read at start-up.
   virtual bool IsMonochrome() const = 0;

@@ -112,7 +112,7 @@ int ScreenLibrary::OpenScreenLibrary(std::string_view file_name,
 
   const std::size_t slash = opened.rfind('/');
   const std::string base = slash == std::string::npos ? opened : opened.substr(slash + 1);
-  library_name_ = base.substr(0, 8);
+  library_name_ = CutHostText(base, 8);
   library_drive_ = files_.MountPointOf(opened);
   library_path_ = opened;
   file_ = std::move(file);

@@ -188,10 +188,14 @@ bool TextScreen::KeyPressed() {
 }
 
 void TextScreen::Beep() {
+  // Waiting out the two 60 ms tones would hold up every key behind a rejected one (a
+  // paste beeps once per character): the tone is started and stopped at once, and a beep
+  // within kBeepIntervalMs of the last one is not sounded.
+  const std::int64_t now = terminal_.NowMs();
+  if (beeped_ && now - last_beep_ms_ < kBeepIntervalMs) return;
+  beeped_ = true;
+  last_beep_ms_ = now;
   Sound(880);
-  Delay(60);
-  Sound(440);
-  Delay(60);
   NoSound();
 }
 

@@ -42,6 +42,7 @@ class TextScreen {
   bool KeyPressed();
   // The same without sending the grid first, for loops that send it on their own schedule.
   bool KeyWaiting() { return terminal_.KeyPressed(); }
+  // A short tone that never waits; beeps less than kBeepIntervalMs apart sound once.
   void Beep();
   void Sound(int hz);
   void NoSound();
@@ -93,6 +94,9 @@ class TextScreen {
   int presented_row_ = 0;
   int presented_col_ = 0;
   CursorShape presented_shape_ = 0;
+  // When the last beep sounded.
+  bool beeped_ = false;
+  std::int64_t last_beep_ms_ = 0;
   AdapterKind adapter_kind_ = AdapterKind::VGA;
   bool snow_check_ = false;
 };

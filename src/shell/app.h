@@ -37,6 +37,7 @@ class DeferredTerminal : public Terminal {
   void Delay(int ms) override {
     if (terminal_ != nullptr) terminal_->Delay(ms);
   }
+  std::int64_t NowMs() const override { return terminal_ != nullptr ? terminal_->NowMs() : 0; }
   bool IsMonochrome() const override { return terminal_ != nullptr && terminal_->IsMonochrome(); }
   CursorShape InitialCursorShape() const override {
     return terminal_ != nullptr ? terminal_->InitialCursorShape() : CursorShape{0x0607};

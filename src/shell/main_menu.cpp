@@ -1,7 +1,6 @@
 #include "shell/main_menu.h"
 
 #include "screen/screen_library.h"
-#include "text/cp437.h"
 #include "widgets/help_viewer.h"
 #include "widgets/message_box.h"
 #include "widgets/option_bar.h"
@@ -129,7 +128,7 @@ std::vector<std::string> FarewellLines(const TextScreen& screen) {
   for (int row = 1; row <= kFarewellRows; ++row) {
     std::string line;
     for (int col = 1; col <= kScreenCols; ++col) {
-      AppendUtf8(line, Cp437ToUnicode(screen.CellAt(row, col).ch));
+      line.push_back(static_cast<char>(screen.CellAt(row, col).ch));
     }
     lines.push_back(std::move(line));
   }

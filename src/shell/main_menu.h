@@ -47,8 +47,8 @@ void MainMenu(Ui& ui, const MainMenuCommands& commands);
 void ShowNotAvailable(Ui& ui);
 // The exit screen: the top eleven rows framed with the telephone line, the rest blank.
 void ShowFarewell(Ui& ui);
-// Rows 1-11 of the screen as UTF-8 lines, so the exit screen can be printed to the normal
-// screen once the terminal has been put back.
+// Rows 1-11 of the screen as code page 437 lines, so the exit screen can be printed to the
+// normal screen once the terminal has been put back.
 std::vector<std::string> FarewellLines(const TextScreen& screen);
 
 }  // namespace qlz

@@ -38,8 +38,9 @@ struct ProgramSetup {
 
 struct ProgramResult {
   int exit_code = 0;
-  // The framed top rows of the exit screen as UTF-8 lines, to print once the terminal is
-  // put back; empty when the program ended before the exit screen.
+  // The framed top rows of the exit screen in code page 437, to print once the terminal is
+  // put back, in the glyphs the terminal showed them in; empty when the program ended
+  // before the exit screen.
   std::vector<std::string> farewell;
 };
 

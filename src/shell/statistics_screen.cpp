@@ -155,10 +155,12 @@ void StatisticsScreen(CatalogSession& session, Ui& ui, int& bar_choice) {
         break;
       case keys::F4:
         if (!(comment == session.path.Comment)) {
+          const ShortString saved = session.path.Comment;
           session.path.Comment = comment.View();
-          // A failed write has shown its own prompts; the screen closes either way.
+          // A failed write has shown its own prompts; the screen closes either way, and
+          // the comment stays the one the file holds.
           ScreenStoreEvents events(ui, session.files);
-          WriteCatalogHeader(session, events);
+          if (WriteCatalogHeader(session, events) != StoreOk) session.path.Comment = saved;
         }
         close = true;
         break;

@@ -191,6 +191,23 @@ char32_t NextUtf8(std::string_view text, std::size_t& pos) {
   return u;
 }
 
+std::size_t HostTextLength(std::string_view host) {
+  std::size_t chars = 0;
+  for (std::size_t pos = 0; pos < host.size(); ++chars) NextUtf8(host, pos);
+  return chars;
+}
+
+std::string_view CutHostText(std::string_view host, std::size_t max_chars, std::size_t max_bytes) {
+  std::size_t end = 0;
+  for (std::size_t chars = 0; chars < max_chars && end < host.size(); ++chars) {
+    std::size_t next = end;
+    NextUtf8(host, next);
+    if (next > max_bytes) break;
+    end = next;
+  }
+  return host.substr(0, end);
+}
+
 std::string Utf8ToCp437(std::string_view utf8) {
   std::string out;
   std::size_t pos = 0;

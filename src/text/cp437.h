@@ -24,6 +24,23 @@ std::string Utf8ToCp437(std::string_view utf8);
 // Screen text back to host text.
 std::string Cp437ToUtf8(std::string_view cp437);
 
+// Limits on host text count the characters the screen shows for it, one per character as
+// Utf8ToCp437 converts, not its bytes. A character takes at most this many bytes.
+constexpr std::size_t kMaxBytesPerChar = 4;
+// The bytes a ShortString needs to hold host text of `chars` characters (at most 255).
+constexpr int HostCapacity(int chars) {
+  return chars * static_cast<int>(kMaxBytesPerChar) < 255
+             ? chars * static_cast<int>(kMaxBytesPerChar)
+             : 255;
+}
+// The number of screen characters of host text.
+std::size_t HostTextLength(std::string_view host);
+// The longest start of host text of at most max_chars characters and max_bytes bytes; it
+// never ends inside a character. Cutting the host text keeps characters that the code page
+// lacks, which a round trip through code page 437 would turn into '?'.
+std::string_view CutHostText(std::string_view host, std::size_t max_chars,
+                             std::size_t max_bytes = std::string_view::npos);
+
 // UTF-8 helpers for the sources and the terminal.
 void AppendUtf8(std::string& out, char32_t u);
 // Decodes one code point at pos and advances pos; malformed input gives U+FFFD and

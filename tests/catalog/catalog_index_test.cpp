@@ -93,6 +93,16 @@ TEST_F(CatalogIndexTest, CreateFailuresLeaveNoCatalogAndNoFile) {
   rig_.files.FailNth(FaultOp::Link, 1, io::AccessDenied);
   ASSERT_EQ(CreateCatalog(session(), rig_.events), StoreOk);
   EXPECT_EQ(rig_.FileBytes(), CatalogBytes(0, ""));
+
+  // What a create cut short by a crash left is taken over by the next one.
+  ClearCatalog(session(), rig_.events);
+  std::remove(rig_.dir.File("TEST.QLX").c_str());
+  rig_.dir.Write("TEST.QLX-new", "QLZ (c)Brin");
+  ASSERT_EQ(CreateCatalog(session(), rig_.events), StoreOk);
+  EXPECT_EQ(rig_.FileBytes(), CatalogBytes(0, ""));
+  std::vector<std::string> names;
+  rig_.posix.ListFiles(rig_.dir.Dir(), names);
+  EXPECT_EQ(names, std::vector<std::string>{"TEST.QLX"});
 }
 
 TEST_F(CatalogIndexTest, LoadBuildsSummariesAndKeywords) {

@@ -247,6 +247,34 @@ TEST_F(EntryStorageTest, DeleteJoinsAndCuts) {
   EXPECT_EQ(rig_.EntryCount(), 0);
 }
 
+// The joined record may reach 32767 bytes and no more, on either side of the freed one.
+TEST_F(EntryStorageTest, DeleteJoinsUpTo32767Bytes) {
+  const std::string a = EntryBytes(SizedEntry(40, "A"));
+  const std::string e = EntryBytes(SizedEntry(100, "E"));
+  const std::string z = EntryBytes(SizedEntry(50, "Z"));
+  const std::string freed = FreeRecord(100);
+  struct Case {
+    bool free_before;  // the free neighbour lies before the freed entry, else after it
+    int free_length;
+    bool joined;
+    int slot_after;  // DeleteEntry's slot on return
+  };
+  for (const Case& c : {Case{true, 32667, true, 2}, Case{true, 32668, false, 3},
+                        Case{false, 32667, true, 2}, Case{false, 32668, false, 2}}) {
+    SCOPED_TRACE(::testing::Message() << (c.free_before ? "before " : "after ") << c.free_length);
+    const std::string free = FreeRecord(c.free_length);
+    Open(a + (c.free_before ? free + e : e + free) + z, 4);
+    int slot = c.free_before ? 3 : 2;
+    ASSERT_EQ(Delete(slot), StoreOk);
+    EXPECT_EQ(slot, c.slot_after);
+    const std::uint16_t records = c.joined ? 3 : 4;
+    EXPECT_EQ(rig_.RecordCount(), records);
+    std::string middle = c.free_before ? free + freed : freed + free;
+    if (c.joined) middle = FreeRecord(c.free_length + 100);
+    EXPECT_EQ(rig_.FileBytes(), CatalogBytes(records, a + middle + z));
+  }
+}
+
 // Random adds and deletes, the file compared byte for byte with the model after each
 // step, then loaded again.
 TEST_F(EntryStorageTest, AddDeleteSequenceMatchesTheModel) {

@@ -77,6 +77,41 @@ TEST_F(SelectionTest, CreateRefusalsShowTheirMessageAndCreateNothing) {
             1);
 }
 
+// A typed name is cut by characters, however many bytes each takes on the host, and the
+// directory's limit counts characters too.
+TEST_F(SelectionTest, CreateCutsNamesByCharacters) {
+  const std::string e_acute = "\xC3\xA9";
+  std::string e9;
+  for (int i = 0; i < 9; ++i) e9 += "\xC3\x89";  // É
+  const struct {
+    std::string typed;  // as the line editor holds it: code page 437
+    std::string file;   // as the host names it
+  } cases[] = {
+      {"\x82\xAB\xB0\xB1\xB2", e_acute + "\xC2\xBD\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93"},
+      {"ABCDEFGH\x90", "ABCDEFGH"},
+      {std::string(9, '\x90'), e9.substr(0, 16)},
+  };
+  for (const auto& c : cases) {
+    ClearCatalog(*rig.session, rig.events);
+    ASSERT_TRUE(Attempt(rig.dir.Dir() + c.typed)) << c.file;
+    EXPECT_EQ(rig.session->path.Name.View(), c.file);
+    EXPECT_EQ(rig.dir.Read(c.file + ".QLX"), NewCatalog("")) << c.file;
+  }
+  // A directory of 67 characters is not too long, though its bytes are more.
+  ClearCatalog(*rig.session, rig.events);
+  const int room = 67 - static_cast<int>(rig.dir.Dir().size()) - 1;
+  ASSERT_GT(room, 0);
+  std::string host_dir, typed_dir;
+  for (int i = 0; i < room; ++i) {
+    host_dir += e_acute;
+    typed_dir += '\x82';
+  }
+  std::filesystem::create_directory(rig.dir.File(host_dir));
+  ASSERT_TRUE(Attempt(rig.dir.Dir() + typed_dir + "/X"));
+  EXPECT_EQ(rig.session->path.Dir.View(), rig.dir.File(host_dir + "/"));
+  EXPECT_EQ(rig.dir.Read(host_dir + "/X.QLX").size(), 120u);
+}
+
 TEST_F(SelectionTest, FileAppearingBeforeCreationIsNeverTruncated) {
   rig.dir.Write("RACE.QLX", "someone else's file");
   // The existence test misses the file, as if it appeared just after it.

@@ -50,6 +50,9 @@ TEST_F(ChooserTest, ScanKeepsOnlyCatalogFilesSortedByName) {
   rig.dir.Write("LOWER.QLX", "qlz (c)brindlex, inc.\r\n" + std::string(ProgramLine) + "\r\n");
   rig.dir.Write("LF.QLX", std::string(HeaderMagic) + "\n" + std::string(ProgramLine) + "\nlf");
   std::filesystem::create_directory(rig.dir.File("SUB.QLX"));
+  // The store's own files beside a catalog: its journal, and a catalog being created.
+  Catalog("Z.QLX-journal");
+  Catalog("N.QLX-new");
 
   ChooserList list;
   ASSERT_EQ(ScanCatalogFiles(rig.files, rig.dir.Dir(), list), io::Ok);
@@ -64,6 +67,23 @@ TEST_F(ChooserTest, ScanKeepsOnlyCatalogFilesSortedByName) {
     EXPECT_EQ(list.Entries[i].Ext.View(), expected[i - 1][1]) << i;
     EXPECT_EQ(list.Entries[i].Comment.View(), expected[i - 1][2]) << i;
   }
+}
+
+// A name of 8 characters is listed whatever its bytes; one of 9 is not.
+TEST_F(ChooserTest, NamesCountCharactersNotBytes) {
+  Catalog("ABCDEFG\xC3\x89.QLX");   // ABCDEFGÉ: 9 bytes
+  Catalog("ABCDEFGH\xC3\x89.QLX");  // 9 characters
+  CatalogPath location = Start();
+  rig.Keys({keys::Enter});
+  ASSERT_TRUE(Choose(location));
+  EXPECT_EQ(location.Name.View(), "ABCDEFG\xC3\x89");
+  EXPECT_EQ(location.Comment.View(), "about ABCDEFG\xC3\x89.QLX");
+  // The screen shows it in code page 437, with its extension right after the 8 cells.
+  EXPECT_NE(rig.terminal.Seen().back().find("ABCDEFG\x90.QLX"), std::string::npos)
+      << rig.terminal.Seen().back();
+  ChooserList list;
+  ASSERT_EQ(ScanCatalogFiles(rig.files, rig.dir.Dir(), list), io::Ok);
+  EXPECT_EQ(list.Count, 1);
 }
 
 TEST_F(ChooserTest, ScanStopsAtOneHundredAndReportsMissingDirectory) {
@@ -100,6 +120,9 @@ TEST_F(ChooserTest, HeaderCommentIsTheThirdLineCut) {
 TEST_F(ChooserTest, NormalizedPathEndsWithSeparatorAndFitsTheLine) {
   const std::string cwd = rig.files.CurrentDirectory();
   const std::string seg(30, 's');
+  std::string e30, e32;
+  for (int i = 0; i < 30; ++i) e30 += "\xC3\xA9";
+  e32 = e30 + "\xC3\xA9\xC3\xA9";
   const struct {
     std::string typed;
     std::string expected;
@@ -112,12 +135,16 @@ TEST_F(ChooserTest, NormalizedPathEndsWithSeparatorAndFitsTheLine) {
       {"/" + seg + "/" + seg + "/abcd", "/" + seg + "/" + seg + "/"},
       {"/" + seg + "/" + seg + "/abcde", "/" + seg + "/" + seg + "/"},
       {"/" + std::string(80, 'a'), "/"},
+      // The limits count characters: é takes two bytes.
+      {"/" + e30 + "/" + e32 + "/", "/" + e30 + "/" + e32 + "/"},
+      {"/" + e30 + "/" + e30 + "/abcd", "/" + e30 + "/" + e30 + "/"},
+      {"/" + e30 + "/" + e30 + "/" + e30, "/" + e30 + "/" + e30 + "/"},
   };
   for (const auto& c : cases) {
-    ShortString path(c.typed, kChooserPathCapacity);
+    ShortString path(c.typed, HostCapacity(kChooserPathCapacity));
     NormalizeChooserPath(rig.files, path);
     EXPECT_EQ(path.View(), c.expected) << "typed: " << c.typed;
-    EXPECT_LE(path.Length(), kChooserPathShown);
+    EXPECT_LE(HostTextLength(path.View()), static_cast<std::size_t>(kChooserPathShown));
   }
 }
 

@@ -207,7 +207,8 @@ TEST_F(StoreOnScreenTest, CancelLeavesNoCatalogAndAConsistentFile) {
     // A pair of free records after the fifth entry, joined before the cancel.
     if (i == 5) records += FreeRecord(100) + FreeRecord(100);
   }
-  rig_.WriteFile(CatalogBytes(22, records));
+  const std::string file = CatalogBytes(22, records);
+  rig_.WriteFile(file);
   // Esc at record 10 (the ninth poll sees nothing), then Y to the question.
   rig_.terminal.PressKeyLater(keys::Esc, 9);
   rig_.terminal.PressKey(0x1559);
@@ -223,7 +224,8 @@ TEST_F(StoreOnScreenTest, CancelLeavesNoCatalogAndAConsistentFile) {
     caption += static_cast<char>(rig_.screen.CellAt(13, col).ch);
   }
   EXPECT_EQ(caption, "Loading \"TEST.QLX\"...");
-  // The join that happened stands with its lowered count.
+  // The joins go to the file only with a load that completes: nothing was written.
+  EXPECT_EQ(rig_.FileBytes(), file);
   ASSERT_EQ(Load(), StoreOk);
   EXPECT_EQ(rig_.RecordCount(), 21);
   EXPECT_EQ(rig_.EntryCount(), 20);
@@ -243,6 +245,32 @@ TEST_F(StoreOnScreenTest, RetriedReadDuringLoad) {
   rig_.terminal.PressKey(keys::Esc);
   EXPECT_EQ(Load(), StoreReadError);
   ExpectNoCatalog();
+}
+
+// A failed sync is a failed write: the prompt offers the retry, and the retry writes the
+// change again before syncing; Esc gives the change up whole.
+TEST_F(StoreOnScreenTest, FailedSyncsGoThroughTheRetryPrompt) {
+  rig_.WriteFile(CatalogBytes(1, EntryBytes(SizedEntry(40, "A"))));
+  ASSERT_EQ(Load(), StoreOk);
+  rig_.files.SetMountPoint("A");
+  const std::string before = rig_.FileBytes();
+  // The catalog's sync (the second: the journal's comes first) reports a read-only disk.
+  rig_.files.FailNth(FaultOp::Sync, 2, io::WriteProtected);
+  rig_.terminal.PressKey(keys::Esc);
+  EXPECT_EQ(AddEntry(session(), rig_.screen_events, SizedEntry(50, "B")), StoreWriteError);
+  EXPECT_TRUE(rig_.terminal.Showed("Please remove the write-protect tab from disk in driveA:."));
+  EXPECT_EQ(rig_.FileBytes(), before);
+  EXPECT_EQ(rig_.EntryCount(), 1);
+
+  rig_.files.FailNth(FaultOp::Sync, 2, io::WriteFault);
+  rig_.terminal.PressKey(keys::Enter);
+  const int writes = rig_.files.Calls(FaultOp::Write);
+  EXPECT_EQ(AddEntry(session(), rig_.screen_events, SizedEntry(50, "B")), 2);
+  EXPECT_EQ(rig_.terminal.PendingKeys(), 0u);
+  // Journal, then record and count twice: once before the failed sync, once after it.
+  EXPECT_EQ(rig_.files.Calls(FaultOp::Write) - writes, 5);
+  EXPECT_EQ(rig_.FileBytes(),
+            CatalogBytes(2, EntryBytes(SizedEntry(40, "A")) + EntryBytes(SizedEntry(50, "B"))));
 }
 
 TEST_F(StoreOnScreenTest, ClearingShowsPleaseWaitAbove50Records) {

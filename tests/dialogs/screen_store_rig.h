@@ -1,12 +1,12 @@
-// The store rig with a screen: an in-memory terminal, a screen library without pictures
-// and the store's events drawn on that screen.
+// The store rig with a screen: an in-memory terminal that records what it showed, a screen library
+// without pictures and the store's events drawn on that screen.
 #pragma once
 
 #include "catalog/store_rig.h"
 #include "dialogs/screen_store_events.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
-#include "support/memory_terminal.h"
+#include "support/recording_terminal.h"
 #include "widgets/ui.h"
 
 namespace qlz::testing {
@@ -18,7 +18,7 @@ class ScreenStoreRig : public StoreRig {
     ui.colors.Colors[12] = 0x1E;
   }
 
-  MemoryTerminal terminal;
+  RecordingTerminal terminal;
   TextScreen screen{terminal};
   ScreenLibrary library{files, screen};
   Ui ui{screen, library};

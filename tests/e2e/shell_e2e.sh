@@ -98,4 +98,20 @@ tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
 tmux_keys Y
 status=$(tmux_wait_exit 10)
 [[ "$status" == "0" ]] || tmux_fail "exit code $status (monochrome)"
+tmux_stop
+
+# Outside a UTF-8 locale the screen shows ASCII stand-ins, and the exit screen left on the
+# terminal uses the same ones.
+qlz_start_to_menu "$work" env LC_ALL=C "$program"
+[[ "$(tmux_screen | sed -n 1p)" == "+"*"-+" ]] || tmux_fail "no stand-in frame in the C locale"
+tmux_keys Escape
+tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
+tmux_keys Y
+status=$(tmux_wait_exit 10)
+[[ "$status" == "0" ]] || tmux_fail "exit code $status (C locale)"
+exit_screen=$(tmux_screen)
+grep -qF "For subscriptions or product information, please call 1-800-555-0147" <<<"$exit_screen" \
+  || tmux_fail "the telephone line is gone (C locale)"
+grep -qE '^\+-{78}\+$' <<<"$exit_screen" || tmux_fail "the exit screen's frame is not +-+"
+LC_ALL=C grep -q $'[\x80-\xFF]' <<<"$exit_screen" && tmux_fail "the exit screen has non-ASCII text"
 echo "shell end-to-end: passed"

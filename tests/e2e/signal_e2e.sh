@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The real program with a catalog open ends cleanly on SIGTERM and SIGHUP: exit code 0,
-# the catalog file complete and closed with the comment saved last, the terminal modes
-# given back (tmux leaves the alternate screen once the program restores the terminal).
+# The real program with a changed catalog open ends cleanly on every signal that would end
+# it (here TERM, HUP, QUIT and USR1): exit code 0, the catalog file complete with the
+# comment saved last, no journal left, the terminal modes given back (tmux leaves the
+# alternate screen once the program restores the terminal). A crash signal restores the
+# terminal too and ends the program by that signal. A signal while a retry prompt is up
+# gives the retry up and ends the program; the catalog stays as it was.
 # Usage: signal_e2e.sh PATH_TO_QLZINDEX
 set -euo pipefail
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
@@ -30,7 +33,7 @@ program_pid() {
   done
 }
 
-for signal in TERM HUP; do
+for signal in TERM HUP QUIT USR1; do
   rm -f "$work/SIG.QLX"
   qlz_start_to_menu "$work" "$program"
   # Create SIG.QLX, then change its comment on the statistics screen and save it.
@@ -56,6 +59,68 @@ data = open(sys.argv[1], "rb").read()
 h = b"QLZ (c)Brindlex, Inc.\r\nQLZ Indexer   Version 0m1.00\r\nsecond comment\r\n\x1a"
 assert data == h + b"\0" * (118 - len(h)) + b"\0\0", data
 PY
+  [[ ! -e "$work/SIG.QLX-journal" ]] || tmux_fail "SIG$signal: the journal was left behind"
   tmux_stop
 done
+
+# A crash signal: the terminal is put back, and the program ends by that signal.
+rm -f "$work/SIG.QLX"
+qlz_start_to_menu "$work" "$program"
+qlz_create_catalog "$work/SIG" "crash comment"
+pid=$(program_pid)
+[[ -n "$pid" ]] || tmux_fail "the program's process was not found"
+kill -s SEGV "$pid"
+code=$(tmux_wait_exit 10)
+[[ "$code" == 139 ]] || tmux_fail "SIGSEGV: exit code $code, expected 139"
+if tmux_screen | grep -qF "Leave program"; then
+  tmux_fail "SIGSEGV: the program's screen is still shown"
+fi
+[[ $(stat -c %s "$work/SIG.QLX") == 120 ]] || tmux_fail "SIGSEGV: SIG.QLX is not complete"
+tmux_stop
+
+# Every fsync fails with EIO: loading a catalog whose free records it joins stops at the
+# retry prompt for the journal; SIGHUP then ends the program with the file untouched.
+if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
+  python3 - "$work/JOIN.QLX" <<'PY'
+import struct, sys
+h = b"QLZ (c)Brindlex, Inc.\r\nQLZ Indexer   Version 0m1.00\r\njoins\r\n\x1a"
+free = lambda n: struct.pack("<HB", n - 3, 2) + b"\0" * (n - 3)
+open(sys.argv[1], "wb").write(h + b"\0" * (118 - len(h)) + struct.pack("<H", 2) + free(300) + free(400))
+PY
+  before=$(sha256sum <"$work/JOIN.QLX")
+  # The leak checker of a sanitizer build cannot run under strace.
+  tmux_start "$work" env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=1+ "$program"
+  tmux_wait_for "About QLZ INDEXER"
+  tmux_keys x
+  tmux_wait_for "Leave program"
+  tmux_keys L
+  tmux_settle
+  tmux_keys Enter
+  tmux_wait_for "JOIN"
+  tmux_keys Enter
+  tmux_wait_for "Press Enter to retry disk or press ESC to abort disk write."
+  pid=$(program_pid)
+  # The pane runs env, which became strace; the program is its child.
+  for stat in /proc/[0-9]*/stat; do
+    read -r rest <"$stat" 2>/dev/null || continue
+    rest=${rest##*) }
+    set -- $rest
+    if [[ "$2" == "$pid" ]]; then
+      pid=${stat#/proc/}
+      pid=${pid%/stat}
+      break
+    fi
+  done
+  kill -s HUP "$pid"
+  code=$(tmux_wait_exit 10)
+  [[ "$code" == 0 ]] || tmux_fail "SIGHUP at the prompt: exit code $code, expected 0"
+  if tmux_screen | grep -qF "retry disk"; then
+    tmux_fail "SIGHUP at the prompt: the program's screen is still shown"
+  fi
+  [[ $(sha256sum <"$work/JOIN.QLX") == "$before" ]] || tmux_fail "JOIN.QLX was changed"
+  tmux_stop
+else
+  echo "strace cannot trace here: the prompt case is skipped"
+fi
 echo "signal_e2e: passed"

@@ -19,6 +19,7 @@
 #include "platform/char_keys.h"
 #include "platform/posix_file_system.h"
 #include "platform/scratch_dir.h"
+#include "screen/color_scheme.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "support/fault_file_system.h"
@@ -56,21 +57,19 @@ inline int PositionAt(int row, int col) {
   return 0;
 }
 
-// The shipped colours give the current field's brackets the attribute of the others
-// (Colors[6] and Colors[9] share their background); this editing colour sets them apart:
-// MarkerAttr becomes 0x20. The pictures agree with every other slot as shipped.
-inline constexpr std::uint8_t kTestEditAttr = 0x2F;
-inline constexpr std::uint8_t kTestMarkerAttr = 0x20;
+// The attribute of the current field's two bracket cells: the editing background with
+// the brackets' foreground.
+inline std::uint8_t MarkerAttrOf(const ColorScheme& c) {
+  return static_cast<std::uint8_t>((c.Colors[6] & 0xF0) | (c.Colors[9] & 0x0F));
+}
 
 class EditorRig {
  public:
-  explicit EditorRig(bool distinct_marker = true)
-      : session(std::make_unique<CatalogSession>(files)) {
+  EditorRig() : session(std::make_unique<CatalogSession>(files)) {
     screen.DetectVideo();
     library.SetDataDirectory(QLZ_TEST_LIBRARY_DIR);
     EXPECT_EQ(library.OpenScreenLibrary("VUZODUZA.TSL", [] {}), 0);
     library.LoadColorScheme(ui.colors);
-    if (distinct_marker) ui.colors.Colors[6] = kTestEditAttr;
     session->path.Dir = dir.Dir();
     session->path.Name = "TEST";
     session->path.Ext = ".QLX";

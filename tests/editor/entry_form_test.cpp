@@ -107,7 +107,9 @@ TEST(EntryForm, HintsAndMarkersFollowThePosition) {
   RunForm(rig, entry);
 
   const ColorScheme& c = rig.ui.colors;
-  const std::uint8_t marker = testing::kTestMarkerAttr;
+  // The shipped colours: the current field's brackets differ from all the others.
+  const std::uint8_t marker = testing::MarkerAttrOf(c);
+  ASSERT_NE(marker, c.Colors[9]);
   const auto& seen = rig.Shots();
   ASSERT_EQ(seen.size(), 19u);
   for (int pos = 1; pos <= 19; ++pos) {
@@ -211,6 +213,31 @@ TEST(EntryForm, DrawsEveryFieldAtItsCell) {
         << t.row << "," << t.col;
     EXPECT_EQ(rig.screen.CellAt(t.row, t.col - 1).ch, '[');
     EXPECT_EQ(rig.screen.CellAt(t.row, t.col + 1).ch, ']');
+  }
+}
+
+// DOS, Memory and Hardware are 32 cells wide but may hold 60 characters (a file written
+// elsewhere): a longer text is shown cut at the field, leaving the bracket and the video
+// adapter fields beside it as they were.
+TEST(EntryForm, DrawnTextStaysInsideItsField) {
+  EditorRig rig;
+  rig.ShowForm();
+  DrawEntryForm(rig.ui, EntryRecord{});
+  auto right_of_fields = [&] {
+    std::vector<Cell> cells;
+    for (int row = 12; row <= 14; ++row)
+      for (int col = 49; col <= 80; ++col) cells.push_back(rig.screen.CellAt(row, col));
+    return cells;
+  };
+  const std::vector<Cell> before = right_of_fields();
+  EntryRecord e;
+  e.Field(DosField) = std::string(33, 'd');
+  e.Field(MemoryField) = std::string(45, 'm');
+  e.Field(HardwareField) = std::string(60, 'h');
+  DrawEntryForm(rig.ui, e);
+  EXPECT_EQ(right_of_fields(), before);
+  for (const auto& [row, ch] : {std::pair{12, 'd'}, {13, 'm'}, {14, 'h'}}) {
+    for (int col = 17; col < 49; ++col) EXPECT_EQ(rig.screen.CellAt(row, col).ch, ch) << row;
   }
 }
 
@@ -436,6 +463,24 @@ TEST(EntryForm, DescriptionWrapsIntoEmptyLine) {
   EXPECT_EQ(s.row, 17);
   EXPECT_EQ(s.col, 17 + 5);
   EXPECT_EQ(s.Row(16, 17, 60), Pad(std::string(54, 'a') + " ", 60));
+}
+
+// A blank as the 60th character ends the line at a word boundary, as a full stop there
+// does: no word moves, typing goes on in the next line, and the words stay apart.
+TEST(EntryForm, SeparatorInTheLastCellCarriesNothingOver) {
+  for (const char* last : {" ", "."}) {
+    SCOPED_TRACE(std::string("last character '") + last + "'");
+    EditorRig rig;
+    const std::string words = std::string(54, 'a') + " word";
+    rig.Tabs(13);
+    rig.Type(words + last + "next");
+    rig.Keys({keys::F4});
+    rig.Type("y");
+    EntryRecord entry = Titled("T");
+    EXPECT_TRUE(RunForm(rig, entry));
+    EXPECT_EQ(entry.Field(Description1Field), words + (std::string(last) == " " ? "" : last));
+    EXPECT_EQ(entry.Field(Description2Field), "next");
+  }
 }
 
 TEST(EntryForm, DescriptionDoesNotWrapIntoFilledLine) {

@@ -10,6 +10,7 @@
 
 #include "editor/entry_form.h"
 #include "platform/posix_file_system.h"
+#include "screen/color_scheme.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "support/memory_terminal.h"
@@ -61,6 +62,22 @@ TEST_F(FormPictures, FieldsLieBetweenTheirBrackets) {
         EXPECT_NE(left.find(':'), std::string::npos) << "no label: '" << left << "'";
       }
     }
+  }
+}
+
+// The current field is told apart by its brackets: they take the editing background with
+// the brackets' foreground, and that must differ from the other fields' brackets and show
+// the bracket glyph, with the colour and with the monochrome colours.
+TEST_F(FormPictures, CurrentFieldBracketsStandOut) {
+  for (const bool color : {true, false}) {
+    SCOPED_TRACE(color ? "colour" : "monochrome");
+    library_.SetUseColor(color);
+    ColorScheme c;
+    library_.LoadColorScheme(c);
+    const int marker = (c.Colors[6] & 0xF0) | (c.Colors[9] & 0x0F);
+    EXPECT_NE(marker, c.Colors[9]);
+    EXPECT_NE(marker & 0x0F, (marker >> 4) & 0x07) << "the bracket glyph is invisible";
+    EXPECT_NE(c.Colors[9] & 0x0F, (c.Colors[9] >> 4) & 0x07);
   }
 }
 

@@ -116,6 +116,14 @@ TEST(KeyDecoderTest, Xterm) {
                           {"\x1BOq", keys::PadEnd},
                           {"\x1BOr", keys::PadDown},
                           {"\x1BOk", 0x4E2B},
+                          {"\x1BOy", 0x4939},
+                          {"\x1BOs", 0x5133},
+                          {"\x1BOp", 0x5230},
+                          {"\x1BOn", 0x532E},
+                          {"\x1BOj", 0x372A},
+                          {"\x1BOm", 0x4A2D},
+                          // the other-keys form with an upper-case letter: Ctrl and the letter
+                          {"\x1B[27;5;90~", 0x2C1A},
                       });
 }
 
@@ -132,6 +140,7 @@ TEST(KeyDecoderTest, TmuxAndScreen) {
                          {"\x1B[1;5~", keys::CtrlHome},
                          {"\x1B[4;5~", keys::CtrlEnd},
                          {"\x1B[97;5u", 0x1E01},
+                         {"\x1B[65;5u", 0x1E01},
                          {"\x1B[9;2u", keys::ShiftTab},
                      });
 }
@@ -211,8 +220,6 @@ TEST(KeyDecoderTest, EscStartingASequenceInPieces) {
 TEST(KeyDecoderTest, SequencesBackToBack) {
   EXPECT_EQ(DecodeAll("\x1B[A\x1B[B\x1B\x1B[6~x"),
             (std::vector<KeyCode>{keys::Up, keys::Down, keys::Esc, keys::PgDn, 0x2D78}));
-  // Esc then a letter (Alt-letter): both keys.
-  EXPECT_EQ(DecodeAll("\x1Bq"), (std::vector<KeyCode>{keys::Esc, 0x1071}));
   // Sequences of no use here are swallowed whole instead of typing their letters.
   EXPECT_EQ(DecodeAll("\x1B[23~\x1B[<0;3;4M\x1B[?1;2c\x1B[I"
                       "z"),
@@ -220,6 +227,79 @@ TEST(KeyDecoderTest, SequencesBackToBack) {
   // So is one whose number is too long for any key (the sanitizer build watches the
   // arithmetic).
   EXPECT_EQ(DecodeAll("\x1B[123456789012345678901234567890;5~z"), (std::vector<KeyCode>{0x2C7A}));
+}
+
+// Terminals send Alt and a key as Esc and the key's character: the PC's Alt codes, which
+// no dialog ends on, instead of Esc.
+TEST(KeyDecoderTest, EscWithACharacterIsAlt) {
+  ExpectKeys("alt", {
+                        {"\x1B"
+                         "b",
+                         0x3000},
+                        {"\x1B"
+                         "B",
+                         0x3000},
+                        {"\x1B"
+                         "c",
+                         0x2E00},
+                        {"\x1Bq", 0x1000},
+                        {"\x1Bm", 0x3200},
+                        {"\x1B"
+                         "1",
+                         0x7800},
+                        {"\x1B"
+                         "0",
+                         0x8100},
+                        {"\x1B!", 0x7800},
+                        {"\x1B-", 0x8200},
+                        {"\x1B=", 0x8300},
+                        {"\x1B/", 0x3500},
+                        {"\x1B ", keys::Space},
+                        // the introducers of sequences, when nothing follows them
+                        {"\x1B[", 0x1A00},
+                        {"\x1BO", 0x1800},
+                    });
+  // Not printable: Esc and then the key itself.
+  EXPECT_EQ(DecodeAll("\x1B\r"), (std::vector<KeyCode>{keys::Esc, keys::Enter}));
+  EXPECT_EQ(DecodeAll("\x1B\x7F"), (std::vector<KeyCode>{keys::Esc, keys::Backspace}));
+  EXPECT_EQ(DecodeAll("\x1B\xC3\xA9"), (std::vector<KeyCode>{keys::Esc, 0x0082}));
+  EXPECT_EQ(DecodeAll("\x1B\x1B"
+                      "b"),
+            (std::vector<KeyCode>{keys::Esc, 0x3000}));
+  // Sequences keep their meaning: Esc [ A is Up, not Alt-[ and A.
+  EXPECT_EQ(DecodeAll("\x1B[A\x1Bx"), (std::vector<KeyCode>{keys::Up, 0x2D00}));
+}
+
+TEST(KeyDecoderTest, EscThenALetterAfterTheDelayIsTwoKeys) {
+  // The letter comes within the delay: one key, whether or not anyone asked in between.
+  KeyDecoder decoder(25);
+  decoder.Feed("\x1B", 100);
+  EXPECT_EQ(decoder.Next(110).kind, DecodedKey::None);
+  decoder.Feed("b", 124);
+  EXPECT_EQ(decoder.Next(124).key, 0x3000);
+  EXPECT_FALSE(decoder.Pending());
+
+  // Asked after the delay, before the letter: Esc, then the letter.
+  decoder.Feed("\x1B", 200);
+  EXPECT_EQ(decoder.Next(225).key, keys::Esc);
+  decoder.Feed("b", 240);
+  EXPECT_EQ(decoder.Next(240).key, 0x3062);
+
+  // Nobody asked until the letter had come too late: still two keys, as they were typed.
+  decoder.Feed("\x1B", 300);
+  decoder.Feed("b", 325);
+  EXPECT_EQ(decoder.Next(325).key, keys::Esc);
+  EXPECT_EQ(decoder.Next(325).key, 0x3062);
+  // The same for a sequence whose rest came too late, and what comes after it is fresh.
+  decoder.Feed("\x1B[", 400);
+  decoder.Feed(
+      "A\x1B"
+      "b",
+      500);
+  EXPECT_EQ(decoder.Next(500).key, 0x1A00);
+  EXPECT_EQ(decoder.Next(500).key, 0x1E41);
+  EXPECT_EQ(decoder.Next(500).key, 0x3000);
+  EXPECT_FALSE(decoder.Pending());
 }
 
 TEST(KeyDecoderTest, AddedSequencesWin) {
@@ -233,6 +313,20 @@ TEST(KeyDecoderTest, AddedSequencesWin) {
   EXPECT_EQ(decoder.Next(10).kind, DecodedKey::None);
   decoder.Feed("9", 10);
   EXPECT_EQ(decoder.Next(10).key, keys::F9);
+}
+
+TEST(KeyDecoderTest, OfTwoAddedSequencesTheLongerWins) {
+  // One added sequence is the start of another; whichever was added first, the longer one
+  // decodes whole and the shorter one alone.
+  for (bool longer_first : {true, false}) {
+    SCOPED_TRACE(longer_first);
+    KeyDecoder decoder(25);
+    if (longer_first) decoder.AddSequence("\x1B[99;9", keys::F6);
+    decoder.AddSequence("\x1B[99", keys::F5);
+    if (!longer_first) decoder.AddSequence("\x1B[99;9", keys::F6);
+    EXPECT_EQ(DecodeAll("\x1B[99;9\x1B[99x", decoder),
+              (std::vector<KeyCode>{keys::F6, keys::F5, 0x2D78}));
+  }
 }
 
 // Random byte streams, heavy in the bytes sequences are made of: decoding always ends,

@@ -68,6 +68,44 @@ TEST(SplitPath, CutsEachPartToItsLimit) {
   EXPECT_EQ(name.View(), "F");
 }
 
+// The limits count characters, not the bytes of their UTF-8, and a part never ends inside
+// a character, even where the output holds fewer bytes than its characters need.
+TEST(SplitPath, LimitsCountCharacters) {
+  const std::string e_acute = "\xC3\xA9";
+  const std::string five = e_acute + "\xC2\xBD\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93";  // é½░▒▓
+  std::string nine, eight, long_dir = "/";
+  for (int i = 0; i < 9; ++i) nine += "\xC3\x89";  // É
+  eight = nine.substr(0, 16);
+  for (int i = 0; i < 70; ++i) long_dir += e_acute;
+  long_dir += "/";
+  struct Case {
+    std::string path, dir, name, ext;
+  };
+  const Case cases[] = {
+      {"/data/" + five + ".QLX", "/data/", five, ".QLX"},
+      {"/data/" + nine + ".QLX", "/data/", eight, ".QLX"},
+      {"/data/ABCDEFG\xC3\x89.Q" + e_acute + "XY", "/data/", "ABCDEFG\xC3\x89",
+       ".Q" + e_acute + "X"},
+  };
+  for (const auto& c : cases) {
+    ShortString dir(HostCapacity(kDirCapacity)), name(HostCapacity(kNameCapacity)),
+        ext(HostCapacity(kExtCapacity));
+    SplitPath(c.path, dir, name, ext);
+    EXPECT_EQ(dir.View(), c.dir) << "path: " << c.path;
+    EXPECT_EQ(name.View(), c.name) << "path: " << c.path;
+    EXPECT_EQ(ext.View(), c.ext) << "path: " << c.path;
+  }
+  ShortString dir(HostCapacity(kDirCapacity)), name(HostCapacity(kNameCapacity)),
+      ext(HostCapacity(kExtCapacity));
+  SplitPath(long_dir + "F.QLX", dir, name, ext);
+  EXPECT_EQ(HostTextLength(dir.View()), static_cast<std::size_t>(kSplitDirMax));
+  EXPECT_EQ(dir.View(), long_dir.substr(0, 1 + 66 * 2));
+  // An output of 8 bytes takes the whole characters that fit: é½░ (7 bytes).
+  ShortString small(kNameCapacity);
+  SplitPath("/data/" + five, dir, small, ext);
+  EXPECT_EQ(small.View(), five.substr(0, 7));
+}
+
 TEST(HasCatalogExtension, AnyLetterCaseWithANameBeforeIt) {
   EXPECT_TRUE(HasCatalogExtension("A.QLX"));
   EXPECT_TRUE(HasCatalogExtension("games.qlx"));

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "screen/cell.h"
@@ -105,6 +106,16 @@ class Probe {
   void Signal(int sig) { kill(pid_, sig); }
   // Waits until the probe has read everything sent to it; false on time-out.
   bool WaitInputRead(int timeout_ms = 3000) {
+    // The pseudo-terminal hands written bytes to the reading side a little later: wait
+    // (briefly) until they have arrived there, or have been read already, before asking
+    // whether they are still unread.
+    const auto arrived = Clock::now() + std::chrono::milliseconds(200);
+    for (;;) {
+      int waiting = 0;
+      if (ioctl(slave_, FIONREAD, &waiting) != 0) return false;
+      if (waiting > 0 || Clock::now() >= arrived) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       int waiting = 0;
@@ -279,6 +290,25 @@ TEST(PtyTerminalTest, LinuxConsoleKeys) {
                        {"\x1B[4~", keys::End}});
 }
 
+// A paste of characters the code page lacks rings the bell once, not once per character,
+// and Alt-b (Esc b) arrives as Alt-B.
+TEST(PtyTerminalTest, PastedDropsRingOnceAndAltArrives) {
+  Probe probe("xterm-256color", 25, 80);
+  ASSERT_TRUE(probe.started());
+  ASSERT_EQ(probe.NextReport(), "R");
+  ASSERT_TRUE(probe.WaitForOutput("PROBE"));
+  const std::size_t mark = probe.output().size();
+  std::string paste;
+  for (int i = 0; i < 300; ++i) paste += "\xE2\x82\xAC";
+  probe.Send(paste + "\x1B" + "b" + "c");
+  EXPECT_EQ(probe.NextReport(), Hex(0x3000));
+  EXPECT_EQ(probe.NextReport(), Hex(0x2E63));
+  probe.Send("\x11");
+  EXPECT_EQ(probe.Finish(), 0);
+  const std::string after = probe.output().substr(mark);
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 1);
+}
+
 TEST(PtyTerminalTest, GlyphsAreUnicodeNeverTheLineDrawingSet) {
   Probe probe("xterm-256color", 30, 100);
   ASSERT_TRUE(probe.started());
@@ -289,6 +319,7 @@ TEST(PtyTerminalTest, GlyphsAreUnicodeNeverTheLineDrawingSet) {
   EXPECT_TRUE(probe.WaitForOutput("\x1B[>4;1m"))
       << ::testing::PrintToString(probe.output().substr(0, 300));
   probe.Send("\x11");
+  EXPECT_EQ(probe.NextReport(), "T \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\xC3\xA9");
   EXPECT_EQ(probe.Finish(), 0);
   EXPECT_EQ(probe.output().find("\x1B(0"), std::string::npos);
   EXPECT_EQ(probe.output().find('\x0E'), std::string::npos);
@@ -301,6 +332,8 @@ TEST(PtyTerminalTest, AsciiStandInsOutsideUtf8) {
   EXPECT_TRUE(probe.WaitForOutput("PROBE eL#"));
   EXPECT_TRUE(probe.WaitForOutput("+-"));  // the double frame; runs may be sent as repeats
   probe.Send("\x11");
+  // Text printed after the full screen (the exit screen) takes the same stand-ins.
+  EXPECT_EQ(probe.NextReport(), "T +-+e");
   EXPECT_EQ(probe.Finish(), 0);
   for (char ch : probe.output()) EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
 }

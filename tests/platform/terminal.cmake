@@ -1,7 +1,8 @@
 add_executable(qlz_terminal_tests
   key_decoder_test.cpp
   pc_colors_test.cpp
-  memory_terminal_test.cpp)
+  memory_terminal_test.cpp
+  signals_test.cpp)
 target_link_libraries(qlz_terminal_tests PRIVATE qlz_platform_terminal qlz_test_support GTest::gtest_main)
 gtest_discover_tests(qlz_terminal_tests)
 

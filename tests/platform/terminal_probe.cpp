@@ -1,6 +1,6 @@
 // A small program around the real terminal for the pseudo-terminal tests: it draws a
 // known screen, reports "R" on descriptor 3 when it waits for keys, then each key as four
-// hex digits, and ends on Ctrl-Q.
+// hex digits, and ends on Ctrl-Q after reporting "T" and a sample of its printed text.
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,7 +35,10 @@ int main() {
   Report("R");
   for (;;) {
     const qlz::KeyCode key = screen.ReadKey();
-    if (key == 0x1011) break;  // Ctrl-Q
+    if (key == 0x1011) {  // Ctrl-Q: reports how the terminal would print ┌─┐é, and ends
+      Report(("T " + terminal->HostText("\xDA\xC4\xBF\x82")).c_str());
+      break;
+    }
     // F2, F3, F4 set the insert, hidden and normal cursor for the next flush.
     if (key == qlz::keys::F2) screen.SetCursorShape(qlz::kBlockCursor);
     if (key == qlz::keys::F3) screen.SetCursorShape(qlz::kHiddenCursor);

@@ -87,6 +87,36 @@ TEST(Cp437Test, MalformedUtf8) {
   }
 }
 
+// Host text is cut by the characters the screen shows for it, never inside one.
+TEST(Cp437Test, CutHostTextCountsCharacters) {
+  struct Case {
+    const char* text;
+    std::size_t chars;
+    std::size_t bytes;
+    const char* cut;
+  };
+  // é ½ ░ ▒ ▓: 2, 2, 3, 3 and 3 bytes; € is not in the code page, 😀 takes 4 bytes.
+  const char* five = "\xC3\xA9\xC2\xBD\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93";
+  const Case cases[] = {
+      {five, 8, std::string_view::npos, five},
+      {five, 3, std::string_view::npos, "\xC3\xA9\xC2\xBD\xE2\x96\x91"},
+      {five, 8, 8, "\xC3\xA9\xC2\xBD\xE2\x96\x91"},  // 8 bytes would split the 4th
+      {five, 8, 1, ""},
+      {"ABCDEFG\xC3\x89XYZ", 8, std::string_view::npos, "ABCDEFG\xC3\x89"},
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80x", 2, std::string_view::npos, "\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"a\xC3", 2, std::string_view::npos, "a\xC3"},  // a malformed byte is one character
+      {"abc", 0, std::string_view::npos, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.text << " " << c.chars << " " << c.bytes);
+    EXPECT_EQ(CutHostText(c.text, c.chars, c.bytes), c.cut);
+  }
+  EXPECT_EQ(HostTextLength(five), 5u);
+  EXPECT_EQ(HostTextLength(five), Utf8ToCp437(five).size());
+  EXPECT_EQ(HostTextLength("\xE2\x82\xAC\xC3"), 2u);
+  EXPECT_EQ(HostTextLength(""), 0u);
+}
+
 TEST(Cp437Test, AsciiStandIns) {
   struct Case {
     std::uint8_t b;

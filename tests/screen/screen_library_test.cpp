@@ -172,6 +172,12 @@ TEST_F(LibraryTest, DamagedFilesAreResultTwo) {
       {"attribute counts beyond W x H",
        [&](Bytes& b) { SetWord(b, static_cast<std::size_t>(off6 + 2), 0xF0FF); }},
       {"attribute count 0", [&](Bytes& b) { SetWord(b, static_cast<std::size_t>(off6 + 2), 0); }},
+      {"run word with its top bit set",
+       [&](Bytes& b) {
+         // The first run of image 6 (one cell) becomes 2049 cells.
+         const auto at = static_cast<std::size_t>(off6 + 2);
+         SetWord(b, at, Word(b, at) | 0x8000);
+       }},
       {"character run of count 0",
        [&](Bytes& b) {
          // The run of 78 dots across the row end of image 7.
@@ -259,19 +265,25 @@ TEST(DecodeImageRuns, RunsCrossRowEnds) {
 }
 
 TEST(DecodeImageRuns, RejectsMalformedBytes) {
+  // Each case is a good image but for the one fault it names.
+  auto with_chars = [](std::vector<std::uint8_t> head, int n) {
+    head.insert(head.end(), static_cast<std::size_t>(n), 'x');
+    return head;
+  };
   const std::vector<std::vector<std::uint8_t>> bad = {
       {},
       {2},
-      {0, 1, 0x01, 0x00, 'a'},             // W 0
-      {81, 1, 0x51, 0x00},                 // W 81
-      {1, 26, 0x1A, 0x00},                 // H 26
-      {2, 1, 0x01, 0x00},                  // attribute counts stop short, bytes end
-      {2, 1, 0x03, 0x00, 'a', 'b'},        // attribute count past W x H
-      {2, 1, 0x00, 0x00, 'a', 'b'},        // attribute count 0
-      {2, 1, 0x02, 0x00, 'a'},             // characters stop short
-      {2, 1, 0x02, 0x00, 0, 3, 'a'},       // character run past W x H
-      {2, 1, 0x02, 0x00, 0, 0, 'a', 'b'},  // character run of 0
-      {2, 1, 0x02, 0x00, 'a', 0, 1},       // run cut off before its character
+      {0, 1, 0x01, 0x00, 'a'},                   // W 0
+      with_chars({81, 1, 0x51, 0x00}, 81),       // W 81
+      with_chars({1, 26, 0x1A, 0x00}, 26),       // H 26
+      {2, 1, 0x01, 0x00},                        // attribute counts stop short, bytes end
+      {2, 1, 0x03, 0x00, 'a', 'b'},              // attribute count past W x H
+      {2, 1, 0x00, 0x00, 0x02, 0x00, 'a', 'b'},  // attribute count 0
+      {2, 1, 0x02, 0x80, 'a', 'b'},              // top bit of the run word: 2050 cells
+      {2, 1, 0x02, 0x00, 'a'},                   // characters stop short
+      {2, 1, 0x02, 0x00, 0, 3, 'a'},             // character run past W x H
+      {2, 1, 0x02, 0x00, 0, 0, 'a', 'b', 'c'},   // character run of 0
+      {2, 1, 0x02, 0x00, 'a', 0, 1},             // run cut off before its character
   };
   for (const auto& bytes : bad) {
     ImageRuns runs;

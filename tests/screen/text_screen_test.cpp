@@ -455,15 +455,21 @@ TEST(FindKeyTest, Positions) {
 }
 
 TEST_F(TextScreenTest, BeepAndSound) {
+  // A beep takes no time, ends in silence, and beeps closer than 120 ms sound once.
   const auto start = terminal.NowMs();
   screen.Beep();
-  EXPECT_EQ(terminal.NowMs() - start, 120);
-  ASSERT_EQ(terminal.Tones().size(), 2u);
-  EXPECT_EQ(terminal.Tones()[0].hz, 880);
-  EXPECT_EQ(terminal.Tones()[1].hz, 440);
-  EXPECT_EQ(terminal.Tones()[1].at_ms - terminal.Tones()[0].at_ms, 60);
+  EXPECT_EQ(terminal.NowMs(), start);
   EXPECT_EQ(terminal.SoundingHz(), 0);
   EXPECT_EQ(terminal.BeepCount(), 1);
+  screen.Beep();
+  screen.Delay(119);
+  screen.Beep();
+  EXPECT_EQ(terminal.BeepCount(), 1);
+  screen.Delay(1);
+  screen.Beep();
+  EXPECT_EQ(terminal.BeepCount(), 2);
+  ASSERT_EQ(terminal.Tones().size(), 2u);
+  EXPECT_EQ(terminal.Tones()[1].at_ms - terminal.Tones()[0].at_ms, 120);
 
   screen.Sound(1000);
   screen.Sound(18);  // ignored: the 1000 Hz tone goes on

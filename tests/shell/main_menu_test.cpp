@@ -148,6 +148,34 @@ TEST_F(MainMenuTest, EnterRunsTheItemsCommandOnceACatalogIsOpen) {
   }
 }
 
+// A full-screen command covers everything; after add entries and browse the menu draws the
+// main background (frame and title) again, after create, load and merge only its panel.
+TEST_F(MainMenuTest, MainBackgroundAfterFullScreenCommands) {
+  catalog_open_ = true;
+  MainBackground(ui_);
+  std::string title_row;
+  for (int col = 1; col <= 80; ++col)
+    title_row.push_back(static_cast<char>(screen_.CellAt(5, col).ch));
+  auto cover = [this] { screen_.FillRect(1, 1, 25, 80, 0x07, 'Z'); };
+  commands_.create_catalog = commands_.load_catalog = commands_.merge_catalog = cover;
+  commands_.add_entries = commands_.browse_search = cover;
+  const struct {
+    const char* letters;
+    bool background;
+  } cases[] = {{"", false}, {"L", false}, {"M", false}, {"A", true}, {"B", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letters);
+    terminal_.snapshots.clear();
+    terminal_.TypeText(c.letters);
+    terminal_.PressKeys({keys::Enter, keys::Esc});
+    terminal_.TypeText("Y");
+    Run();
+    const Snapshot& back = terminal_.snapshots[terminal_.snapshots.size() - 2];
+    EXPECT_EQ(back.RowText(5) == title_row, c.background);
+    EXPECT_EQ(back.RowText(5) == std::string(80, 'Z'), !c.background);
+  }
+}
+
 TEST_F(MainMenuTest, CommandsThisVersionLacksShowANotice) {
   catalog_open_ = true;
   commands_.add_entries = nullptr;

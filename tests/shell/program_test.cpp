@@ -132,11 +132,11 @@ TEST_P(ExitScreenTest, KeepsTheFramedTitleWithTheTelephoneLine) {
   EXPECT_EQ(terminal.CursorRow(), 12);
   EXPECT_EQ(terminal.CursorCol(), 1);
 
-  // The same rows, as text to print once the terminal is put back.
+  // The same rows, to print once the terminal is put back (in the terminal's glyphs).
   ASSERT_EQ(run.result.farewell.size(), 11u);
-  EXPECT_EQ(run.result.farewell[0].rfind("\u250C\u2500", 0), 0u);
-  EXPECT_NE(run.result.farewell[9].find(shell_text::kTelephone), std::string::npos);
-  EXPECT_EQ(run.result.farewell[10].rfind("\u2514", 0), 0u);
+  for (std::size_t i = 0; i < 11; ++i)
+    EXPECT_EQ(run.result.farewell[i], terminal.RowText(static_cast<int>(i) + 1));
+  EXPECT_EQ(run.result.farewell[0].rfind("\xDA\xC4", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ColourAndMono, ExitScreenTest, ::testing::Values("", "M"));

@@ -190,6 +190,17 @@ TEST_F(StatisticsTest, SaveWritesOnlyAChangedComment) {
   const CatalogHeader header = BuildCatalogHeader(ProgramLine, "the comment changed");
   EXPECT_EQ(after.substr(0, 118), std::string(header.begin(), header.end()));
   EXPECT_EQ(after.substr(118), before.substr(118));
+
+  // A save that fails (the journal cannot be written, and is not retried) leaves the file
+  // and the comment in memory as they were.
+  rig.Keys({keys::End});
+  rig.Type(" again");
+  rig.Keys({keys::F4});
+  rig.files.FailNth(FaultOp::Write, 1, io::AccessDenied);
+  Run();
+  rig.files.ClearAll();
+  EXPECT_EQ(rig.dir.Read("STATS.QLX"), after);
+  EXPECT_EQ(rig.session->path.Comment.View(), "the comment changed");
 }
 
 TEST_F(StatisticsTest, ArrowsAndTabMoveBetweenCommentAndBar) {

@@ -55,7 +55,7 @@ class RecordingFile : public File {
   IoResult Write(const void* data, std::size_t count) override {
     const std::uint64_t at = inner_->Position();
     const IoResult r = inner_->Write(data, count);
-    if (r == io::Ok && inode_ != 0 && count > 0) {
+    if (r == io::Ok && Inode() != 0 && count > 0) {
       CrashRecorder::Step step;
       step.kind = CrashRecorder::StepKind::Write;
       step.inode = inode_;
@@ -70,7 +70,7 @@ class RecordingFile : public File {
   IoResult Size(std::uint64_t& size) override { return inner_->Size(size); }
   IoResult Truncate(std::uint64_t size) override {
     const IoResult r = inner_->Truncate(size);
-    if (r == io::Ok && inode_ != 0) {
+    if (r == io::Ok && Inode() != 0) {
       CrashRecorder::Step step;
       step.kind = CrashRecorder::StepKind::Cut;
       step.inode = inode_;
@@ -81,7 +81,7 @@ class RecordingFile : public File {
   }
   IoResult Sync() override {
     const IoResult r = inner_->Sync();
-    if (r == io::Ok && inode_ != 0) {
+    if (r == io::Ok && Inode() != 0) {
       CrashRecorder::Step step;
       step.kind = CrashRecorder::StepKind::Sync;
       step.inode = inode_;
@@ -95,6 +95,12 @@ class RecordingFile : public File {
   const std::string& Path() const override { return inner_->Path(); }
 
  private:
+  // A file opened before recording started learns its inode when it is first changed.
+  int Inode() {
+    if (inode_ == 0) inode_ = record_->InodeOf(inner_->Path());
+    return inode_;
+  }
+
   std::unique_ptr<File> inner_;
   std::shared_ptr<CrashRecorder::Record> record_;
   int inode_;

@@ -10,7 +10,7 @@ namespace qlz {
 MemoryTerminal::MemoryTerminal() = default;
 
 void MemoryTerminal::PressKey(KeyCode key) {
-  script_.push_back({key, 0});
+  script_.push_back({key, 0, kTypingPauseMs});
 }
 
 void MemoryTerminal::PressKeys(std::initializer_list<KeyCode> keys) {
@@ -21,8 +21,12 @@ void MemoryTerminal::TypeText(std::string_view text) {
   for (char ch : text) PressKey(KeyOfChar(static_cast<std::uint8_t>(ch)));
 }
 
+void MemoryTerminal::PasteText(std::string_view text) {
+  for (char ch : text) script_.push_back({KeyOfChar(static_cast<std::uint8_t>(ch)), 0, 0});
+}
+
 void MemoryTerminal::PressKeyLater(KeyCode key, int hidden_polls) {
-  script_.push_back({key, std::max(0, hidden_polls)});
+  script_.push_back({key, std::max(0, hidden_polls), 0});
 }
 
 const Cell& MemoryTerminal::CellAt(int row, int col) const {
@@ -74,6 +78,7 @@ KeyCode MemoryTerminal::ReadKey() {
                           " but the script has no more keys. Screen:\n" + ScreenText());
   }
   const KeyCode key = script_.front().key;
+  now_ms_ += script_.front().pause_ms;
   script_.pop_front();
   front_polls_ = 0;
   ++keys_read_;

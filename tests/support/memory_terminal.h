@@ -32,12 +32,20 @@ class MemoryTerminal : public Terminal {
 
   MemoryTerminal();
 
-  // Key script. Keys are read in the order they were added.
+  // A hand-typed key comes kTypingPauseMs after the program starts waiting for it: ReadKey
+  // advances the clock by that much.
+  static constexpr int kTypingPauseMs = 200;
+
+  // Key script. Keys are read in the order they were added. PressKey and TypeText script
+  // keys typed by hand.
   void PressKey(KeyCode key);
   void PressKeys(std::initializer_list<KeyCode> keys);
   // Each byte of text (code page 437) as the key that types it: 'a' is 0x1E61, ' ' is
   // 0x3920, '\r' is Enter.
   void TypeText(std::string_view text);
+  // As TypeText, but the keys arrive all at once, as a paste does: reading them takes no
+  // time.
+  void PasteText(std::string_view text);
   // A key typed while the program works: KeyPressed answers false to the first
   // `hidden_polls` polls made while this key is the next one in the script, and true from
   // then on. PressKeyLater(Esc, 9) lets a loop that polls once per record see Esc at its
@@ -68,8 +76,8 @@ class MemoryTerminal : public Terminal {
   // Frequency now sounding, 0 for silence.
   int SoundingHz() const { return sounding_hz_; }
 
-  // Virtual clock: the sum of every Delay.
-  std::int64_t NowMs() const { return now_ms_; }
+  // Virtual clock: the sum of every Delay and of the pauses before typed keys.
+  std::int64_t NowMs() const override { return now_ms_; }
 
   // Display kind reported at start-up.
   void SetMonochrome(bool mono) { monochrome_ = mono; }
@@ -89,6 +97,7 @@ class MemoryTerminal : public Terminal {
   struct ScriptedKey {
     KeyCode key;
     int hidden_polls;
+    int pause_ms;  // the clock's advance when ReadKey returns the key
   };
 
   std::deque<ScriptedKey> script_;

@@ -69,6 +69,61 @@ TEST_P(EditLineCases, ResultKeyChangedAndBeeps) {
   EXPECT_EQ(rig.screen.GetCursorShape(), rig.ui.editor.NormalCursorShape);
 }
 
+// A paste longer than the field: each character that does not fit is refused with a beep,
+// and the beeps must not hold up the keys behind them (5,000 characters at 120 ms each
+// would take ten minutes).
+TEST(EditLinePasteTest, LongPasteFillsTheFieldAtOnce) {
+  struct Paste {
+    const char* name;
+    int max_len;
+    const CharSet* allowed;
+    char bad;  // a character the field refuses, or 0
+  };
+  for (const Paste& p :
+       {Paste{"comment", 40, &PrintableChars, 0}, Paste{"file name", 8, &FileNameChars, '*'}}) {
+    SCOPED_TRACE(p.name);
+    WidgetRig rig(false);
+    std::string pasted;
+    for (int i = 0; i < 5000; ++i) {
+      pasted += p.bad != 0 && i % 3 == 1 ? p.bad : static_cast<char>('a' + i % 26);
+    }
+    rig.terminal.PasteText(pasted);
+    rig.terminal.PressKey(keys::Tab);
+    const auto start = rig.terminal.NowMs();
+    ShortString text("", 80);
+    KeyCode key = 0;
+    bool changed = false;
+    EditLine(rig.ui, kRow, kCol, text, p.max_len, false, *p.allowed, kNoLeave, kEndKeys, key,
+             changed, kDone, kEdit);
+    // The Tab, typed after the paste, is read a typing pause later and no later.
+    EXPECT_EQ(rig.terminal.NowMs() - start, MemoryTerminal::kTypingPauseMs);
+    EXPECT_EQ(key, keys::Tab);
+    std::string expected;
+    for (char c : pasted) {
+      if (expected.size() < static_cast<std::size_t>(p.max_len) && c != p.bad) expected += c;
+    }
+    EXPECT_EQ(text.Str(), expected);
+    EXPECT_EQ(rig.RowText(kRow, kCol, p.max_len), expected);
+    EXPECT_EQ(rig.terminal.BeepCount(), 1);
+    EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+  }
+}
+
+TEST(EditLinePasteTest, RefusedKeysTypedByHandEachBeep) {
+  WidgetRig rig(false);
+  rig.terminal.PasteText("abcd");
+  rig.terminal.TypeText("ef");
+  rig.terminal.PressKey(keys::Enter);
+  ShortString text("", 80);
+  KeyCode key = 0;
+  bool changed = false;
+  EditLine(rig.ui, kRow, kCol, text, 2, false, PrintableChars, kNoLeave, kEndKeys, key, changed,
+           kDone, kEdit);
+  EXPECT_EQ(text.Str(), "ab");
+  // c and d come with the paste and beep once; e and f come a typing pause apart.
+  EXPECT_EQ(rig.terminal.BeepCount(), 3);
+}
+
 const KeyCode kBs = keys::Backspace;
 const KeyCode kEnter = keys::Enter;
 

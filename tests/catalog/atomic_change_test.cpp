@@ -1,0 +1,334 @@
+// Every operation that changes a catalog goes from one consistent file to the next. Each
+// scenario runs once while its file steps are recorded; the files are then rebuilt as a
+// crash at every point would have left them (every prefix of the steps, the last write
+// torn, unsynced steps lost), and each must open as the catalog before the operation or
+// after it, never anything between, and load. Then every write and sync of each scenario
+// fails in turn with each recoverable and unrecoverable result, answered by one retry or
+// by giving up: a reported success has the whole change in the file, a failure none of it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_index.h"
+#include "catalog/catalog_merge.h"
+#include "catalog/entry_storage.h"
+#include "catalog/rollback_journal.h"
+#include "store_rig.h"
+#include "support/crash_file_system.h"
+
+namespace qlz::testing {
+namespace {
+
+EntryRecord Titled(int length, const std::string& title) {
+  EntryRecord e = SizedEntry(length, title);
+  e.Field(KeywordsField) = "K" + title;
+  return e;
+}
+std::string Rec(int length, const std::string& title) {
+  return EntryBytes(Titled(length, title));
+}
+
+struct Scenario {
+  const char* name;
+  std::string catalog;  // TEST.QLX before; empty: no file (create)
+  bool load_first;      // the operation works on the loaded catalog
+  std::function<StoreResult(CatalogSession&, StoreEvents&)> run;
+  std::set<std::string> kept;      // entries that must be there before and after
+  std::set<std::string> optional;  // the operation's own entries: there whole, or not at all
+};
+
+CatalogPath MergeSource(const CatalogSession& s) {
+  CatalogPath p = s.path;
+  p.Name = "M";
+  return p;
+}
+
+// The merge source: three entries and two free records.
+const std::string kMergeSource = CatalogBytes(
+    5, Rec(60, "M1") + FreeRecord(40) + Rec(200, "M2") + FreeRecord(90) + Rec(80, "M3"));
+
+std::vector<Scenario> Scenarios() {
+  const auto add = [](int length, const char* title) {
+    return [=](CatalogSession& s, StoreEvents& e) { return AddEntry(s, e, Titled(length, title)); };
+  };
+  const auto remove = [](int slot) {
+    return [=](CatalogSession& s, StoreEvents& e) {
+      int at = slot;
+      return DeleteEntry(s, e, at);
+    };
+  };
+  return {
+      {"load with joins",
+       CatalogBytes(9, Rec(50, "A") + FreeRecord(300) + FreeRecord(400) + Rec(60, "B") +
+                           FreeRecord(1000) + Rec(70, "C") + FreeRecord(100) + FreeRecord(150) +
+                           Rec(80, "D")),
+       false,
+       [](CatalogSession& s, StoreEvents& e) { return LoadCatalog(s, e); },
+       {"A", "B", "C", "D"},
+       {}},
+      {"add with split",
+       CatalogBytes(3, Rec(50, "A") + FreeRecord(400) + Rec(60, "Z")),
+       true,
+       add(100, "New"),
+       {"A", "Z"},
+       {"New"}},
+      {"add with slack",
+       CatalogBytes(3, Rec(50, "A") + FreeRecord(103) + Rec(60, "Z")),
+       true,
+       add(100, "New"),
+       {"A", "Z"},
+       {"New"}},
+      {"add as append",
+       CatalogBytes(2, Rec(50, "A") + Rec(60, "Z")),
+       true,
+       add(100, "New"),
+       {"A", "Z"},
+       {"New"}},
+      {"delete between free records",
+       CatalogBytes(
+           5, Rec(50, "A") + FreeRecord(100) + Rec(300, "B") + FreeRecord(200) + Rec(60, "Z")),
+       true,
+       remove(3),
+       {"A", "Z"},
+       {"B"}},
+      {"delete of the last record",
+       CatalogBytes(4, Rec(50, "A") + Rec(70, "C") + FreeRecord(100) + Rec(60, "Z")),
+       true,
+       remove(4),
+       {"A", "C"},
+       {"Z"}},
+      {"comment save",
+       CatalogBytes(2, Rec(50, "A") + Rec(60, "Z"), "old comment"),
+       true,
+       [](CatalogSession& s, StoreEvents& e) {
+         s.path.Comment = "a new comment";
+         return WriteCatalogHeader(s, e);
+       },
+       {"A", "Z"},
+       {}},
+      {"merge into free space",
+       CatalogBytes(3, Rec(50, "A") + FreeRecord(500) + Rec(60, "Z")),
+       true,
+       [](CatalogSession& s, StoreEvents& e) {
+         const MergeOutcome m = MergeCatalogFile(s, e, MergeSource(s));
+         return m.stop == MergeStop::Done ? StoreResult{StoreOk} : m.store_result;
+       },
+       {"A", "Z"},
+       {"M1", "M2", "M3"}},
+      {"replace",
+       CatalogBytes(3, Rec(50, "A") + Rec(60, "B") + Rec(70, "Z")),
+       true,
+       [](CatalogSession& s, StoreEvents& e) { return ReplaceEntry(s, e, 2, Titled(90, "B2")); },
+       {"A", "Z"},
+       {"B", "B2"}},
+      {"create",
+       "",
+       false,
+       [](CatalogSession& s, StoreEvents& e) { return CreateCatalog(s, e); },
+       {},
+       {}},
+  };
+}
+
+// The catalog file as it stands, or nothing.
+std::optional<std::string> CatalogOf(const ScratchDir& dir) {
+  if (std::FILE* f = std::fopen(dir.File("TEST.QLX").c_str(), "rb")) {
+    std::fclose(f);
+    return dir.Read("TEST.QLX");
+  }
+  return std::nullopt;
+}
+
+class AtomicChangeTest : public ::testing::Test {
+ protected:
+  void WriteStart(const Scenario& sc) {
+    std::vector<std::string> names;
+    posix_.ListFiles(dir_.Dir(), names);
+    for (const std::string& n : names) std::remove(dir_.File(n).c_str());
+    if (!sc.catalog.empty()) dir_.Write("TEST.QLX", sc.catalog);
+    dir_.Write("M.QLX", kMergeSource);
+  }
+  std::unique_ptr<CatalogSession> Session(FileSystem& files) {
+    auto s = std::make_unique<CatalogSession>(files);
+    s->path.Dir = dir_.Dir();
+    s->path.Name = "TEST";
+    s->path.Ext = ".QLX";
+    return s;
+  }
+  // The titles of the file's entries, each read back whole and checked against the entry
+  // its title names; empty with ok false when it does not load.
+  std::set<std::string> LoadTitles(bool& ok) {
+    PosixFileSystem files;
+    ScriptedStoreEvents events;
+    auto s = Session(files);
+    std::set<std::string> titles;
+    ok = LoadCatalog(*s, events) == StoreOk;
+    for (int i = 1; ok && i <= s->index.RecordCount; ++i) {
+      if (s->index.Slots[i].Kind != kEntryRecordKind) continue;
+      EntryRecord back;
+      ok = ReadEntry(*s, events, i, back) == StoreOk;
+      const std::string title = back.Field(TitleField).Str();
+      titles.insert(title);
+      if (ok && back.Field(KeywordsField) != ("K" + title)) ok = false;
+    }
+    CloseCatalogAtExit(*s, events);
+    return titles;
+  }
+
+  ScratchDir dir_;
+  PosixFileSystem posix_;
+};
+
+TEST_F(AtomicChangeTest, EveryCrashPointGivesTheCatalogBeforeOrAfter) {
+  int total_points = 0;
+  for (const Scenario& sc : Scenarios()) {
+    SCOPED_TRACE(sc.name);
+    WriteStart(sc);
+    const std::optional<std::string> before = CatalogOf(dir_);
+    CrashRecorder crash(posix_);
+    ScriptedStoreEvents events;
+    auto session = Session(crash);
+    if (sc.load_first) {
+      ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
+    }
+    crash.Start(dir_.Dir());
+    ASSERT_GE(sc.run(*session, events), StoreOk);
+    crash.Stop();
+    const std::optional<std::string> after = CatalogOf(dir_);
+    ASSERT_NE(before, after);
+    session.reset();
+
+    const std::vector<CrashPoint> points = crash.CrashPoints();
+    int as_before = 0, as_after = 0;
+    for (const CrashPoint& point : points) {
+      SCOPED_TRACE(::testing::Message()
+                   << "after " << point.steps << " of " << crash.StepCount() << " steps, torn at "
+                   << point.torn << ", lost " << static_cast<int>(point.lost));
+      crash.Materialize(crash.FilesAt(point));
+      // Opening puts a valid journal back: the file is then exactly one of the two.
+      std::optional<std::string> now = CatalogOf(dir_);
+      if (now) {
+        IoResult r = io::Ok;
+        auto file = posix_.Open(dir_.File("TEST.QLX"), OpenMode::ReadWrite, r);
+        ASSERT_TRUE(file);
+        RollbackJournal journal(posix_, dir_.File("TEST.QLX"));
+        bool rolled_back = false;
+        ASSERT_EQ(journal.Recover(*file, rolled_back), io::Ok);
+        file->Close();
+        now = CatalogOf(dir_);
+      }
+      ASSERT_TRUE(now == before || now == after);
+      as_before += now == before ? 1 : 0;
+      as_after += now == after ? 1 : 0;
+      if (!now) continue;  // a create that did not happen
+      bool ok = false;
+      const std::set<std::string> titles = LoadTitles(ok);
+      ASSERT_TRUE(ok);
+      for (const std::string& t : sc.kept) EXPECT_EQ(titles.count(t), 1u) << t;
+      for (const std::string& t : titles) {
+        EXPECT_TRUE(sc.kept.count(t) + sc.optional.count(t) == 1) << t;
+      }
+    }
+    EXPECT_GT(as_before, 0);
+    EXPECT_GT(as_after, 0);
+    total_points += static_cast<int>(points.size());
+    std::printf("[ crash    ] %-28s %3zu steps, %4zu crash points\n", sc.name, crash.StepCount(),
+                points.size());
+  }
+  std::printf("[ crash    ] %d crash points in all\n", total_points);
+}
+
+// The results a write or sync fails with: the recoverable ones offered for retry, and
+// 161 (a read fault, not retried on writing) and a full disk (ENOSPC), which are not.
+// EIO on writing is 160.
+constexpr IoResult kFailures[] = {io::WriteProtected, io::DriveNotReady,   io::WriteFault,
+                                  io::ReadFault,      io::HardwareFailure, io::DiskFull};
+constexpr FaultOp kWriteOps[] = {FaultOp::Write,         FaultOp::Sync,   FaultOp::Truncate,
+                                 FaultOp::SyncDirectory, FaultOp::Create, FaultOp::Link};
+
+TEST_F(AtomicChangeTest, EveryFailedWriteGivesTheCatalogBeforeOrAfter) {
+  int runs = 0;
+  for (const Scenario& sc : Scenarios()) {
+    SCOPED_TRACE(sc.name);
+    // The reference run: the file after, and how many calls of each kind it makes.
+    WriteStart(sc);
+    const std::optional<std::string> before = CatalogOf(dir_);
+    std::map<FaultOp, int> calls;
+    std::optional<std::string> after;
+    {
+      FaultFileSystem faults(posix_);
+      ScriptedStoreEvents events;
+      auto session = Session(faults);
+      if (sc.load_first) {
+        ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
+      }
+      for (const FaultOp op : kWriteOps) calls[op] = -faults.Calls(op);
+      ASSERT_GE(sc.run(*session, events), StoreOk);
+      for (const FaultOp op : kWriteOps) calls[op] += faults.Calls(op);
+      after = CatalogOf(dir_);
+    }
+    for (const FaultOp op : kWriteOps) {
+      for (int nth = 1; nth <= calls[op]; ++nth) {
+        for (const IoResult result : kFailures) {
+          for (const bool retry_once : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "call " << nth << " of kind " << static_cast<int>(op) << " fails with "
+                         << result << (retry_once ? ", Enter" : ", Esc"));
+            WriteStart(sc);
+            FaultFileSystem faults(posix_);
+            ScriptedStoreEvents events;
+            auto session = Session(faults);
+            if (sc.load_first) {
+              ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
+            }
+            std::vector<std::string> index_before;
+            for (int i = 1; i <= session->index.RecordCount; ++i) {
+              const IndexSlot& slot = session->index.Slots[i];
+              index_before.push_back(std::to_string(slot.FilePosition) + ":" +
+                                     std::to_string(slot.RecordLength) +
+                                     (slot.Summary ? slot.Summary->Title.Str() : ""));
+            }
+            if (retry_once) events.retry_answers = {true};
+            faults.FailNth(op, nth, result);
+            const StoreResult r = sc.run(*session, events);
+            faults.ClearAll();
+            const std::optional<std::string> now = CatalogOf(dir_);
+            ++runs;
+            if (r >= StoreOk) {
+              // Never a success for a change that did not happen.
+              EXPECT_EQ(now, after);
+              continue;
+            }
+            EXPECT_EQ(now, before);
+            if (sc.load_first) {
+              std::vector<std::string> index_now;
+              for (int i = 1; i <= session->index.RecordCount; ++i) {
+                const IndexSlot& slot = session->index.Slots[i];
+                index_now.push_back(std::to_string(slot.FilePosition) + ":" +
+                                    std::to_string(slot.RecordLength) +
+                                    (slot.Summary ? slot.Summary->Title.Str() : ""));
+              }
+              EXPECT_EQ(index_now, index_before);
+            }
+            // A retried recoverable failure goes through.
+            const bool offered = result != io::ReadFault && result != io::DiskFull;
+            if (retry_once && offered && op != FaultOp::Create && op != FaultOp::Link) {
+              ADD_FAILURE() << "a retried failure did not go through";
+            }
+          }
+        }
+      }
+    }
+  }
+  std::printf("[ failures ] %d failed-write runs\n", runs);
+}
+
+}  // namespace
+}  // namespace qlz::testing
