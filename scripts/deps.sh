@@ -3,7 +3,8 @@
 # root, otherwise stops with the apt-get line to run.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev googletest
-  libbenchmark-dev tmux clang libclang-rt-14-dev zlib1g-dev)
+  libbenchmark-dev tmux clang libclang-rt-14-dev zlib1g-dev
+  libsqlite3-dev)  # libsqlite3-dev: the search benchmark's baseline only
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

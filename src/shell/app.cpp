@@ -2,12 +2,15 @@
 
 #include "catalog/catalog_index.h"
 #include "dialogs/screen_store_events.h"
+#include "platform/posix_printer.h"
 #include "platform/program_exit.h"
 
 namespace qlz {
 
 App::App(FileSystem& file_system)
-    : files(file_system), session(std::make_unique<CatalogSession>(file_system)) {
+    : files(file_system),
+      session(std::make_unique<CatalogSession>(file_system)),
+      printer(std::make_unique<QueuePrinter>()) {
   // Every summary of the run is released through the one path that drops references.
   session->summaries = &summaries;
 }

@@ -8,6 +8,7 @@
 
 #include "catalog/catalog_session.h"
 #include "platform/file_system.h"
+#include "platform/printer.h"
 #include "platform/terminal.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
@@ -51,6 +52,7 @@ class DeferredTerminal : public Terminal {
 struct RememberedChoices {
   int create_bar = 2;      // the create dialog's bar: Create
   int statistics_bar = 2;  // the statistics screen's bar: Save
+  int report_bar = 1;      // the report dialog's bar: Help
 };
 
 struct App {
@@ -79,6 +81,9 @@ struct App {
   // On the heap: the index is a fixed array of 2500 slots.
   std::unique_ptr<CatalogSession> session;
   RememberedChoices choices;
+  // Where printed entries and printer reports go: the print queue unless the command line
+  // names a device or file (RunProgram).
+  std::unique_ptr<Printer> printer;
 
  private:
   bool exit_hook_ = false;

@@ -7,9 +7,12 @@
 #include "dialogs/catalog_selection.h"
 #include "dialogs/merge_command.h"
 #include "editor/entry_store.h"
+#include "platform/posix_printer.h"
 #include "platform/program_exit.h"
+#include "reports/report_command.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
+#include "search/search_commands.h"
 #include "shell/app.h"
 #include "shell/main_menu.h"
 #include "shell/statistics_screen.h"
@@ -58,6 +61,7 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   screen.CalibrateDelay();
   screen.DetectVideo();
   library.ParseDisplayOptions(setup.args);
+  app->printer = MakeSystemPrinter(setup.args);
   InitLineEditor(ui);
   library.LoadColorScheme(ui.colors);
 
@@ -74,7 +78,18 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   commands.merge_catalog = [&] { MergeCatalog(session, ui); };
   commands.add_entries = [&] { AddEntriesCommand(session, ui); };
   commands.statistics = [&] { StatisticsScreen(session, ui, choices.statistics_bar); };
-  // Browsing comes with a later version: the menu tells so.
+  commands.browse_search = [&] {
+    Printer& printer = *app->printer;
+    SearchCommands entry_commands;
+    entry_commands.print_entry = [&ui, &printer](const EntryRecord& entry) {
+      PrintEntry(ui, printer, entry);
+    };
+    entry_commands.report = [&] {
+      ReportCommand({ui, session, printer, ReportSearchOf(app->search)}, choices.report_bar);
+    };
+    SearchContext ctx{ui, session, app->search, entry_commands};
+    BrowseSearchMenu(ctx);
+  };
 
   ShowInformation(ui);
   MainMenu(ui, commands);

@@ -9,5 +9,5 @@ add_library(qlz_program STATIC
   app.cpp
   program.cpp)
 target_link_libraries(qlz_program PUBLIC qlz_options qlz_shell qlz_statistics qlz_dialogs
-  qlz_entry_store qlz_store qlz_search_state qlz_widgets qlz_library qlz_screen
-  qlz_platform_terminal qlz_text)
+  qlz_search qlz_reports qlz_entry_store qlz_store qlz_search_state qlz_platform_printer
+  qlz_widgets qlz_library qlz_screen qlz_platform_terminal qlz_text)

@@ -1,0 +1,278 @@
+#include "reports/report_command.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "catalog/catalog_index.h"
+#include "catalog/entry_storage.h"
+#include "dialogs/catalog_selection.h"
+#include "dialogs/file_chooser.h"
+#include "dialogs/screen_store_events.h"
+#include "editor/choice_field.h"
+#include "platform/paths.h"
+#include "reports/report_sinks.h"
+#include "screen/screen_library.h"
+#include "text/cp437.h"
+#include "text/text_ops.h"
+#include "widgets/edit_line.h"
+#include "widgets/help_viewer.h"
+#include "widgets/message_box.h"
+#include "widgets/option_bar.h"
+#include "widgets/progress.h"
+#include "widgets/prompt_line.h"
+
+namespace qlz {
+namespace {
+
+constexpr int kReportImage = 22;
+
+constexpr std::array<std::string_view, 2> kTypeChoices = {"Summary", "Complete"};
+constexpr std::array<std::string_view, 2> kDestinationChoices = {"Printer", "Disk file"};
+
+constexpr std::string_view kFieldHints[4] = {
+    "Press \x02SPACE\x02 to choose a complete or summary report.",
+    "Press \x02SPACE\x02 to choose a printer or disk file output.",
+    "Type a filename if you have chosen a disk file report.",
+    "Use \x02\x1b\x1a\x02 to highlight an option, and press \x02"
+    "Enter\x02.",
+};
+
+// Read by item number for the option bar: Help, Start report, Cancel.
+constexpr KeyList kEndKeys =
+    MakeKeyList(keys::F1, keys::F4, keys::Esc, keys::Enter, keys::Tab, keys::ShiftTab);
+
+void ShowError(Ui& ui, std::string_view line1, std::string_view line2) {
+  MessageBox(ui, line1, line2, MessageKind::PressAnyKey, ui.colors.Colors[11]);
+}
+
+void ShowOutputError(Ui& ui, ReportDestination destination) {
+  ShowError(ui,
+            destination == ReportDestination::Printer
+                ? "A printer error occurred before the report could be completed."
+                : "A disk error occurred before the file could be completely written.",
+            "");
+}
+
+void DrawDialog(const ReportContext& context, const ReportDialogState& state) {
+  Ui& ui = context.ui;
+  TextScreen& s = ui.screen;
+  const ColorScheme& c = ui.colors;
+  const int count = static_cast<int>(context.search.matches.size());
+  s.FillRect(1, 1, 25, 80, c.Colors[2], ' ');
+  ui.library.ShowScreen(5, 2, kReportImage);
+  s.WriteChars(7, 22, LongToText(count).View());
+  s.WriteChars(8, 22,
+               LongToText(PageTotalOf(ReportType::Summary, count)).Str() + " for summary, or " +
+                   LongToText(PageTotalOf(ReportType::Complete, count)).Str() + " for complete.");
+  s.WriteText(11, 22, c.Colors[5], PadRight(kTypeChoices[state.type & 1], 10).View());
+  s.WriteText(13, 22, c.Colors[5], PadRight(kDestinationChoices[state.destination & 1], 10).View());
+  s.WriteText(15, 22, c.Colors[5], PadRight(state.file_name.View(), 55).View());
+  ShowPromptLine(ui, 25, 3,
+                 "Press \x02"
+                 "F1\x02 for help.");
+}
+
+// Shows prompt in a framed bar at row 19 and reads keys until letter or Esc.
+bool AskToStart(Ui& ui, std::string_view prompt, std::uint8_t letter) {
+  TextScreen& s = ui.screen;
+  const CellBlock saved = s.SaveRect(19, 1, 3, 80);
+  s.DrawFrame(19, 1, 3, 80, ui.colors.Colors[11], ui.colors.Colors[11], SingleFrame);
+  const int length = static_cast<int>(prompt.size());
+  const int c = (81 - length) / 2 + 1;
+  s.WriteChars(20, c, prompt);
+  s.SetCursor(20, c + length - 1);
+  KeyCode key = 0;
+  do {
+    key = s.ReadKey();
+  } while (UpCase(KeyChar(key)) != letter && key != keys::Esc);
+  s.PutImage(19, 1, saved);
+  return key != keys::Esc;
+}
+
+}  // namespace
+
+ReportSearch ReportSearchOf(const SearchState& search) {
+  return {search.SearchMode, search.SearchTerms.Terms[1].View(),
+          std::span<const EntrySummary* const>(search.MatchList + 1, search.MatchCount)};
+}
+
+std::string ReportFilePath(FileSystem& files, std::string_view file_name) {
+  return ExpandPath(Cp437ToUtf8(file_name), files.CurrentDirectory(), files.HomeDirectory());
+}
+
+void PrintEntry(Ui& ui, Printer& printer, const EntryRecord& entry) {
+  TextScreen& s = ui.screen;
+  const CellBlock saved = s.SaveRect(23, 1, 3, 80);
+  s.DrawFrame(23, 1, 3, 80, ui.colors.Colors[11], ui.colors.Colors[11], SingleFrame);
+  s.WriteCentered(24, 1, 80, KeepAttr, "Press P to print this entry or press ESC to cancel.");
+  const std::uint16_t cursor = s.GetCursor();
+  const CursorShape shape = s.GetCursorShape();
+  s.SetCursor(25, 80);
+  s.SetCursorShape(kHiddenCursor);
+  KeyCode key = 0;
+  do {
+    key = s.ReadKey();
+  } while (UpCase(KeyChar(key)) != 'P' && key != keys::Esc);
+  s.PutImage(23, 1, saved);
+  if (key != keys::Esc) {
+    IoResult opened = io::Ok;
+    if (std::unique_ptr<PrintJob> job = printer.Open(opened)) {
+      PrinterSink sink(std::move(job));
+      int line_count = 1;
+      CompleteLayout(sink, entry, line_count);
+      sink.Close();
+    }
+  }
+  s.SetCursorShape(shape);
+  s.SetCursor(cursor >> 8, cursor & 0xFF);
+}
+
+bool ConfirmReport(Ui& ui, FileSystem& files, ReportDialogState& state) {
+  if (state.destination == static_cast<std::uint8_t>(ReportDestination::Printer)) {
+    return AskToStart(ui, "Press P to print this report or press ESC to cancel:  ", 'P');
+  }
+  if (state.file_name.Empty()) {
+    ShowError(ui, "You must enter a filename to write this report to disk.         ",
+              "Please enter a filename, or select \"Printer\" as the destination.");
+    state.field = 3;
+    return false;
+  }
+  if (FileExists(files, ReportFilePath(files, state.file_name.View()))) {
+    ShowError(ui, "You specified a file which already exists.  ",
+              "Please enter a new filename for this report.");
+    state.field = 3;
+    return false;
+  }
+  return AskToStart(ui, "Press W to write this disk file or press ESC to cancel:  ", 'W');
+}
+
+bool RunReport(const ReportContext& context, ReportDialogState& state) {
+  Ui& ui = context.ui;
+  CatalogSession& session = context.session;
+  const auto type = static_cast<ReportType>(state.type & 1);
+  const auto destination = static_cast<ReportDestination>(state.destination & 1);
+  const int count = static_cast<int>(context.search.matches.size());
+  ui.screen.FillRect(1, 1, 25, 80, ui.colors.Colors[2], ' ');
+
+  std::unique_ptr<PageBufferSink> sink;
+  IoResult opened = io::Ok;
+  if (destination == ReportDestination::DiskFile) {
+    // Created exclusively: a file of that name that appeared since the check in
+    // ConfirmReport is left alone rather than replaced.
+    std::unique_ptr<File> file = session.files.Create(
+        ReportFilePath(session.files, state.file_name.View()), CreateMode::Exclusive, opened);
+    if (!file) {
+      ShowError(ui, "The disk file you specified could not be created.",
+                "Try entering a new filename.                     ");
+      state.field = 3;
+      return false;
+    }
+    sink = std::make_unique<FileSink>(std::move(file));
+    OpenProgress(ui, 11, 20, count, "report", "Writing report to disk...");
+  } else {
+    std::unique_ptr<PrintJob> job = context.printer.Open(opened);
+    if (!job) {
+      ShowOutputError(ui, destination);
+      return false;
+    }
+    sink = std::make_unique<PrinterSink>(std::move(job));
+    OpenProgress(ui, 11, 20, count, "report", "Printing report...");
+  }
+
+  ReportJob job;
+  job.type = type;
+  job.title = ReportTitle(context.search.mode, context.search.term1,
+                          Utf8ToCp437(session.path.Name.Str() + session.path.Ext.Str()));
+  job.count = count;
+  ScreenStoreEvents events(ui, session.files);
+  job.fetch = [&](int i, EntryRecord& entry) {
+    const int slot =
+        SlotOfSummary(session.index, context.search.matches[static_cast<std::size_t>(i - 1)]);
+    if (slot != 0 && ReadEntry(session, events, slot, entry) == StoreOk) return true;
+    ShowError(ui, "An error occurred while reading the catalog file.",
+              "The report could not be successfully completed.  ");
+    return false;
+  };
+  job.cancelled = [&ui](int i) { return StepProgress(ui, i); };
+
+  const ReportEnd end = sink->Good() ? WriteReport(*sink, job) : ReportEnd::OutputError;
+  if (end == ReportEnd::OutputError) {
+    ShowOutputError(ui, destination);
+    sink->Close();
+    return false;
+  }
+  // The last page goes out as the output closes, so a full disk, a failed close or a
+  // printer that refused the job shows only here.
+  const bool closed = sink->Close();
+  if (end != ReportEnd::Completed) return false;
+  if (!closed) {
+    ShowOutputError(ui, destination);
+    return false;
+  }
+  return true;
+}
+
+void ReportCommand(const ReportContext& context, int& bar_choice) {
+  Ui& ui = context.ui;
+  const ColorScheme& c = ui.colors;
+  ReportDialogState state;
+  const std::string dir = Utf8ToCp437(context.session.path.Dir.View());
+  if (static_cast<int>(dir.size()) <= kDefaultDirMax) state.file_name = dir;
+  DrawDialog(context, state);
+  for (;;) {
+    ShowPromptLine(ui, 25, 23, kFieldHints[state.field - 1]);
+    KeyCode key = 0;
+    bool changed = false;
+    switch (state.field) {
+      case 1:
+        ChoiceField(ui, 11, 22, state.type, 10, 0, 1, kTypeChoices, 9, kLeaveUpDown, kEndKeys, key,
+                    changed, c.Colors[5], c.Colors[6]);
+        break;
+      case 2:
+        ChoiceField(ui, 13, 22, state.destination, 10, 0, 1, kDestinationChoices, 10, kLeaveUpDown,
+                    kEndKeys, key, changed, c.Colors[5], c.Colors[6]);
+        break;
+      case 3:
+        // The file name characters and '/', which separates directories on this host.
+        EditLine(ui, 15, 22, state.file_name, kReportFileNameCapacity, false, PathChars(),
+                 kLeaveUpDown, kEndKeys, key, changed, c.Colors[5], c.Colors[6]);
+        break;
+      default:
+        OptionBar(ui, bars::kReportDialog, "HSC", kLeaveUpDown, kEndKeys, bar_choice, key,
+                  c.Colors[0], c.Colors[1]);
+        if (key == keys::Enter && bar_choice >= 1 && bar_choice <= 3) {
+          key = kEndKeys.keys[bar_choice - 1];
+        }
+        break;
+    }
+    switch (key) {
+      case keys::ShiftTab:
+      case keys::Up:
+      case keys::PadUp:
+        state.field = state.field == 1 ? 4 : state.field - 1;
+        break;
+      case keys::Tab:
+      case keys::Enter:
+      case keys::Down:
+      case keys::PadDown:
+        state.field = state.field == 4 ? 1 : state.field + 1;
+        break;
+      case keys::F1:
+        HelpViewer(ui, help::kReportDialog);
+        break;
+      case keys::F4:
+        if (ConfirmReport(ui, context.session.files, state)) {
+          if (RunReport(context, state)) return;
+          DrawDialog(context, state);
+        }
+        break;
+      case keys::Esc:
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace qlz

@@ -1,0 +1,50 @@
+#include "reports/report_sinks.h"
+
+namespace qlz {
+
+void PageBufferSink::EndPage() {
+  if (page_.size() < kBlockSize) return;
+  if (failed_ == io::Ok) failed_ = Put(page_);
+  page_.clear();
+}
+
+bool PageBufferSink::Close() {
+  if (closed_) return failed_ == io::Ok;
+  closed_ = true;
+  if (failed_ == io::Ok && !page_.empty()) failed_ = Put(page_);
+  page_.clear();
+  // The channel is released even after a failure; the first failure is the one kept.
+  const IoResult finished = Finish();
+  if (failed_ == io::Ok) failed_ = finished;
+  return failed_ == io::Ok;
+}
+
+FileSink::~FileSink() {
+  if (file_) file_->Close();
+}
+
+IoResult FileSink::Put(std::string_view text) {
+  return file_->Write(text.data(), text.size());
+}
+
+IoResult FileSink::Finish() {
+  const IoResult result = file_->Close();
+  file_.reset();
+  return result;
+}
+
+PrinterSink::~PrinterSink() {
+  if (job_) job_->Close();
+}
+
+IoResult PrinterSink::Put(std::string_view text) {
+  return job_->Write(text);
+}
+
+IoResult PrinterSink::Finish() {
+  const IoResult result = job_->Close();
+  job_.reset();
+  return result;
+}
+
+}  // namespace qlz

@@ -1,0 +1,389 @@
+#include "search/match_browser.h"
+
+#include <string>
+
+#include "entries/categories.h"
+#include "screen/screen_library.h"
+#include "screen/text_screen.h"
+#include "search/entry_viewer.h"
+#include "search/match_sort.h"
+#include "text/text_ops.h"
+#include "widgets/help_viewer.h"
+#include "widgets/message_box.h"
+#include "widgets/option_bar.h"
+#include "widgets/prompt_line.h"
+
+namespace qlz {
+namespace {
+
+constexpr int kBrowserImage = 12;
+constexpr int kFirstRow = 6;
+constexpr int kLastRow = 19;
+constexpr int kMarkerCol = 16;
+constexpr int kTitleCol = 16;
+constexpr int kBarCol = 14;
+constexpr int kBarWidth = 64;
+constexpr std::string_view kUpMarker = "\x18 MORE \x18";
+constexpr std::string_view kDownMarker = "\x19 MORE \x19";
+constexpr std::string_view kNoMarker = "        ";
+constexpr std::string_view kHotLetters = "HVERD";
+constexpr std::string_view kListPrompt = "Use \x02\x18\x19 Home End PgUp PgDn\x02 to move in list.";
+constexpr std::string_view kBarPrompt =
+    "Use \x02\x1B\x1A\x02 to highlight an option; press \x02"
+    "Enter\x02 to choose.";
+// The key each option stands for.
+constexpr KeyCode kOptionKeys[5] = {keys::F1, keys::F2, keys::F4, keys::F6, keys::F8};
+
+// Letter and issue boxes: the top edge alone or joined to the box above, and the bottom.
+constexpr std::string_view kLetterTop = "\xDA\xC4\xC4\xC4\xB7";
+constexpr std::string_view kLetterJoin = "\xC3\xC4\xC4\xC4\xB6";
+constexpr std::string_view kLetterBottom = "\xD4\xCD\xCD\xCD\xBC";
+constexpr std::string_view kIssueTop = "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB7";
+constexpr std::string_view kIssueJoin = "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB6";
+constexpr std::string_view kIssueBottom = "\xD4\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC";
+
+}  // namespace
+
+int GroupKey(const EntrySummary& summary, std::uint8_t order) {
+  switch (order) {
+    case ByIssue:
+      return summary.IssueNo;
+    case ByCategory:
+      return summary.Category;
+    default:
+      return summary.Title.Empty() ? 0 : UpCase(summary.Title[1]);
+  }
+}
+
+int MatchListPage::GroupOf(int item) const {
+  return GroupKey(*search_.MatchList[item], Order);
+}
+
+void MatchListPage::ShowBar(NumberedList& list) {
+  const int row = CurrentRow(list);
+  ui_.screen.PaintRect(row, kBarCol, 1, kBarWidth, ui_.colors.ListColors[3]);
+  ui_.screen.SetCursor(row, kTitleCol);
+}
+
+void MatchListPage::HideBar(NumberedList& list) {
+  ui_.screen.PaintRect(CurrentRow(list), kBarCol, 1, kBarWidth, ui_.colors.ListColors[0]);
+}
+
+void MatchListPage::DrawTitle(NumberedList& list) {
+  ui_.screen.WriteChars(Row, kTitleCol, search_.MatchList[list.Bottom]->Title.View());
+  Rows[ItemsDrawn] = Row;
+  ++Row;
+  ++ItemsDrawn;
+}
+
+bool MatchListPage::DrawItemByLetter(NumberedList& list) {
+  const int g = GroupOf(list.Bottom);
+  if (g != LastGroup) {
+    if (Row == kLastRow) {
+      Row = kLastRow + 1;
+      return false;
+    }
+    if (Row == kFirstRow) Row = kFirstRow - 1;
+    ui_.screen.WriteChars(Row, 8, Row == LastBoxBottom ? kLetterJoin : kLetterTop);
+    ++Row;
+    std::string middle = "\xB3 ";
+    middle += static_cast<char>(g);
+    middle += " \xBA";
+    ui_.screen.WriteChars(Row, 8, middle);
+    LastBoxBottom = static_cast<std::uint8_t>(Row + 1);
+    ui_.screen.WriteChars(LastBoxBottom, 8, kLetterBottom);
+    LastGroup = g;
+  }
+  DrawTitle(list);
+  return true;
+}
+
+bool MatchListPage::DrawItemByIssue(NumberedList& list) {
+  const int g = GroupOf(list.Bottom);
+  if (g != LastGroup) {
+    if (Row == kLastRow) {
+      Row = kLastRow + 1;
+      return false;
+    }
+    if (Row == kFirstRow) Row = kFirstRow - 1;
+    ui_.screen.WriteChars(Row, 4, Row == LastBoxBottom ? kIssueJoin : kIssueTop);
+    ++Row;
+    std::string middle = "\xB3 ";
+    if (g == 0) {
+      middle += "Other  ";
+    } else {
+      middle += "QLZ ";
+      middle += LongToTextWidth(g, 2).View();
+      middle += " ";
+    }
+    middle += "\xBA";
+    ui_.screen.WriteChars(Row, 4, middle);
+    LastBoxBottom = static_cast<std::uint8_t>(Row + 1);
+    ui_.screen.WriteChars(LastBoxBottom, 4, kIssueBottom);
+    LastGroup = g;
+  }
+  DrawTitle(list);
+  return true;
+}
+
+bool MatchListPage::DrawItemByCategory(NumberedList& list) {
+  const int g = GroupOf(list.Bottom);
+  if (g != LastGroup) {
+    if (Row > 17) {
+      Row = kLastRow + 1;
+      return false;
+    }
+    ShortString label(50);
+    label = g == 0 ? ShortString("Uncategorized") : CategoryLabel(static_cast<std::uint16_t>(g));
+    ui_.screen.DrawFrame(Row, 4, 3, label.Length() + 4, KeepAttr, ui_.colors.ListColors[0],
+                         GroupFrame);
+    ++Row;
+    ui_.screen.WriteChars(Row, 6, label.View());
+    Row = static_cast<std::uint8_t>(Row + 2);
+    LastGroup = g;
+  }
+  if (Row > kLastRow) return false;
+  DrawTitle(list);
+  return true;
+}
+
+bool MatchListPage::DrawItem(NumberedList& list) {
+  switch (Order) {
+    case ByIssue:
+      return DrawItemByIssue(list);
+    case ByCategory:
+      return DrawItemByCategory(list);
+    default:
+      return DrawItemByLetter(list);
+  }
+}
+
+void MatchListPage::Draw(NumberedList& list, bool paging) {
+  const ColorScheme& colors = ui_.colors;
+  TextScreen& screen = ui_.screen;
+  for (;;) {
+    LastBoxBottom = 0;
+    screen.FillRect(5, 3, 16, 74, colors.ListColors[0], ' ');
+    if (list.Top > 1) {
+      screen.WriteText(5, kMarkerCol, colors.ListColors[2], kUpMarker);
+      LastGroup = GroupOf(list.Top - 1);
+    } else {
+      screen.WriteText(5, kMarkerCol, colors.ListColors[0], kNoMarker);
+      LastGroup = kNoGroup;
+    }
+    list.Bottom = list.Top;
+    if (list.Count == 0) {
+      screen.WriteText(20, kMarkerCol, colors.ListColors[0], kNoMarker);
+      return;
+    }
+    ItemsDrawn = 0;
+    Row = kFirstRow;
+    do {
+      if (DrawItem(list)) {
+        if (list.Bottom == list.Count) {
+          screen.WriteText(20, kMarkerCol, colors.ListColors[0], kNoMarker);
+          if (list.Current > list.Bottom) list.Current = list.Bottom;
+          return;
+        }
+        ++list.Bottom;
+      }
+    } while (Row <= kLastRow);
+    --list.Bottom;
+    if (list.Current > list.Bottom) {
+      if (paging) {
+        list.Current = list.Bottom;
+      } else {
+        ++list.Top;
+        continue;
+      }
+    }
+    screen.WriteText(20, kMarkerCol, colors.ListColors[2], kDownMarker);
+    return;
+  }
+}
+
+void MatchListPage::RedrawPage(NumberedList& list, KeyCode key) {
+  bool paging = false;
+  switch (key) {
+    case keys::Up:
+      --list.Top;
+      --list.Current;
+      break;
+    case keys::Down:
+      ++list.Top;
+      ++list.Current;
+      break;
+    case keys::Home:
+      list.Current = 1;
+      list.Top = 1;
+      break;
+    case keys::End:
+      list.Current = list.Count;
+      SetTopAbove(list, 13);
+      break;
+    case keys::PgUp: {
+      const int d = list.Current - list.Top;
+      list.Current = list.Top;
+      SetTopAbove(list, 13);
+      list.Current = static_cast<std::uint16_t>(list.Top + d);
+      paging = true;
+      break;
+    }
+    case keys::PgDn:
+      list.Current = static_cast<std::uint16_t>(list.Bottom + (list.Current - list.Top));
+      list.Top = list.Bottom;
+      paging = true;
+      break;
+    default:
+      break;
+  }
+  Draw(list, paging);
+}
+
+void JumpToLetter(const SearchState& search, NumberedList& list, KeyCode key) {
+  const std::uint8_t c = UpCase(KeyChar(key));
+  const int d = list.Current - list.Top;
+  list.Redraw = true;
+  const int start = list.Current;
+  int item = start;
+  do {
+    item = item >= list.Count ? 1 : item + 1;
+    const ShortString& title = search.MatchList[item]->Title;
+    if (!title.Empty() && UpCase(title[1]) == c) break;
+  } while (item != start);
+  list.Current = static_cast<std::uint16_t>(item);
+  SetTopAbove(list, d);
+}
+
+void SortWithNotice(Ui& ui, SearchState& search, std::uint8_t order) {
+  std::string text = "Sorting ";
+  text += LongToText(search.MatchCount).View();
+  text += " entries.";
+  MessageBox(ui, text, "", MessageKind::PleaseWait, ui.colors.Colors[12]);
+  SortMatchList(search, order);
+  MessageBox(ui, "", "", MessageKind::Close, 0);
+}
+
+void ChangeListOrder(SearchContext& ctx, NumberedList& list, MatchListPage& page) {
+  const std::uint8_t order = page.Order == ByTitle   ? ByIssue
+                             : page.Order == ByIssue ? ByCategory
+                                                     : ByTitle;
+  page.SetOrder(order);
+  SearchState& search = ctx.search;
+  search.ListOrder = order;
+  const EntrySummary* s = search.MatchList[list.Current];
+  const int d = list.Current - list.Top;
+  SortWithNotice(ctx.ui, search, order);
+  const int at = FindInMatchList(search, s);
+  list.Current = static_cast<std::uint16_t>(at != 0 ? at : 1);
+  SetTopAbove(list, d);
+  page.RedrawPage(list, 0);
+}
+
+void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view prefix,
+                     std::string_view text) {
+  Ui& ui = ctx.ui;
+  SearchState& search = ctx.search;
+  const std::string heading_prefix(prefix.substr(0, 80));
+  const std::string heading_text(text.substr(0, 80));
+  if (search.MatchCount == 0) {
+    MessageBox(ui, "There are no matching entries to browse.", "", MessageKind::PressAnyKey,
+               ui.colors.Colors[11]);
+    return;
+  }
+  search.ListOrder = order;
+  NumberedList list;
+  list.Top = 1;
+  list.Current = 1;
+  list.Count = search.MatchCount;
+  list.Redraw = false;
+  list.LetterKeysEnd = true;
+  list.EndKeys = BrowserKeys;
+  MatchListPage page(ui, search, order);
+  bool bar_focus = false;
+  bool drawn = false;
+  bool done = false;
+  while (!done) {
+    if (!drawn) {
+      ui.library.ShowScreen(1, 1, kBrowserImage);
+      std::string heading = heading_prefix;
+      heading += " ";
+      heading += LongToText(search.MatchCount).View();
+      heading += " ";
+      heading += heading_text;
+      ui.screen.WriteCentered(3, 1, 80, KeepAttr, heading);
+      page.RedrawPage(list, 0);
+      list.Redraw = false;
+      drawn = true;
+    }
+    KeyCode key = 0;
+    if (!bar_focus) {
+      ShowPromptLine(ui, 25, 22, kListPrompt);
+      RunNumberedList(ui.screen, list, page, key);
+      if (key == keys::Enter) key = keys::F2;
+      if (key == keys::Tab || key == keys::ShiftTab) {
+        bar_focus = true;
+      } else if (KeyChar(key) >= 0x20) {
+        JumpToLetter(search, list, key);
+        key = 0;
+      }
+    } else {
+      ShowPromptLine(ui, 25, 22, kBarPrompt);
+      ui.screen.PaintRect(page.CurrentRow(list), kBarCol, 1, kBarWidth, ui.colors.ListColors[2]);
+      OptionBar(ui, bars::kMatchList, kHotLetters, kLeaveUpDown, BrowserKeys,
+                search.choices.browser_bar, key, ui.colors.Colors[0], ui.colors.Colors[1]);
+      page.HideBar(list);
+      if (key == keys::Enter) key = kOptionKeys[search.choices.browser_bar - 1];
+      if (key == keys::Up || key == keys::Down || key == keys::Tab || key == keys::ShiftTab) {
+        bar_focus = false;
+      }
+    }
+    switch (key) {
+      case keys::F1:
+        HelpViewer(ui, help::kMatchList);
+        break;
+      case keys::F2:
+        ViewEntries(ctx, list, page.Order);
+        drawn = false;
+        break;
+      case keys::F4:
+        EditCurrentEntry(ctx, list, page.Order);
+        drawn = false;
+        break;
+      case keys::F5:
+        PrintCurrentEntry(ctx, list);
+        drawn = false;
+        break;
+      case keys::F6:
+        if (ctx.commands.report) ctx.commands.report();
+        drawn = false;
+        break;
+      case keys::Del:
+      case keys::F8:
+        DeleteCurrentEntry(ctx, list);
+        drawn = false;
+        break;
+      case keys::F9:
+        ChangeListOrder(ctx, list, page);
+        break;
+      case keys::Esc:
+      case keys::F10:
+        done = true;
+        break;
+      default:
+        break;
+    }
+    if (search.MatchCount == 0) {
+      MessageBox(ui, "There are not any more entries to view.", "", MessageKind::PressAnyKeyQuiet,
+                 ui.colors.Colors[11]);
+      done = true;
+    } else if (list.Current < 1 || list.Current > search.MatchCount) {
+      // The viewer found nothing it could load at or before the bar: start from the top.
+      list.Count = search.MatchCount;
+      list.Current = 1;
+      list.Top = 1;
+    }
+  }
+}
+
+}  // namespace qlz

@@ -1,0 +1,82 @@
+// The match list browser: the sorted match list a page at a time, grouped under boxed
+// headers by initial letter, issue or category, with the commands on the entry under the
+// bar.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "search/scrolling_list.h"
+#include "search/search_context.h"
+#include "text/short_string.h"
+
+namespace qlz {
+
+// The end keys of both the list and the option bar.
+inline constexpr KeyList BrowserKeys =
+    MakeKeyList(keys::F1, keys::F2, keys::F4, keys::F6, keys::F8, keys::F9, keys::F10, keys::Enter,
+                keys::Tab, keys::ShiftTab, keys::Esc, keys::Del, keys::F5);
+
+constexpr int kNoGroup = -1;
+
+// The browser's page: it draws the rows of the match list for its Order and paints the bar.
+class MatchListPage : public NumberedPage {
+ public:
+  MatchListPage(Ui& ui, SearchState& search, std::uint8_t order) : ui_(ui), search_(search) {
+    SetOrder(order);
+  }
+
+  void ShowBar(NumberedList& list) override;
+  void HideBar(NumberedList& list) override;
+  void RedrawPage(NumberedList& list, KeyCode key) override;
+
+  void SetOrder(std::uint8_t order) { Order = order; }
+  // The screen row of the item under the bar.
+  int CurrentRow(const NumberedList& list) const {
+    const int i = list.Current - list.Top;
+    return Rows[i >= 0 && i < ItemsDrawn ? i : 0];
+  }
+
+  std::uint8_t Rows[14] = {};
+  std::uint8_t LastBoxBottom = 0;
+  std::uint8_t ItemsDrawn = 0;
+  std::uint8_t Row = 0;
+  std::uint8_t Order = ByTitle;
+  int LastGroup = kNoGroup;
+
+ private:
+  // Draws item Bottom on line Row under a header when its group begins; false when
+  // there is no room left on the page.
+  bool DrawItem(NumberedList& list);
+  bool DrawItemByLetter(NumberedList& list);
+  bool DrawItemByIssue(NumberedList& list);
+  bool DrawItemByCategory(NumberedList& list);
+  void DrawTitle(NumberedList& list);
+  int GroupOf(int item) const;
+  void Draw(NumberedList& list, bool paging);
+
+  Ui& ui_;
+  SearchState& search_;
+};
+
+// The group key of an entry in the order: the upper-cased first title character, the
+// issue number or the category word.
+int GroupKey(const EntrySummary& summary, std::uint8_t order);
+
+// Runs the browser over the current match list; returns when the user leaves or the list
+// becomes empty. prefix and text make the heading around the match count.
+void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view prefix,
+                     std::string_view text);
+
+// Moves the bar to the next item after Current (cyclically) whose title begins with the
+// key's character, upper-cased; keeps the bar on its screen line where it can.
+void JumpToLetter(const SearchState& search, NumberedList& list, KeyCode key);
+
+// F9: the next order (title, issue, category, title...); the list is sorted again and the
+// bar stays on the same entry.
+void ChangeListOrder(SearchContext& ctx, NumberedList& list, MatchListPage& page);
+
+// Sorts the match list under a "Sorting n entries." notice.
+void SortWithNotice(Ui& ui, SearchState& search, std::uint8_t order);
+
+}  // namespace qlz

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# A report from the real program in tmux: load a catalog, search titles for "chess", F6
+# in the match list, a Complete report to a Disk file, F4 and W; the file's bytes must be
+# the report written out by hand here. Then the same search printed from the entry viewer
+# (F5) to a printer file given with P=, and F6 from the viewer refusing an existing name.
+# Usage: report_e2e.sh PATH_TO_QLZINDEX
+set -euo pipefail
+command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
+program=$(realpath "$1")
+source "$(dirname "$0")/tmux_lib.sh"
+
+work=$(mktemp -d)
+trap 'tmux_stop; rm -rf "$work"' EXIT
+
+# GAMES.QLX: four entries, two with "Chess" in the title; Chess Master has CGA and VGA.
+python3 - "$work" <<'EOF2'
+import struct, sys
+work = sys.argv[1]
+def header(comment):
+    h = b"QLZ (c)Brindlex, Inc.\r\nQLZ Indexer   Version 0m1.00\r\n" + comment + b"\r\n\x1a"
+    return h + b"\0" * (118 - len(h))
+def entry(category, title, keywords, author, flags):
+    fields = [title, b"Spring 1990", keywords, author, b"\x01", b"\x01", b"\x01", b"\x01",
+              b"Plays " + title + b".", b"Second line.", b"", b""]
+    payload = struct.pack("<H", category) + b"".join(bytes([len(f)]) + f for f in fields)
+    payload += bytes([flags])
+    return struct.pack("<HB", len(payload), 1) + payload
+records = [entry(0x0307, b"Chess Master", b"CHESS,\xffBOARD", b"A. Player", 0x0A),
+           entry(0x0302, b"Blaster", b"ARCADE", b"B. Shooter", 0x01),
+           entry(0x0307, b"Blitz Chess", b"CHESS", b"C. Clock", 0x04),
+           entry(0x0101, b"Planner", b"", b"D. Worker", 0x00)]
+with open(f"{work}/GAMES.QLX", "wb") as f:
+    f.write(header(b"games") + struct.pack("<H", len(records)) + b"".join(records))
+EOF2
+cp "$work/GAMES.QLX" "$work/GAMES.orig"
+
+qlz_start_to_menu "$work" "$program" "P=$work/printout"
+
+# Load GAMES.QLX (L: item 2; the chooser lists the current directory).
+tmux_keys L
+tmux_settle
+tmux_keys Enter
+tmux_wait_for "GAMES"
+tmux_keys Enter
+tmux_wait_for "Leave program"
+
+# Browse/Search (B: item 5), the title search line (S), "chess".
+tmux_keys B
+tmux_settle
+tmux_keys Enter
+tmux_wait_for "Search"
+tmux_keys S
+tmux_settle
+tmux_keys Enter
+tmux_settle
+tmux_keys -l chess
+tmux_keys Enter
+tmux_wait_for "in their Title field"
+
+# F6: the report dialog announces 2 entries, 1 summary page and 1 complete page.
+tmux_keys F6
+tmux_wait_for "Print a Report"
+tmux_screen | grep -qF "Entries in list:  2" || tmux_fail "count not shown"
+tmux_screen | grep -qF "Pages:  1 for summary, or 1 for complete." || tmux_fail "pages not shown"
+tmux_keys c
+tmux_settle
+tmux_keys Down
+tmux_settle
+tmux_keys d
+tmux_settle
+tmux_keys Down
+tmux_settle
+tmux_keys -l CHESS.TXT
+tmux_keys F4
+tmux_wait_for "Press W to write this disk file or press ESC to cancel:"
+tmux_keys w
+tmux_wait_for "in their Title field"
+
+python3 - "$work/CHESS.TXT" <<'EOF2' || tmux_fail "CHESS.TXT is not the expected report"
+import sys
+data = open(sys.argv[1], "rb").read()
+def entry(title, author, category, keywords, marks_memory, marks_hardware):
+    return [
+        "      Title:  " + title, "",
+        "     Author:  " + author,
+        "      Issue:  Spring 1990",
+        "  Publisher:  Brindlex, Inc.", "",
+        "   Category:  " + category,
+        "   Keywords:  " + keywords, "",
+        "        DOS:  DOS 2.1 or higher" + " " * 18 + "Video Adapters Supported:",
+        "     Memory:  256K" + " " * 34 + marks_memory,
+        "   Hardware:  hard disk recommended" + " " * 17 + marks_hardware, "",
+        "Description:  Plays " + title + ".",
+        "              Second line.",
+        "              ",
+        "              ",
+    ]
+title = '"GAMES.QLX" (Title contains "chess")'
+lines = ["", title + " " * (66 - len(title)) + "P.   1 of   1", ""]
+# Sorted by title: Blitz Chess, then Chess Master.
+lines += entry("Blitz Chess", "C. Clock", "Entertainment:  Logic Games", "CHESS",
+               "___ Mono   _X_ EGA", "___ CGA    ___ VGA") + ["", "", ""]
+lines += entry("Chess Master", "A. Player", "Entertainment:  Logic Games", "CHESS, BOARD",
+               "___ Mono   ___ EGA", "_X_ CGA    _X_ VGA") + ["", "", ""]
+expected = "".join(line + "\r\n" for line in lines).encode("cp437")
+if data != expected:
+    import difflib
+    for d in difflib.unified_diff(expected.decode("cp437").split("\r\n"),
+                                  data.decode("cp437").split("\r\n"), lineterm=""):
+        print(d, file=sys.stderr)
+    sys.exit(1)
+EOF2
+
+# Enter views the first entry (Blitz Chess).
+tmux_keys Enter
+tmux_wait_for "Blitz Chess"
+# F6 in the viewer: the same name again is refused and the file stays as it is.
+cp "$work/CHESS.TXT" "$work/CHESS.first"
+tmux_keys F6
+tmux_wait_for "Print a Report"
+tmux_keys c
+tmux_settle
+tmux_keys Down
+tmux_settle
+tmux_keys d
+tmux_settle
+tmux_keys Down
+tmux_settle
+tmux_keys -l CHESS.TXT
+tmux_keys F4
+tmux_wait_for "You specified a file which already exists."
+tmux_keys Space
+tmux_settle
+tmux_keys Escape
+tmux_wait_for "Blitz Chess"
+cmp -s "$work/CHESS.TXT" "$work/CHESS.first" || tmux_fail "the existing report was changed"
+
+# F5 and P print the entry to the printer file.
+tmux_keys F5
+tmux_wait_for "Press P to print this entry or press ESC to cancel."
+tmux_keys p
+tmux_settle
+python3 - "$work/printout" <<'EOF2' || tmux_fail "the printout is not the entry"
+import sys
+data = open(sys.argv[1], "rb").read()
+lines = data.split(b"\r\n")
+assert data.endswith(b"\r\n") and b"\x0c" not in data, data
+assert len(lines) == 21, len(lines)
+assert lines[0] == b"      Title:  Blitz Chess", lines[0]
+assert lines[10].endswith(b"___ Mono   _X_ EGA"), lines[10]
+EOF2
+
+# Leave: Esc back to the list, Esc to the submenu, Esc to the menu, then item 9.
+for _ in 1 2 3; do
+  tmux_keys Escape
+  tmux_settle
+done
+tmux_wait_for "Leave program"
+# L from item 5 (Browse/Search) is item 9.
+tmux_keys L
+tmux_settle
+tmux_keys Enter
+status=$(tmux_wait_exit 10)
+[[ "$status" == "0" ]] || tmux_fail "exit code $status"
+cmp -s "$work/GAMES.QLX" "$work/GAMES.orig" || tmux_fail "the report changed the catalog"
+echo "report end-to-end: passed"

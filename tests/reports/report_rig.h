@@ -1,0 +1,127 @@
+// A session for the report dialogs: scratch directory, fault-injecting files, the built
+// screen library, a terminal that keeps the screen and cursor of every key read, a catalog
+// of numbered entries, and a printer held in memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_index.h"
+#include "catalog/store_rig.h"
+#include "dialogs/command_rig.h"
+#include "dialogs/screen_store_events.h"
+#include "platform/printer.h"
+#include "reports/report_command.h"
+#include "reports/report_fixture.h"
+#include "support/recording_terminal.h"
+
+namespace qlz::testing {
+
+class ReportTerminal : public RecordingTerminal {
+ public:
+  struct Cursor {
+    int row;
+    int col;
+    CursorShape shape;
+  };
+  KeyCode ReadKey() override {
+    cursors_.push_back({CursorRow(), CursorCol(), Shape()});
+    return RecordingTerminal::ReadKey();
+  }
+  const std::vector<Cursor>& Cursors() const { return cursors_; }
+
+ private:
+  std::vector<Cursor> cursors_;
+};
+
+// Keeps what is printed; opening and closing fail on request.
+class MemoryPrinter : public Printer {
+ public:
+  std::unique_ptr<PrintJob> Open(IoResult& result) override {
+    ++opens;
+    result = open_result;
+    if (result != io::Ok) return nullptr;
+    return std::make_unique<Job>(*this);
+  }
+
+  std::string printed;
+  int opens = 0;
+  IoResult open_result = io::Ok;
+  IoResult close_result = io::Ok;
+
+ private:
+  class Job : public PrintJob {
+   public:
+    explicit Job(MemoryPrinter& p) : p_(p) {}
+    IoResult Write(std::string_view text) override {
+      p_.printed += text;
+      return io::Ok;
+    }
+    IoResult Close() override { return p_.close_result; }
+
+   private:
+    MemoryPrinter& p_;
+  };
+};
+
+class ReportRig {
+ public:
+  ReportRig() : session(std::make_unique<CatalogSession>(files)) {
+    library.SetDataDirectory(QLZ_TEST_LIBRARY_DIR);
+    EXPECT_EQ(library.OpenScreenLibrary("VUZODUZA.TSL", [] {}), 0);
+    library.LoadColorScheme(ui.colors);
+  }
+
+  // Keys that the polls of a progress panel do not see.
+  void Keys(std::initializer_list<KeyCode> keys) {
+    for (const KeyCode k : keys) terminal.PressKeyLater(k, 1 << 30);
+  }
+  void Type(const std::string& text) {
+    for (const char c : text)
+      terminal.PressKeyLater(KeyOfChar(static_cast<std::uint8_t>(c)), 1 << 30);
+  }
+
+  // Writes SAMPLE.QLX with NumberedEntry(1..count), loads it, and puts every entry in the
+  // match list in slot order.
+  void LoadNumbered(int count) {
+    std::string records;
+    for (int k = 1; k <= count; ++k) records += EntryBytes(NumberedEntry(k));
+    dir.Write("SAMPLE.QLX", CatalogBytes(static_cast<std::uint16_t>(count), records));
+    session->path.Dir = dir.Dir();
+    session->path.Name = "SAMPLE";
+    session->path.Ext = ".QLX";
+    ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
+    matches.clear();
+    for (int s = 1; s <= session->index.RecordCount; ++s) {
+      if (session->index.Slots[s].Summary != nullptr) {
+        matches.push_back(session->index.Slots[s].Summary);
+      }
+    }
+    ASSERT_EQ(static_cast<int>(matches.size()), count);
+  }
+
+  ReportContext Context() { return {ui, *session, printer, {mode, term, matches}}; }
+  void Command() { ReportCommand(Context(), bar_choice); }
+
+  ScratchDir dir;
+  PosixFileSystem posix;
+  FaultFileSystem files{posix};
+  ReportTerminal terminal;
+  TextScreen screen{terminal};
+  ScreenLibrary library{files, screen};
+  Ui ui{screen, library};
+  ScreenStoreEvents events{ui, files};
+  std::unique_ptr<CatalogSession> session;
+  MemoryPrinter printer;
+  std::uint8_t mode = TitleSearch;
+  std::string term = "prog";
+  std::vector<const EntrySummary*> matches;
+  int bar_choice = 1;
+};
+
+inline const std::string kSampleTitle = "\"SAMPLE.QLX\" (Title contains \"prog\")";
+
+}  // namespace qlz::testing
