@@ -184,19 +184,11 @@ namespace {
 
 // Compares la bytes at a with lb bytes at b, folding only where the bytes differ; -1, 0
 // or +1.
-int CompareFolded(const char* a, std::size_t la, const char* b, std::size_t lb) {
+inline int CompareFolded(const char* a, std::size_t la, const char* b, std::size_t lb) {
   const std::size_t n = std::min(la, lb);
-  std::size_t i = 0;
-  // Equal words need no folding.
-  for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
-    std::uint64_t wa;
-    std::uint64_t wb;
-    std::memcpy(&wa, a + i, sizeof wa);
-    std::memcpy(&wb, b + i, sizeof wb);
-    if (wa != wb) break;
-  }
-  for (; i < n; ++i) {
-    if (a[i] == b[i]) continue;
+  for (std::size_t i = 0;; ++i) {
+    while (i < n && a[i] == b[i]) ++i;
+    if (i == n) break;
     const std::uint8_t ca = FoldCase(static_cast<std::uint8_t>(a[i]));
     const std::uint8_t cb = FoldCase(static_cast<std::uint8_t>(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
@@ -217,9 +209,10 @@ int CompareNoCase(std::string_view a, std::string_view b, std::uint8_t start_a,
                   std::uint8_t start_b, std::uint8_t max_len) {
   a = Cut(a);
   b = Cut(b);
-  // Whole texts: no slices to work out (texts are at most 255 characters).
-  if (start_a <= 1 && start_b <= 1 && max_len == kMaxText) {
-    return CompareFolded(a.data(), a.size(), b.data(), b.size());
+  // From the first characters: no start positions to work out.
+  if (start_a <= 1 && start_b <= 1) {
+    return CompareFolded(a.data(), std::min<std::size_t>(a.size(), max_len), b.data(),
+                         std::min<std::size_t>(b.size(), max_len));
   }
   const std::size_t from_a = StartIndex(start_a);
   const std::size_t from_b = StartIndex(start_b);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qlz {
 namespace {
@@ -67,6 +69,42 @@ TEST(ShortString, CopiesAreIndependentAndAssignmentKeepsTheTargetCapacity) {
         piece.View(),
         std::string("123456789").substr(0, static_cast<std::size_t>(std::max(capacity - 1, 0))));
   }
+}
+
+// A text of a large capacity grows past what the object holds inline: by appending (its
+// own characters too), by writing positions and setting the length, and by assignment;
+// copies taken on the way stay as they were.
+TEST(ShortString, GrowingPastTheInlinePartKeepsEveryCharacter) {
+  ShortString grown;
+  std::string expected;
+  std::vector<std::pair<ShortString, std::string>> copies;
+  for (int i = 0; i < 300; ++i) {
+    const char c = static_cast<char>('a' + i % 26);
+    EXPECT_EQ(grown.Append(c), i < 255);
+    if (i < 255) expected += c;
+    if (i % 20 == 0) copies.emplace_back(grown, expected);
+    ASSERT_EQ(grown.View(), expected) << i;
+  }
+  for (const auto& [copy, text] : copies) EXPECT_EQ(copy.View(), text);
+
+  // Its own 55 characters appended: the text moves to the heap on the way.
+  const std::string half = "0123456789" + std::string(45, '-');
+  ShortString doubled(half);
+  EXPECT_TRUE(doubled.Append(doubled.View()));
+  EXPECT_EQ(doubled.View(), half + half);
+
+  ShortString padded("ab", 100);
+  for (int i = 3; i <= 100; ++i) padded.At(i) = '.';
+  padded.SetLength(100);
+  EXPECT_EQ(padded.View(), "ab" + std::string(98, '.'));
+  padded.SetLength(2);
+  padded.SetLength(70);  // the characters written before come back
+  EXPECT_EQ(padded.View(), "ab" + std::string(68, '.'));
+
+  ShortString assigned(200);
+  assigned = std::string(150, 'z');
+  assigned = assigned.View().substr(100);
+  EXPECT_EQ(assigned.View(), std::string(50, 'z'));
 }
 
 TEST(ShortString, DefaultIsTheLargestCapacity) {
