@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Configures and builds into the folder given as $1 (default build), with extra CMake
-# arguments after it.
+# arguments after it. QLZ_BUILD_TARGETS, when set, names the targets to build (all of
+# them otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 dir=${1:-build}
 shift || true
 cmake -S . -B "$dir" -DQLZ_WERROR=ON "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+targets=()
+for t in ${QLZ_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

@@ -3,6 +3,7 @@
 # root, otherwise stops with the apt-get line to run.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev googletest
+  libcli11-dev nlohmann-json3-dev man-db dpkg-dev
   libbenchmark-dev tmux clang libclang-rt-14-dev zlib1g-dev
   libsqlite3-dev)  # libsqlite3-dev: the search benchmark's baseline only
 missing=()

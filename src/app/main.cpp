@@ -1,4 +1,4 @@
-// The program: the real terminal and files around the main line.
+// The program: the command line, then the real terminal and files around the main line.
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -9,16 +9,34 @@
 #include "platform/ncurses_terminal.h"
 #include "platform/posix_file_system.h"
 #include "platform/program_exit.h"
+#include "shell/command_line.h"
 #include "shell/program.h"
 #include "text/cp437.h"
 
 int main(int argc, char** argv) {
+  const qlz::CommandLine line =
+      qlz::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  // Help, the version and usage errors never touch the terminal.
+  switch (line.action) {
+    case qlz::CommandLine::Action::Help:
+      std::cout << qlz::UsageText();
+      return 0;
+    case qlz::CommandLine::Action::Version:
+      std::cout << qlz::VersionText();
+      return 0;
+    case qlz::CommandLine::Action::BadUsage:
+      std::cerr << "qlzindex: " << line.problem << "\nTry 'qlzindex --help' for more.\n";
+      return 2;
+    case qlz::CommandLine::Action::Run:
+      break;
+  }
+
   qlz::PosixFileSystem files;
   std::unique_ptr<qlz::NcursesTerminal> terminal;
 
   qlz::ProgramSetup setup{
       files,
-      std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
+      line.display_args,
       [&terminal](std::string& error) -> qlz::Terminal* {
         terminal = qlz::NcursesTerminal::Start(error);
         return terminal.get();
@@ -26,6 +44,7 @@ int main(int argc, char** argv) {
       std::cout,
       std::cerr,
       std::nullopt,
+      line.catalog,
       [] {
         return std::int64_t{std::chrono::duration_cast<std::chrono::microseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch())
@@ -37,12 +56,12 @@ int main(int argc, char** argv) {
   // back, so they stay above the shell prompt; they keep the glyphs (or the ASCII
   // stand-ins) the full screen used.
   std::vector<std::string> farewell;
-  for (const std::string& line : result.farewell) {
-    farewell.push_back(terminal ? terminal->HostText(line) : qlz::Cp437ToUtf8(line));
+  for (const std::string& row : result.farewell) {
+    farewell.push_back(terminal ? terminal->HostText(row) : qlz::Cp437ToUtf8(row));
   }
   qlz::RunShutdown();
   terminal.reset();
-  for (const std::string& line : farewell) std::cout << line << '\n';
+  for (const std::string& text : farewell) std::cout << text << '\n';
   std::cout.flush();
   return result.exit_code;
 }

@@ -88,15 +88,43 @@ bool LoadFailureLines(CatalogSession& session, StoreResult result, std::string& 
   }
 }
 
-void LoadCommand(CatalogSession& session, Ui& ui) {
-  CatalogPath scratch = session.path;
-  if (!ChooseCatalogFile(session.files, ui, scratch, "LOAD")) return;
+void LoadCatalogAt(CatalogSession& session, Ui& ui, const CatalogPath& path) {
+  // Rows 10 to 24 are cleared first (the chooser's window, or what the information
+  // screen left), so the progress panel and any message stand on the plain background.
   ui.screen.FillRect(10, 2, 15, 78, ui.colors.Colors[2], ' ');
-  session.path = scratch;
+  session.path = path;
   ScreenStoreEvents events(ui, session.files);
   const StoreResult result = LoadCatalog(session, events);
   std::string line1, line2;
   if (LoadFailureLines(session, result, line1, line2)) ShowError(ui, line1, line2);
+}
+
+void LoadCommand(CatalogSession& session, Ui& ui) {
+  CatalogPath scratch = session.path;
+  if (!ChooseCatalogFile(session.files, ui, scratch, "LOAD")) return;
+  LoadCatalogAt(session, ui, scratch);
+}
+
+bool CatalogPathFromArgument(FileSystem& files, std::string_view argument, CatalogPath& path,
+                             std::string& problem) {
+  const std::string full = ExpandPath(argument, files.CurrentDirectory(), files.HomeDirectory());
+  CatalogPath scratch;
+  SplitPath(full, scratch.Dir, scratch.Name, scratch.Ext);
+  if (scratch.Name.Empty() || full.back() == '/') {
+    problem = "names no catalog file";
+    return false;
+  }
+  // The location keeps only so many characters of each part; a longer one would open a
+  // file of another name.
+  if (scratch.Dir.Str() + scratch.Name.Str() + scratch.Ext.Str() != full) {
+    problem =
+        "cannot be opened: a catalog's directory holds at most 67 characters, its name 8 and "
+        "its extension 4";
+    return false;
+  }
+  ReadCatalogHeaderLines(files, full, scratch.Comment);
+  path = scratch;
+  return true;
 }
 
 bool CreateAttempt(CatalogSession& session, Ui& ui, std::string_view path_text,

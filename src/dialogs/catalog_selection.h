@@ -1,6 +1,7 @@
 // The load and create commands of the main menu, and the test whether a file exists.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "catalog/catalog_session.h"
@@ -13,6 +14,19 @@ namespace qlz {
 // Lets the user choose a catalog file and loads it, reporting a read error, a damaged
 // file or a lack of memory. The session's path keeps the chosen file in every case.
 void LoadCommand(CatalogSession& session, Ui& ui);
+
+// Turns a catalog file named on the command line into a catalog location: expanded
+// against the current and home directories, split into directory, name and extension, and
+// the comment read from its header (empty when the header does not match). False, with
+// problem set, when the location cannot hold the path without cutting it to another
+// file's name (a directory over 67 characters, a name over 8, an extension over 4, or no
+// name at all).
+bool CatalogPathFromArgument(FileSystem& files, std::string_view argument, CatalogPath& path,
+                             std::string& problem);
+
+// Loads the catalog at path as LoadCommand does once a file is chosen: rows 10 to 24 are
+// cleared, the path becomes the session's, and a failed load shows its message.
+void LoadCatalogAt(CatalogSession& session, Ui& ui, const CatalogPath& path);
 
 // The message lines LoadCommand shows for a LoadCatalog result; false for the results it
 // does not report.

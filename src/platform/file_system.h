@@ -99,7 +99,9 @@ class FileSystem {
   // Gives the file existing a second name; FileExists when name exists already (the new
   // name is never replaced). AccessDenied where the host has no such links.
   virtual IoResult Link(std::string_view existing, std::string_view name) = 0;
-  // Makes the names of dir durable: files created, linked and removed in it.
+  // Gives the file `from` the name `to`, replacing a file of that name in one step.
+  virtual IoResult Rename(std::string_view from, std::string_view to) = 0;
+  // Makes the names of dir durable: files created, linked, renamed and removed in it.
   virtual IoResult SyncDirectory(std::string_view dir) = 0;
   // Names of the ordinary files of dir (no directories, no hidden or special files).
   // PathNotFound (or another number) when dir cannot be searched.

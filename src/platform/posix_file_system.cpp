@@ -290,6 +290,13 @@ IoResult PosixFileSystem::Link(std::string_view existing, std::string_view name)
   return IoResultOfErrno(errno, true);
 }
 
+IoResult PosixFileSystem::Rename(std::string_view from, std::string_view to) {
+  const std::string a(from);
+  const std::string b(to);
+  if (::rename(a.c_str(), b.c_str()) == 0) return io::Ok;
+  return IoResultOfErrno(errno, true);
+}
+
 IoResult PosixFileSystem::SyncDirectory(std::string_view dir) {
   const std::string name = dir.empty() ? std::string(".") : std::string(dir);
   int fd;

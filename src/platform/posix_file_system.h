@@ -19,6 +19,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<File> Create(std::string_view path, CreateMode mode, IoResult& result) override;
   IoResult Remove(std::string_view path) override;
   IoResult Link(std::string_view existing, std::string_view name) override;
+  IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult SyncDirectory(std::string_view dir) override;
   // Sorted by byte order; names beginning with '.' are left out.
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override;

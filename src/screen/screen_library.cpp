@@ -6,8 +6,8 @@
 #include "platform/program_exit.h"
 #include "text/cp437.h"
 
-#ifndef QLZ_DATA_DIR
-#define QLZ_DATA_DIR "/usr/local/share/qlzindex"
+#ifndef QLZ_DATA_DIR_FROM_BIN
+#define QLZ_DATA_DIR_FROM_BIN "../share/qlzindex/"
 #endif
 
 namespace qlz {
@@ -64,7 +64,7 @@ bool DecodeImageRuns(const std::uint8_t* data, std::size_t size, ImageRuns& out,
 }
 
 ScreenLibrary::ScreenLibrary(FileSystem& files, TextScreen& screen)
-    : files_(files), screen_(screen), data_dir_(QLZ_DATA_DIR) {}
+    : files_(files), screen_(screen) {}
 
 ScreenLibrary::~ScreenLibrary() = default;
 
@@ -92,8 +92,13 @@ int ScreenLibrary::OpenScreenLibrary(std::string_view file_name,
   if (bare) {
     const std::string program_dir = files_.ProgramDirectory();
     if (!program_dir.empty()) places.push_back(program_dir + std::string(file_name));
-    if (!data_dir_.empty()) {
-      std::string dir = data_dir_;
+    std::string dir;
+    if (data_dir_) {
+      dir = *data_dir_;
+    } else if (!program_dir.empty()) {
+      dir = program_dir + QLZ_DATA_DIR_FROM_BIN;
+    }
+    if (!dir.empty()) {
       if (dir.back() != '/') dir.push_back('/');
       places.push_back(dir + std::string(file_name));
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +63,9 @@ class ScreenLibrary {
   // the installed data folder. on_read_failure runs whenever an image beyond the resident
   // part cannot be read; the read is then tried again.
   int OpenScreenLibrary(std::string_view file_name, std::function<void()> on_read_failure);
-  // The installed data folder searched last (QLZ_DATA_DIR); tests point it elsewhere.
+  // The installed data folder searched last. Unless set here it is found from the
+  // program's own directory (bin/../share/qlzindex), so an installed tree works under
+  // any prefix; tests point it elsewhere, or (with an empty text) nowhere.
   void SetDataDirectory(std::string dir) { data_dir_ = std::move(dir); }
 
   // Decodes image n with its palette in the current variant. An item that is not a
@@ -113,7 +116,7 @@ class ScreenLibrary {
   std::string library_name_;
   std::string library_drive_;
   std::string library_path_;
-  std::string data_dir_;
+  std::optional<std::string> data_dir_;
   bool use_color_ = true;
 };
 

@@ -42,6 +42,18 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   Ui& ui = app->ui;
   if (setup.data_dir) library.SetDataDirectory(*setup.data_dir);
 
+  // A catalog named on the command line that no location can hold is refused before
+  // anything starts.
+  CatalogPath start_catalog;
+  if (!setup.catalog.empty()) {
+    std::string problem;
+    if (!CatalogPathFromArgument(setup.files, setup.catalog, start_catalog, problem)) {
+      setup.errors << "qlzindex: " << setup.catalog << ": " << problem << "\n";
+      result.exit_code = 2;
+      return result;
+    }
+  }
+
   // The library is opened before the terminal starts, so that a missing library leaves
   // the terminal untouched: only the message appears.
   if (library.OpenScreenLibrary(kScreenLibraryName,
@@ -92,6 +104,7 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   };
 
   ShowInformation(ui);
+  if (!setup.catalog.empty()) LoadCatalogAt(session, ui, start_catalog);
   MainMenu(ui, commands);
   ShowFarewell(ui);
   app->CloseCatalog();

@@ -31,12 +31,16 @@ struct ProgramSetup {
   std::ostream& errors;
   // Replaces the installed data folder searched for the screen library (empty: none).
   std::optional<std::string> data_dir;
+  // A catalog file to load after the information screen, as typed on the command line;
+  // empty for none.
+  std::string catalog;
   // Monotonic microseconds for pacing the progress bars (see ProgressBar); unset, every
   // progress step sends the screen and polls the keyboard.
   std::function<std::int64_t()> progress_clock = {};
 };
 
 struct ProgramResult {
+  // 0, or 2 when the catalog given cannot name a catalog location.
   int exit_code = 0;
   // The framed top rows of the exit screen in code page 437, to print once the terminal is
   // put back, in the glyphs the terminal showed them in; empty when the program ended

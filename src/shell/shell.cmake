@@ -11,3 +11,8 @@ add_library(qlz_program STATIC
 target_link_libraries(qlz_program PUBLIC qlz_options qlz_shell qlz_statistics qlz_dialogs
   qlz_search qlz_reports qlz_entry_store qlz_store qlz_search_state qlz_platform_printer
   qlz_widgets qlz_library qlz_screen qlz_platform_terminal qlz_text)
+
+# qlz_command_line: the program's arguments and its --help and --version texts.
+add_library(qlz_command_line STATIC
+  command_line.cpp)
+target_link_libraries(qlz_command_line PUBLIC qlz_options qlz_platform_paths CLI11::CLI11)

@@ -129,6 +129,26 @@ TEST_F(LibraryTest, OpensFromTheFirstPlaceThatHasTheFile) {
   }
 }
 
+TEST_F(LibraryTest, WithoutADataFolderSetItIsFoundFromTheProgramsFolder) {
+  // An installed tree: PREFIX/bin/qlzindex and PREFIX/share/qlzindex/VUZODUZA.TSL.
+  fs::create_directories(root_ / "prefix" / "bin");
+  fs::create_directories(root_ / "prefix" / "share" / "qlzindex");
+  const fs::path installed = root_ / "prefix" / "share" / "qlzindex" / "VUZODUZA.TSL";
+  {
+    std::ofstream out(installed, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(small_.data()),
+              static_cast<std::streamsize>(small_.size()));
+  }
+  files_.program = (root_ / "prefix" / "bin").string() + "/";
+  ScreenLibrary installed_library(files_, screen_);
+  EXPECT_EQ(installed_library.OpenScreenLibrary("VUZODUZA.TSL", {}), 0);
+  EXPECT_EQ(fs::weakly_canonical(installed_library.LibraryPath()), fs::weakly_canonical(installed));
+  // A data folder set to nothing searches only the first two places.
+  ScreenLibrary nowhere(files_, screen_);
+  nowhere.SetDataDirectory("");
+  EXPECT_EQ(nowhere.OpenScreenLibrary("VUZODUZA.TSL", {}), 1);
+}
+
 TEST_F(LibraryTest, MissingEverywhereIsResultOne) {
   EXPECT_EQ(library_.OpenScreenLibrary("VUZODUZA.TSL", {}), 1);
   // An unreadable header is result 2, not 1.

@@ -316,6 +316,24 @@ TEST_F(ViewerTest, EditFromTheBrowserKeepsTheBarOnTheEntry) {
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Beta", "Cherry", "Zlpha"}));
 }
 
+// A longer title no longer fits the old record: the stored version goes to another slot
+// while its place in the list stays. Deleting it straight after deletes that version, not
+// what holds the old slot now.
+TEST_F(ViewerTest, DeleteRightAfterAnEditDeletesTheEditedEntry) {
+  rig.Load({Titled("Alpha"), Titled("Beta"), Titled("Cherry")});
+  rig.Keys({keys::Down, keys::Enter, keys::F4, keys::End});
+  rig.Type(" with a much longer title");
+  rig.Keys({keys::F4});
+  rig.Type("y");
+  rig.Keys({keys::Del});
+  rig.Type("y");
+  rig.Keys({keys::Esc, keys::Esc});
+  Browse();
+  EXPECT_FALSE(rig.terminal.Showed("A disk error occurred"));
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Alpha", "Cherry"}));
+  EXPECT_EQ(FileTitles(), (std::vector<std::string>{"Alpha", "Cherry"}));
+}
+
 // The store cannot write the edited version; the form comes back, Esc abandons it: the old
 // version is where it was, in the file, the match list and the dictionary.
 TEST_F(ViewerTest, AFailedEditKeepsTheOldVersion) {

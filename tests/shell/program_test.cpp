@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "catalog/catalog_format.h"
 #include "shell/main_menu.h"
 #include "shell_test_support.h"
 
@@ -39,7 +41,7 @@ struct ProgramRun {
 };
 
 ProgramRun RunWith(PlacedFileSystem& files, RecordingTerminal& terminal,
-                   std::vector<std::string> args) {
+                   std::vector<std::string> args, std::string catalog = "") {
   ProgramRun run;
   std::ostringstream out;
   std::ostringstream errors;
@@ -51,7 +53,8 @@ ProgramRun RunWith(PlacedFileSystem& files, RecordingTerminal& terminal,
                      },
                      out,
                      errors,
-                     std::string()};
+                     std::string(),
+                     std::move(catalog)};
   run.result = RunProgram(setup);
   run.out = out.str();
   run.errors = errors.str();
@@ -88,6 +91,108 @@ TEST(ProgramTest, LibraryBesideTheProgramIsFound) {
   EXPECT_EQ(run.terminal_starts, 1);
   EXPECT_EQ(run.result.exit_code, 0);
   EXPECT_EQ(terminal.PendingKeys(), 0u);
+}
+
+// True when some screen the program showed while waiting for a key has text on row.
+bool Showed(const RecordingTerminal& terminal, int row, std::string_view text) {
+  for (const testing::Snapshot& shot : terminal.snapshots) {
+    if (shot.RowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Every screen the program waited on, for a failure message.
+std::string Screens(const RecordingTerminal& terminal) {
+  std::string text;
+  for (const testing::Snapshot& shot : terminal.snapshots) {
+    text += "----\n";
+    for (int row = 1; row <= 25; ++row) text += shot.RowText(row) + "\n";
+  }
+  return text;
+}
+
+std::string TwoEntryCatalog() {
+  const CatalogHeader header = BuildCatalogHeader(ProgramLine, "from the command line");
+  std::string bytes(reinterpret_cast<const char*>(header.data()), header.size());
+  bytes += std::string("\x02\x00", 2);
+  for (const char* title : {"Alpha", "Beta"}) {
+    EntryRecord e;
+    e.Field(TitleField) = title;
+    std::uint8_t payload[kMaxEncodedEntry];
+    const int n = EncodeEntry(e, payload);
+    bytes += static_cast<char>(n);
+    bytes += '\0';
+    bytes += static_cast<char>(kEntryRecordKind);
+    bytes.append(reinterpret_cast<const char*>(payload), static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+TEST(ProgramTest, CatalogArgumentIsLoadedAfterTheInformationScreen) {
+  TempDir current("qlz-shell-arg");
+  {
+    std::ofstream out(current.Dir() + "games.qlx", std::ios::binary);
+    out << TwoEntryCatalog();
+  }
+  PlacedFileSystem files(current.Dir(), testing::BuildDirectory());
+  RecordingTerminal terminal;
+  terminal.PressKey(keys::Space);  // information screen
+  // Typed after the load: its progress panel polls the keyboard once per record.
+  terminal.PressKeyLater(0x1E41, 1000);  // A: statistics
+  terminal.TypeText("A");
+  terminal.PressKey(keys::Enter);
+  terminal.PressKey(keys::Esc);
+  terminal.TypeText("L");  // from item 6 the next L is item 9
+  terminal.PressKey(keys::Enter);
+  const ProgramRun run = RunWith(files, terminal, {"M"}, "games.qlx");
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_TRUE(Showed(terminal, 13, "2 catalog entries")) << Screens(terminal);
+  EXPECT_TRUE(Showed(terminal, 5, current.Dir() + "games.qlx"));
+  EXPECT_TRUE(Showed(terminal, 7, "from the command line"));
+  EXPECT_EQ(terminal.PendingKeys(), 0u);
+}
+
+TEST(ProgramTest, CatalogArgumentThatFailsToLoadShowsTheLoadMessage) {
+  TempDir current("qlz-shell-arg2");
+  PlacedFileSystem files(current.Dir(), testing::BuildDirectory());
+  RecordingTerminal terminal;
+  terminal.PressKey(keys::Space);
+  terminal.PressKeyLater(keys::Space, 1000);  // the message
+  terminal.TypeText("AA");                    // statistics is refused: nothing is open
+  terminal.PressKey(keys::Enter);
+  terminal.PressKey(keys::Space);
+  terminal.TypeText("L");
+  terminal.PressKey(keys::Enter);
+  const ProgramRun run = RunWith(files, terminal, {}, current.Dir() + "MISSING.QLX");
+  EXPECT_EQ(run.result.exit_code, 0);
+  // The message of the load command, on the plain background below the title: what the
+  // information screen showed there is gone.
+  const testing::Snapshot* message = nullptr;
+  for (const testing::Snapshot& shot : terminal.snapshots) {
+    for (int row = 1; row <= 25; ++row) {
+      if (shot.RowText(row).find("An error occurred while trying to access drive") !=
+          std::string::npos)
+        message = &shot;
+    }
+  }
+  ASSERT_NE(message, nullptr);
+  for (int row = 19; row <= 24; ++row) {
+    EXPECT_EQ(message->RowText(row).substr(1, 78), std::string(78, ' ')) << row;
+  }
+  EXPECT_EQ(terminal.PendingKeys(), 0u);
+}
+
+TEST(ProgramTest, CatalogArgumentNoLocationHoldsIsRefusedBeforeTheTerminal) {
+  TempDir current("qlz-shell-arg3");
+  PlacedFileSystem files(current.Dir(), testing::BuildDirectory());
+  for (const char* arg : {"toolongname.qlx", "dir/", "x/GAMES.QLXX"}) {
+    RecordingTerminal terminal;
+    const ProgramRun run = RunWith(files, terminal, {}, arg);
+    EXPECT_EQ(run.result.exit_code, 2) << arg;
+    EXPECT_EQ(run.terminal_starts, 0) << arg;
+    EXPECT_NE(run.errors.find(std::string("qlzindex: ") + arg + ": "), std::string::npos)
+        << run.errors;
+  }
 }
 
 class ExitScreenTest : public ::testing::TestWithParam<const char*> {};

@@ -335,6 +335,30 @@ IoResult CrashRecorder::Link(std::string_view existing, std::string_view name) {
   return r;
 }
 
+IoResult CrashRecorder::Rename(std::string_view from, std::string_view to) {
+  Record& rec = *record_;
+  const std::string old_name = rec.NameOf(from);
+  const std::string new_name = rec.NameOf(to);
+  const int inode = rec.InodeOf(from);
+  const IoResult r = inner_.Rename(from, to);
+  if (r == io::Ok && inode != 0 && !new_name.empty()) {
+    rec.live_names[new_name] = inode;
+    Step link;
+    link.kind = StepKind::Link;
+    link.inode = inode;
+    link.name = new_name;
+    rec.Add(std::move(link));
+  }
+  if (r == io::Ok && !old_name.empty()) {
+    rec.live_names.erase(old_name);
+    Step remove;
+    remove.kind = StepKind::Remove;
+    remove.name = old_name;
+    rec.Add(std::move(remove));
+  }
+  return r;
+}
+
 IoResult CrashRecorder::SyncDirectory(std::string_view dir) {
   const IoResult r = inner_.SyncDirectory(dir);
   std::string with_slash(dir);

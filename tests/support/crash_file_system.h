@@ -68,6 +68,8 @@ class CrashRecorder : public FileSystem {
   std::unique_ptr<File> Create(std::string_view path, CreateMode mode, IoResult& result) override;
   IoResult Remove(std::string_view path) override;
   IoResult Link(std::string_view existing, std::string_view name) override;
+  // Recorded as a link that replaces the new name, then the removal of the old one.
+  IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult SyncDirectory(std::string_view dir) override;
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override;
   DriveSpace SpaceOf(std::string_view path) override;

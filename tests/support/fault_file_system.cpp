@@ -131,6 +131,11 @@ IoResult FaultFileSystem::Link(std::string_view existing, std::string_view name)
   return inner_.Link(existing, name);
 }
 
+IoResult FaultFileSystem::Rename(std::string_view from, std::string_view to) {
+  if (const IoResult r = state_->Next(FaultOp::Rename); r != io::Ok) return r;
+  return inner_.Rename(from, to);
+}
+
 IoResult FaultFileSystem::SyncDirectory(std::string_view dir) {
   if (const IoResult r = state_->Next(FaultOp::SyncDirectory); r != io::Ok) return r;
   return inner_.SyncDirectory(dir);

@@ -28,8 +28,9 @@ enum class FaultOp {
   Remove,
   Link,
   SyncDirectory,
+  Rename,
 };
-constexpr std::size_t kFaultOpCount = 13;
+constexpr std::size_t kFaultOpCount = 14;
 
 class FaultFileSystem : public FileSystem {
  public:
@@ -58,6 +59,8 @@ class FaultFileSystem : public FileSystem {
   std::unique_ptr<File> Create(std::string_view path, CreateMode mode, IoResult& result) override;
   IoResult Remove(std::string_view path) override;
   IoResult Link(std::string_view existing, std::string_view name) override;
+  // A failing rename leaves both names as they were.
+  IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult SyncDirectory(std::string_view dir) override;
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override;
   DriveSpace SpaceOf(std::string_view path) override;

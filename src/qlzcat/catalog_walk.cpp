@@ -1,0 +1,196 @@
+#include "qlzcat/catalog_walk.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "catalog/catalog_format.h"
+#include "catalog/catalog_session.h"
+#include "catalog/rollback_journal.h"
+
+namespace qlz {
+
+namespace {
+
+bool PlausibleHeaderOnly(const std::vector<std::uint8_t>& bytes, std::uint64_t at,
+                         std::uint64_t& next) {
+  if (at + kCatalogRecordHeaderSize > bytes.size()) return false;
+  const RecordHeader h = ReadRecordHeader(bytes.data() + at);
+  const std::uint64_t end = at + kCatalogRecordHeaderSize + h.PayloadLength;
+  if (end > bytes.size()) return false;
+  const std::uint8_t* payload = bytes.data() + at + kCatalogRecordHeaderSize;
+  if (h.RecordKind == kEntryRecordKind) {
+    if (h.PayloadLength > kMaxEntryPayload) return false;
+    if (CheckEntryEncoding(payload, h.PayloadLength) != RecordDamage::None) return false;
+  } else if (h.RecordKind == kFreeRecordKind) {
+    if (h.PayloadLength + kCatalogRecordHeaderSize > kMaxFreeRecord) return false;
+    if (std::any_of(payload, payload + h.PayloadLength, [](std::uint8_t b) { return b != 0; }))
+      return false;
+  } else {
+    return false;
+  }
+  next = end;
+  return true;
+}
+
+// A record that would read well here, and is followed by the end or another one.
+bool Plausible(const std::vector<std::uint8_t>& bytes, std::uint64_t at) {
+  std::uint64_t next = 0;
+  if (!PlausibleHeaderOnly(bytes, at, next)) return false;
+  std::uint64_t after = 0;
+  return next == bytes.size() || PlausibleHeaderOnly(bytes, next, after);
+}
+
+}  // namespace
+
+bool ReadWholeFile(FileSystem& files, const std::string& path, std::vector<std::uint8_t>& bytes,
+                   IoResult& result) {
+  std::unique_ptr<File> file = files.Open(path, OpenMode::Read, result);
+  if (!file) return false;
+  std::uint64_t size = 0;
+  result = file->Size(size);
+  if (result == io::Ok) {
+    bytes.assign(static_cast<std::size_t>(size), 0);
+    result = size == 0 ? io::Ok : file->Read(bytes.data(), bytes.size());
+  }
+  const IoResult closed = file->Close();
+  if (result == io::Ok) result = closed;
+  return result == io::Ok;
+}
+
+bool RollBackInMemory(FileSystem& files, const std::string& path,
+                      std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint8_t> journal;
+  IoResult r = io::Ok;
+  if (!ReadWholeFile(files, JournalPathOf(path), journal, r) || journal.empty()) return false;
+  JournalImage image;
+  if (!DecodeJournal(journal.data(), journal.size(), image)) return false;
+  for (const JournalImage::Saved& saved : image.regions) {
+    const std::uint64_t end = saved.offset + saved.bytes.size();
+    if (end > bytes.size()) bytes.resize(static_cast<std::size_t>(end), 0);
+    std::copy(saved.bytes.begin(), saved.bytes.end(),
+              bytes.begin() + static_cast<std::ptrdiff_t>(saved.offset));
+  }
+  bytes.resize(static_cast<std::size_t>(image.old_size), 0);
+  return true;
+}
+
+bool ReadHeaderLines(const std::vector<std::uint8_t>& bytes, std::string& comment) {
+  const std::string head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                            bytes.size(), kCatalogHeaderSize)));
+  const std::string fixed = std::string(HeaderMagic) + "\r\n" + std::string(ProgramLine) + "\r\n";
+  if (head.compare(0, fixed.size(), fixed) != 0) return false;
+  const std::size_t end = head.find_first_of("\r\n\x1A", fixed.size());
+  comment =
+      head.substr(fixed.size(), end == std::string::npos ? std::string::npos : end - fixed.size());
+  return true;
+}
+
+int StoredCount(const std::vector<std::uint8_t>& bytes) {
+  return bytes[kCatalogCountOffset] | (bytes[kCatalogCountOffset + 1] << 8);
+}
+
+bool ReadCatalogContents(const std::vector<std::uint8_t>& bytes, CatalogContents& contents,
+                         RecordFault& fault) {
+  contents = CatalogContents{};
+  fault = RecordFault{};
+  if (bytes.size() < kCatalogFirstRecord) {
+    fault = RecordFault{RecordDamage::HeaderPastEnd, 0, 1, io::Ok};
+    return false;
+  }
+  contents.stored_count = StoredCount(bytes);
+  RecordReader reader(bytes.data(), bytes.size(), kCatalogFirstRecord);
+  for (int i = 1; i <= contents.stored_count; ++i) {
+    RecordInfo record;
+    if (i > kMaxRecords) {
+      record.offset = reader.Position();
+      record.number = i;
+      reader.SetFault(RecordDamage::TooManyRecords, record);
+      fault = reader.Fault();
+      return false;
+    }
+    if (!reader.NextHeader(record) || !reader.ReadBody(record)) {
+      fault = reader.Fault();
+      return false;
+    }
+    if (record.payload == nullptr) {
+      ++contents.free_records;
+      contents.free_bytes += record.Length();
+      continue;
+    }
+    EntryRecord entry;
+    if (DecodeEntry(record.payload, record.header.PayloadLength, entry) != StoreOk) {
+      reader.SetFault(RecordDamage::EncodingCut, record);
+      fault = reader.Fault();
+      return false;
+    }
+    contents.entries.push_back(entry);
+    contents.entry_bytes += record.Length();
+  }
+  return true;
+}
+
+WalkSummary WalkRecords(const std::vector<std::uint8_t>& bytes,
+                        const std::function<void(const WalkItem&)>& visit) {
+  WalkSummary summary;
+  std::uint64_t pos = kCatalogFirstRecord;
+  while (pos < bytes.size()) {
+    // A reader of its own from here, so that its record numbers are ours after a resume.
+    RecordReader reader(bytes.data(), bytes.size(), pos);
+    RecordInfo record;
+    const int number = ++summary.records;
+    const bool header_ok = reader.NextHeader(record);
+    const bool ok = header_ok && reader.ReadBody(record);
+    EntryRecord entry;
+    if (ok && record.payload != nullptr &&
+        DecodeEntry(record.payload, record.header.PayloadLength, entry) != StoreOk) {
+      reader.SetFault(RecordDamage::EncodingCut, record);
+    }
+    if (ok && reader.Fault().kind == RecordDamage::None) {
+      WalkItem item;
+      item.record = number;
+      item.offset = record.offset;
+      item.length = record.Length();
+      if (record.payload != nullptr) {
+        item.kind = WalkItem::Kind::Entry;
+        item.entry = &entry;
+        ++summary.entries;
+      } else {
+        item.kind = WalkItem::Kind::Free;
+        ++summary.free_records;
+      }
+      visit(item);
+      pos = reader.Position();
+      continue;
+    }
+    WalkItem damage;
+    damage.kind = WalkItem::Kind::Damage;
+    damage.record = number;
+    damage.offset = record.offset;
+    damage.fault = reader.Fault();
+    damage.fault.record = number;
+    ++summary.damaged;
+    visit(damage);
+    const RecordDamage kind = damage.fault.kind;
+    if (header_ok && (kind == RecordDamage::TextTooLong || kind == RecordDamage::EncodingCut)) {
+      // The header is sound and its length inside the file: the next record follows it.
+      pos = record.offset + record.Length();
+      continue;
+    }
+    std::uint64_t at = record.offset + 1;
+    while (at < bytes.size() && !Plausible(bytes, at)) ++at;
+    if (at >= bytes.size()) {
+      pos = bytes.size();
+      break;
+    }
+    WalkItem resumed;
+    resumed.kind = WalkItem::Kind::Resumed;
+    resumed.record = number + 1;
+    resumed.offset = at;
+    visit(resumed);
+    pos = at;
+  }
+  summary.end = pos;
+  return summary;
+}
+
+}  // namespace qlz
