@@ -100,6 +100,9 @@ class NoSyncFileSystem : public FileSystem {
   IoResult Link(std::string_view existing, std::string_view name) override {
     return host_.Link(existing, name);
   }
+  IoResult Rename(std::string_view from, std::string_view to) override {
+    return host_.Rename(from, to);
+  }
   IoResult SyncDirectory(std::string_view) override { return io::Ok; }
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override {
     return host_.ListFiles(dir, names);
