@@ -190,31 +190,45 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
   };
 
   RetryingFileSource source(*s.file, events);
-  RecordReader reader(source, kCatalogFirstRecord, file_size);
-  if (!reader.HasBuffer()) return finish(StoreNoMemory);
-
-  for (int i = 1; i <= stored; ++i) {
-    // A file of this system never holds more records than the index has slots.
-    if (s.index.RecordCount >= kMaxRecords) return finish(StoreDamaged);
-    IndexSlot& slot = s.index.Slots[s.index.RecordCount + 1];
-    if (const StoreResult r = ReadNextRecord(s, reader, slot, keywords); r != StoreOk)
-      return finish(r);
-    if (events.StepProgress(i)) return finish(StoreCancelled);
-    if (slot.Kind == kEntryRecordKind) {
-      ++s.index.RecordCount;
-      ++s.index.EntryCount;
-    } else {
-      AcceptFreeRecord(s, coalesced, joined);
+  // Reads every record into the index, joining free neighbours unless told not to.
+  const auto read_records = [&](bool join) -> StoreResult {
+    RecordReader reader(source, kCatalogFirstRecord, file_size);
+    if (!reader.HasBuffer()) return StoreNoMemory;
+    for (int i = 1; i <= stored; ++i) {
+      // A file of this system never holds more records than the index has slots.
+      if (s.index.RecordCount >= kMaxRecords) return StoreDamaged;
+      IndexSlot& slot = s.index.Slots[s.index.RecordCount + 1];
+      if (const StoreResult r = ReadNextRecord(s, reader, slot, keywords); r != StoreOk) return r;
+      if (events.StepProgress(i)) return StoreCancelled;
+      if (slot.Kind == kEntryRecordKind) {
+        ++s.index.RecordCount;
+        ++s.index.EntryCount;
+      } else if (join) {
+        AcceptFreeRecord(s, coalesced, joined);
+      } else {
+        ++s.index.RecordCount;
+      }
     }
-  }
-  if (s.index.RecordCount + coalesced != stored) return finish(StoreDamaged);
+    if (s.index.RecordCount + coalesced != stored) return StoreDamaged;
+    return StoreOk;
+  };
+  if (const StoreResult r = read_records(true); r != StoreOk) return finish(r);
   if (!joined.empty()) {
     // All joins and the lowered count as one change, durable before the load succeeds.
     CatalogChange change;
     for (const int slot : joined) PutFreeRecord(change, s.index.Slots[slot]);
     PutRecordCount(change, s.index.RecordCount);
     if (ApplyChange(*s.file, *s.journal, change, StoreRetryAsk(s, events)) != io::Ok) {
-      return finish(StoreWriteError);
+      // The file could not be put back: it is not loaded in a state between.
+      if (s.journal->NeedsRollBack()) return finish(StoreWriteError);
+      // The file stands as it was: the joins are only housekeeping, so it is loaded as
+      // it is, and a later load joins them.
+      keywords.Abandon();
+      FreeKeywordDictionary(s.keywords);
+      ClearIndex(s, true);
+      coalesced = 0;
+      joined.clear();
+      if (const StoreResult r = read_records(false); r != StoreOk) return finish(r);
     }
   }
   s.HeaderDirty = false;

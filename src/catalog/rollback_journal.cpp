@@ -150,8 +150,6 @@ IoResult RollbackJournal::Write() {
     if (!file_) return r != io::Ok ? r : io::OtherError;
     dir_synced_ = false;
   }
-  // From here on the journal may be valid on disk, so the catalog may have to be put back.
-  armed_ = true;
   const std::vector<std::uint8_t> bytes = EncodeJournal(image_);
   if ((r = WriteAt(*file_, 0, bytes.data(), bytes.size())) != io::Ok) return r;
   if ((r = file_->Truncate(bytes.size())) != io::Ok) return r;
@@ -160,6 +158,10 @@ IoResult RollbackJournal::Write() {
     if ((r = files_.SyncDirectory(dir_)) != io::Ok) return r;
     dir_synced_ = true;
   }
+  // The catalog is written only from here on. Before, a journal that reached the disk
+  // holds only bytes the catalog still has: nothing needs putting back, and the journal
+  // may simply be removed (a program ending at a retry prompt of this write).
+  armed_ = true;
   return io::Ok;
 }
 

@@ -78,7 +78,8 @@ class RollbackJournal {
   // Puts the captured bytes back into catalog, cuts it to the old size and syncs it; the
   // journal is then invalidated. Until this succeeds, NeedsRollBack is true.
   IoResult RollBack(File& catalog);
-  // True between a Write and the Invalidate or RollBack that ends the operation.
+  // True between a Write that succeeded and the Invalidate or RollBack that ends the
+  // operation.
   bool NeedsRollBack() const { return armed_; }
 
   // On opening the catalog: a valid journal beside it is rolled back into catalog; an

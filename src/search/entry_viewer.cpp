@@ -1,5 +1,6 @@
 #include "search/entry_viewer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "catalog/catalog_index.h"
@@ -48,8 +49,11 @@ void PaintOccurrences(Ui& ui, const FormField& place, const EntryRecord& entry,
   const std::string_view field = entry.Field(place.FieldNumber).View();
   const int length = static_cast<int>(term.size());
   int p = FindTextNoCase(field, term, 1);
-  while (p != 0) {
-    ui.screen.PaintRect(place.Row, place.Column + p - 1, 1, length, ui.colors.Colors[7]);
+  // The form shows a field only as wide as its place (DOS, Memory and Hardware cut at 32):
+  // a match is marked only as far as it is shown, never over the fields beside it.
+  while (p != 0 && p <= place.Width) {
+    ui.screen.PaintRect(place.Row, place.Column + p - 1, 1, std::min(length, place.Width - p + 1),
+                        ui.colors.Colors[7]);
     const int next = p + length;
     if (next > 255) break;
     p = FindTextNoCase(field, term, static_cast<std::uint8_t>(next));

@@ -112,7 +112,9 @@ bool MatchListPage::DrawItemByIssue(NumberedList& list) {
     if (g == 0) {
       middle += "Other  ";
     } else {
-      middle += "QLZ ";
+      // Issues 100 to 255 give up the blank before the number, so that the box keeps
+      // its width and its right edge stays clear of the title column.
+      middle += g < 100 ? "QLZ " : "QLZ";
       middle += LongToTextWidth(g, 2).View();
       middle += " ";
     }

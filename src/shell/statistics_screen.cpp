@@ -12,6 +12,7 @@
 #include "widgets/edit_line.h"
 #include "widgets/help_viewer.h"
 #include "widgets/leave_directions.h"
+#include "widgets/message_box.h"
 #include "widgets/option_bar.h"
 #include "widgets/prompt_line.h"
 
@@ -157,10 +158,16 @@ void StatisticsScreen(CatalogSession& session, Ui& ui, int& bar_choice) {
         if (!(comment == session.path.Comment)) {
           const ShortString saved = session.path.Comment;
           session.path.Comment = comment.View();
-          // A failed write has shown its own prompts; the screen closes either way, and
-          // the comment stays the one the file holds.
+          // The screen closes either way; after a failed write the comment stays the one
+          // the file holds, and a message says so (a full disk gives no retry prompt, so
+          // closing alone would look like a save).
           ScreenStoreEvents events(ui, session.files);
-          if (WriteCatalogHeader(session, events) != StoreOk) session.path.Comment = saved;
+          if (WriteCatalogHeader(session, events) != StoreOk) {
+            session.path.Comment = saved;
+            MessageBox(ui, "A disk error occurred while writing to the catalog file.",
+                       "The comment could not be written to disk.", MessageKind::PressAnyKey,
+                       ui.colors.Colors[11]);
+          }
         }
         close = true;
         break;

@@ -42,6 +42,8 @@ struct Scenario {
   std::function<StoreResult(CatalogSession&, StoreEvents&)> run;
   std::set<std::string> kept;      // entries that must be there before and after
   std::set<std::string> optional;  // the operation's own entries: there whole, or not at all
+  // The change is housekeeping: the operation may succeed with the file as it was.
+  bool change_optional = false;
 };
 
 CatalogPath MergeSource(const CatalogSession& s) {
@@ -72,7 +74,8 @@ std::vector<Scenario> Scenarios() {
        false,
        [](CatalogSession& s, StoreEvents& e) { return LoadCatalog(s, e); },
        {"A", "B", "C", "D"},
-       {}},
+       {},
+       true},
       {"add with split",
        CatalogBytes(3, Rec(50, "A") + FreeRecord(400) + Rec(60, "Z")),
        true,
@@ -301,6 +304,15 @@ TEST_F(AtomicChangeTest, EveryFailedWriteGivesTheCatalogBeforeOrAfter) {
             faults.ClearAll();
             const std::optional<std::string> now = CatalogOf(dir_);
             ++runs;
+            const bool offered = result != io::ReadFault && result != io::DiskFull;
+            const bool retried =
+                retry_once && offered && op != FaultOp::Create && op != FaultOp::Link;
+            if (r >= StoreOk && sc.change_optional && now == before) {
+              // A load whose joins could not be written loads the file as it stands.
+              if (retried) ADD_FAILURE() << "a retried failure did not go through";
+              EXPECT_EQ(session->index.EntryCount, static_cast<int>(sc.kept.size()));
+              continue;
+            }
             if (r >= StoreOk) {
               // Never a success for a change that did not happen.
               EXPECT_EQ(now, after);
@@ -318,10 +330,7 @@ TEST_F(AtomicChangeTest, EveryFailedWriteGivesTheCatalogBeforeOrAfter) {
               EXPECT_EQ(index_now, index_before);
             }
             // A retried recoverable failure goes through.
-            const bool offered = result != io::ReadFault && result != io::DiskFull;
-            if (retry_once && offered && op != FaultOp::Create && op != FaultOp::Link) {
-              ADD_FAILURE() << "a retried failure did not go through";
-            }
+            if (retried) ADD_FAILURE() << "a retried failure did not go through";
           }
         }
       }

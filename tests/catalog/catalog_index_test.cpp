@@ -289,13 +289,51 @@ TEST_F(CatalogIndexTest, NoMemoryForASummaryOrTheReserve) {
   ExpectNoCatalog();
 }
 
-TEST_F(CatalogIndexTest, FailedJoinOnLoadIsAWriteError) {
-  const std::string bytes = CatalogBytes(2, FreeRecord(300) + FreeRecord(500));
+// The joins of a load are housekeeping: when they cannot be written and the file stands
+// as it was, it is loaded as it is, unjoined, and nothing in it changes.
+TEST_F(CatalogIndexTest, FailedJoinOnLoadLoadsTheFileAsItIs) {
+  const std::string bytes =
+      CatalogBytes(4, EntryBytes(SizedEntry(30, "A", "one")) + FreeRecord(300) + FreeRecord(500) +
+                          EntryBytes(SizedEntry(30, "B", "two")));
+  struct Case {
+    FaultOp op;
+    int nth;
+    IoResult result;
+    bool every_after;
+  };
+  // The journal's write, a write of the catalog, the journal's sync, a full disk; and
+  // every sync failing from the journal's on, so that not even the journal can be
+  // invalidated: it is removed all the same when the catalog closes, as the catalog was
+  // never touched.
+  for (const Case& c :
+       {Case{FaultOp::Write, 1, io::AccessDenied, false},
+        Case{FaultOp::Write, 2, io::WriteFault, false},
+        Case{FaultOp::Sync, 1, io::WriteFault, false}, Case{FaultOp::Write, 1, io::DiskFull, false},
+        Case{FaultOp::Sync, 1, io::WriteFault, true}}) {
+    SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(c.op) << " #" << c.nth);
+    rig_.WriteFile(bytes);
+    rig_.files.ClearAll();
+    rig_.files.FailNth(c.op, c.nth, c.result, c.every_after);
+    ASSERT_EQ(Load(), StoreOk);
+    EXPECT_EQ(rig_.RecordCount(), 4);
+    EXPECT_EQ(rig_.EntryCount(), 2);
+    EXPECT_TRUE(HasKeywords(session().keywords));
+    ClearCatalog(session(), rig_.events);
+    rig_.files.ClearAll();
+    EXPECT_EQ(rig_.FileBytes(), bytes);
+    EXPECT_FALSE(std::filesystem::exists(rig_.dir.File("TEST.QLX-journal")));
+  }
+  // When not even the roll back can be written, no catalog is open; the next load puts
+  // the file back and joins.
   rig_.WriteFile(bytes);
-  rig_.files.FailNth(FaultOp::Write, 1, io::AccessDenied);
+  rig_.files.ClearAll();
+  rig_.files.FailNth(FaultOp::Write, 2, io::WriteFault, true);
   EXPECT_EQ(Load(), StoreWriteError);
   ExpectNoCatalog();
-  EXPECT_EQ(rig_.FileBytes(), bytes);
+  rig_.files.ClearAll();
+  ASSERT_EQ(Load(), StoreOk);
+  EXPECT_EQ(rig_.RecordCount(), 3);
+  EXPECT_EQ(rig_.EntryCount(), 2);
 }
 
 TEST_F(CatalogIndexTest, HeaderRewriteIsOneChange) {

@@ -79,7 +79,8 @@ fi
 tmux_stop
 
 # Every fsync fails with EIO: loading a catalog whose free records it joins stops at the
-# retry prompt for the journal; SIGHUP then ends the program with the file untouched.
+# retry prompt for the journal; SIGHUP, SIGQUIT or SIGUSR1 then ends the program with the
+# file untouched and no journal left.
 if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
   python3 - "$work/JOIN.QLX" <<'PY'
 import struct, sys
@@ -88,38 +89,42 @@ free = lambda n: struct.pack("<HB", n - 3, 2) + b"\0" * (n - 3)
 open(sys.argv[1], "wb").write(h + b"\0" * (118 - len(h)) + struct.pack("<H", 2) + free(300) + free(400))
 PY
   before=$(sha256sum <"$work/JOIN.QLX")
-  # The leak checker of a sanitizer build cannot run under strace.
-  tmux_start "$work" env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-    strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=1+ "$program"
-  tmux_wait_for "About QLZ INDEXER"
-  tmux_keys x
-  tmux_wait_for "Leave program"
-  tmux_keys L
-  tmux_settle
-  tmux_keys Enter
-  tmux_wait_for "JOIN"
-  tmux_keys Enter
-  tmux_wait_for "Press Enter to retry disk or press ESC to abort disk write."
-  pid=$(program_pid)
-  # The pane runs env, which became strace; the program is its child.
-  for stat in /proc/[0-9]*/stat; do
-    read -r rest <"$stat" 2>/dev/null || continue
-    rest=${rest##*) }
-    set -- $rest
-    if [[ "$2" == "$pid" ]]; then
-      pid=${stat#/proc/}
-      pid=${pid%/stat}
-      break
+  for signal in HUP QUIT USR1; do
+    # The leak checker of a sanitizer build cannot run under strace.
+    tmux_start "$work" env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=1+ "$program"
+    tmux_wait_for "About QLZ INDEXER"
+    tmux_keys x
+    tmux_wait_for "Leave program"
+    tmux_keys L
+    tmux_settle
+    tmux_keys Enter
+    tmux_wait_for "JOIN"
+    tmux_keys Enter
+    tmux_wait_for "Press Enter to retry disk or press ESC to abort disk write."
+    pid=$(program_pid)
+    # The pane runs env, which became strace; the program is its child.
+    for stat in /proc/[0-9]*/stat; do
+      read -r rest <"$stat" 2>/dev/null || continue
+      rest=${rest##*) }
+      set -- $rest
+      if [[ "$2" == "$pid" ]]; then
+        pid=${stat#/proc/}
+        pid=${pid%/stat}
+        break
+      fi
+    done
+    kill -s "$signal" "$pid"
+    code=$(tmux_wait_exit 10)
+    [[ "$code" == 0 ]] || tmux_fail "SIG$signal at the prompt: exit code $code, expected 0"
+    if tmux_screen | grep -qF "retry disk"; then
+      tmux_fail "SIG$signal at the prompt: the program's screen is still shown"
     fi
+    [[ $(sha256sum <"$work/JOIN.QLX") == "$before" ]] ||
+      tmux_fail "SIG$signal at the prompt: JOIN.QLX was changed"
+    [[ ! -e "$work/JOIN.QLX-journal" ]] || tmux_fail "SIG$signal at the prompt: a journal was left"
+    tmux_stop
   done
-  kill -s HUP "$pid"
-  code=$(tmux_wait_exit 10)
-  [[ "$code" == 0 ]] || tmux_fail "SIGHUP at the prompt: exit code $code, expected 0"
-  if tmux_screen | grep -qF "retry disk"; then
-    tmux_fail "SIGHUP at the prompt: the program's screen is still shown"
-  fi
-  [[ $(sha256sum <"$work/JOIN.QLX") == "$before" ]] || tmux_fail "JOIN.QLX was changed"
-  tmux_stop
 else
   echo "strace cannot trace here: the prompt case is skipped"
 fi

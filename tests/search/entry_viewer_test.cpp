@@ -111,6 +111,23 @@ TEST_F(ViewerTest, HighlightsTheMatchesOfEachSearchMode) {
   }
 }
 
+// DOS, Memory and Hardware show 32 of their characters: a match is marked only as far as
+// it is shown, and one beyond is not marked over the video adapter fields beside them.
+TEST_F(ViewerTest, AMatchIsMarkedOnlyWhereTheFieldIsShown) {
+  EntryRecord e = Titled("Tool");
+  e.Field(HardwareField) = std::string(30, 'x') + "disk and more disk";
+  rig.Load({e});
+  rig.Keys({keys::Enter, keys::Esc, keys::Esc});
+  CollectAllEntries(*rig.session, *rig.search);
+  rig.search->SearchMode = ContainsSearch;
+  rig.search->SearchTerms.Count = 1;
+  rig.search->SearchTerms.Terms[1] = "disk";
+  SearchContext ctx = rig.Context();
+  BrowseMatchList(ctx, ByTitle, "", "entries");
+  ASSERT_GE(rig.terminal.shots.size(), 2u);
+  EXPECT_EQ(Marked(rig.terminal.shots[1]), (std::vector<std::string>{"14:47:di"}));
+}
+
 TEST_F(ViewerTest, PgUpAndPgDnStepAndTellAtTheEnds) {
   rig.Load({Titled("Alpha"), Titled("Beta")});
   rig.Keys({keys::Enter, keys::PgUp, keys::Esc, keys::PgDn, keys::PgDn, keys::Esc, keys::Esc,

@@ -292,6 +292,19 @@ TEST_F(BrowserTest, F9CyclesTheOrdersAndKeepsTheEntryUnderTheBar) {
   EXPECT_EQ(rig.search->ListOrder, ByTitle);
 }
 
+// An issue of three digits keeps the box ten wide: its edge stays clear of the bar.
+TEST_F(BrowserTest, AThreeDigitIssueKeepsItsBoxWidth) {
+  Fill({Summary("Newest", 120), Summary("Older", 7)});
+  NumberedList list;
+  list.Count = rig.search->MatchCount;
+  MatchListPage page(rig.ui, *rig.search, ByIssue);
+  page.RedrawPage(list, 0);
+  EXPECT_EQ(ScreenRow(5), Line({{4, "┌────────╖"}}));
+  EXPECT_EQ(ScreenRow(6), Line({{4, "│ QLZ120 ║"}, {16, "Newest"}}));
+  EXPECT_EQ(ScreenRow(7), Line({{4, "├────────╢"}}));
+  EXPECT_EQ(ScreenRow(8), Line({{4, "│ QLZ  7 ║"}, {16, "Older"}}));
+}
+
 // A category header that starts on row 17 stays; its first item goes to the next page.
 TEST_F(BrowserTest, ACategoryHeaderOnRow17KeepsItsPlace) {
   std::vector<EntrySummary> list;

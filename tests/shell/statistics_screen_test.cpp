@@ -191,16 +191,23 @@ TEST_F(StatisticsTest, SaveWritesOnlyAChangedComment) {
   EXPECT_EQ(after.substr(0, 118), std::string(header.begin(), header.end()));
   EXPECT_EQ(after.substr(118), before.substr(118));
 
-  // A save that fails (the journal cannot be written, and is not retried) leaves the file
-  // and the comment in memory as they were.
-  rig.Keys({keys::End});
-  rig.Type(" again");
-  rig.Keys({keys::F4});
-  rig.files.FailNth(FaultOp::Write, 1, io::AccessDenied);
-  Run();
-  rig.files.ClearAll();
-  EXPECT_EQ(rig.dir.Read("STATS.QLX"), after);
-  EXPECT_EQ(rig.session->path.Comment.View(), "the comment changed");
+  // A save that fails without a retry prompt (the journal cannot be written; the disk is
+  // full) leaves the file and the comment in memory as they were, and says so.
+  for (const IoResult failure : {io::AccessDenied, io::DiskFull}) {
+    SCOPED_TRACE(failure);
+    const std::size_t seen = rig.terminal.Seen().size();
+    rig.Keys({keys::End});
+    rig.Type(" again");
+    rig.Keys({keys::F4, keys::Space});
+    rig.files.FailNth(FaultOp::Write, 1, failure);
+    Run();
+    rig.files.ClearAll();
+    EXPECT_EQ(rig.dir.Read("STATS.QLX"), after);
+    EXPECT_EQ(rig.session->path.Comment.View(), "the comment changed");
+    EXPECT_GE(rig.terminal.FirstShowing("The comment could not be written to disk.",
+                                        static_cast<int>(seen) - 1),
+              0);
+  }
 }
 
 TEST_F(StatisticsTest, ArrowsAndTabMoveBetweenCommentAndBar) {
