@@ -36,12 +36,13 @@ class FullCatalog {
       // Every other issue is numbered (stored in two bytes), the others are texts.
       e.Field(IssueField) = i % 2 == 0 ? "QLZ #" + std::to_string(i % 255 + 1)
                                        : "Bonus disk " + std::to_string(i) + std::string(45, 'b');
-      // Three keywords in normal form from a pool of 400 spread over the alphabet.
+      // Three keywords from a pool of 400 spread over the alphabet, in normal form: at most
+      // 18 characters each, 58 in all.
       std::string keywords;
       for (int k : {i % 400, (i * 7 + 3) % 400, (i * 13 + 5) % 400}) {
         if (!keywords.empty()) keywords += ",\xFF";
         keywords += static_cast<char>('a' + k % 26);
-        keywords += "keyword number " + std::to_string(k);
+        keywords += "keyword number" + std::to_string(k);
       }
       e.Field(KeywordsField) = keywords;
       for (int field = AuthorField; field <= Description4Field; ++field) {

@@ -1,4 +1,6 @@
 // The program: the command line, then the real terminal and files around the main line.
+#include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -32,16 +34,22 @@ int main(int argc, char** argv) {
   qlz::PosixFileSystem files;
   std::unique_ptr<qlz::NcursesTerminal> terminal;
 
-  qlz::ProgramSetup setup{files,
-                          line.display_args,
-                          [&terminal](std::string& error) -> qlz::Terminal* {
-                            terminal = qlz::NcursesTerminal::Start(error);
-                            return terminal.get();
-                          },
-                          std::cout,
-                          std::cerr,
-                          std::nullopt,
-                          line.catalog};
+  qlz::ProgramSetup setup{
+      files,
+      line.display_args,
+      [&terminal](std::string& error) -> qlz::Terminal* {
+        terminal = qlz::NcursesTerminal::Start(error);
+        return terminal.get();
+      },
+      std::cout,
+      std::cerr,
+      std::nullopt,
+      line.catalog,
+      [] {
+        return std::int64_t{std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count()};
+      }};
   const qlz::ProgramResult result = qlz::RunProgram(setup);
 
   // The exit screen's top rows are printed to the normal screen once the terminal is put

@@ -36,7 +36,8 @@ StoreResult LoadResultOf(const RecordFault& fault) {
 
 // Reads the record at the reader's position into slot (its FilePosition set, the rest
 // zero) and, for an entry, its summary and keywords; a free record is skipped unread.
-StoreResult ReadNextRecord(CatalogSession& s, RecordReader& reader, IndexSlot& slot) {
+StoreResult ReadNextRecord(CatalogSession& s, RecordReader& reader, IndexSlot& slot,
+                           KeywordBuild& keywords) {
   slot = IndexSlot{};
   RecordInfo record;
   const bool header_ok = reader.NextHeader(record);
@@ -54,7 +55,7 @@ StoreResult ReadNextRecord(CatalogSession& s, RecordReader& reader, IndexSlot& s
     if (!ReadSummaryFields(record.payload, record.header.PayloadLength, *summary)) {
       return StoreDamaged;
     }
-    if (!UpdateKeywords(s.keywords, "", summary->Keywords.View())) return StoreNoMemory;
+    if (!keywords.AddList(summary->Keywords.View())) return StoreNoMemory;
     return StoreOk;
   }
   // A free record running past the end must never be joined with and zero-filled
@@ -173,10 +174,18 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
   caption += s.path.Ext.View();
   caption += "\"...";
   events.StartProgress(stored, "file load", caption);
+  // The keywords are counted as the records come and linked into the dictionary once, at
+  // the end; a load that fails leaves none of them.
+  KeywordBuild keywords(s.keywords);
   // Every way out after this point ends the count first.
   const auto finish = [&](StoreResult r) {
     events.EndProgress();
-    if (r != StoreOk) ClearCatalog(s, events);
+    if (r == StoreOk) {
+      keywords.Finish();
+    } else {
+      keywords.Abandon();
+      ClearCatalog(s, events);
+    }
     return r;
   };
 
@@ -189,7 +198,7 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
       // A file of this system never holds more records than the index has slots.
       if (s.index.RecordCount >= kMaxRecords) return StoreDamaged;
       IndexSlot& slot = s.index.Slots[s.index.RecordCount + 1];
-      if (const StoreResult r = ReadNextRecord(s, reader, slot); r != StoreOk) return r;
+      if (const StoreResult r = ReadNextRecord(s, reader, slot, keywords); r != StoreOk) return r;
       if (events.StepProgress(i)) return StoreCancelled;
       if (slot.Kind == kEntryRecordKind) {
         ++s.index.RecordCount;
@@ -214,6 +223,7 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
       if (s.journal->NeedsRollBack()) return finish(StoreWriteError);
       // The file stands as it was: the joins are only housekeeping, so it is loaded as
       // it is, and a later load joins them.
+      keywords.Abandon();
       FreeKeywordDictionary(s.keywords);
       ClearIndex(s, true);
       coalesced = 0;

@@ -52,6 +52,9 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
                        "Merging \"" + Utf8ToCp437(chosen.Name.Str() + chosen.Ext.Str()) + "\"...");
   // The adds of the batch open: their summaries, for the keywords once the batch holds.
   std::vector<const EntrySummary*> pending;
+  // The keywords of the merged entries are counted batch by batch and reach the
+  // dictionary in one go on every way out.
+  KeywordBuild keywords(session.keywords);
   const auto write_batch = [&] {
     if (!InChange(session)) return true;
     if (EndChange(session, StoreRetryAsk(session, events)) != StoreOk) {
@@ -60,9 +63,7 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
     }
     outcome.merged += static_cast<int>(pending.size());
     // The dictionary gets the keywords as the catalog now holds them.
-    for (const EntrySummary* summary : pending) {
-      UpdateKeywords(session.keywords, "", summary->Keywords.View());
-    }
+    for (const EntrySummary* summary : pending) keywords.AddList(summary->Keywords.View());
     pending.clear();
     return true;
   };
@@ -72,6 +73,7 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
       stop = MergeStop::StoreError;
       outcome.store_result = StoreWriteError;
     }
+    keywords.Finish();
     events.EndProgress();
     file->Close();
     outcome.stop = stop;

@@ -1,5 +1,7 @@
 #include "entries/keyword_dictionary.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -7,8 +9,6 @@
 
 namespace qlz {
 namespace {
-
-constexpr std::uint8_t kWholeText = 255;  // compare whole texts
 
 // The letter slot of a keyword's first character, or -1 when it is no letter.
 int LetterSlot(std::string_view text) {
@@ -18,7 +18,121 @@ int LetterSlot(std::string_view text) {
 }
 
 int Compare(const KeywordNode* node, std::string_view keyword) {
-  return CompareNoCase(node->Text(), keyword, 1, 1, kWholeText);
+  return CompareNoCase(node->Text(), keyword);
+}
+
+// Calls f with every non-empty keyword of a list, split at either separator character
+// (so the empty piece between comma and 0xFF is passed over), in list order.
+template <typename F>
+void ForEachKeyword(std::string_view list, F&& f) {
+  std::size_t p = 0;
+  while (p < list.size()) {
+    std::size_t d = p;
+    while (d < list.size() && list[d] != kKeywordSeparator[0] && list[d] != kKeywordSeparator[1])
+      ++d;
+    if (d > p) f(list.substr(p, d - p));
+    p = d + 1;
+  }
+}
+
+// A new node holding text (at most 20 characters), used once; null without memory.
+KeywordNode* MakeNode(KeywordDictionary& dict, std::string_view text) {
+  void* block = dict.allocate(sizeof(KeywordNode) + text.size());
+  if (block == nullptr) return nullptr;
+  auto* node = new (block) KeywordNode{};
+  node->UseCount = 1;
+  node->Length = static_cast<std::uint8_t>(text.size());
+  std::memcpy(reinterpret_cast<char*>(node + 1), text.data(), text.size());
+  return node;
+}
+
+void ReleaseNode(KeywordDictionary& dict, KeywordNode* node) {
+  node->~KeywordNode();
+  dict.release(node);
+}
+
+// Word-at-a-time helpers for the bulk build. Bytes are read little-endian: byte i of a
+// text is bits 8i..8i+7 of its word.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+std::uint64_t LoadWord(const std::uint8_t* at) {
+  std::uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+
+// Each byte of w folded as FoldCase does: only A-Z gain 0x20.
+std::uint64_t FoldWord(std::uint64_t w) {
+  const std::uint64_t low7 = w & ~kHighBits;
+  const std::uint64_t from_a = low7 + kOnes * (0x80 - 'A');      // high bit: byte >= 'A'
+  const std::uint64_t past_z = low7 + kOnes * (0x80 - 'Z' - 1);  // high bit: byte > 'Z'
+  const std::uint64_t upper = from_a & ~past_z & ~w & kHighBits;
+  return w | (upper >> 2);
+}
+
+// The high bit of every byte of w that is zero.
+std::uint64_t ZeroBytes(std::uint64_t w) {
+  return ~(((w & ~kHighBits) + ~kHighBits) | w | ~kHighBits);
+}
+
+// The high bit of every byte of w that is a separator character.
+std::uint64_t SeparatorBytes(std::uint64_t w) {
+  return ZeroBytes(w ^ (kOnes * static_cast<std::uint8_t>(kKeywordSeparator[0]))) |
+         ZeroBytes(w ^ (kOnes * static_cast<std::uint8_t>(kKeywordSeparator[1])));
+}
+
+// A list's bytes, zero-padded so that the words of any keyword can be read whole.
+constexpr std::size_t kPaddedList = 64 + 3 * sizeof(std::uint64_t);
+
+std::uint64_t KeepBytes(std::uint64_t w, std::size_t n) {
+  return n >= 8 ? w : n == 0 ? 0 : w & ((std::uint64_t{1} << (8 * n)) - 1);
+}
+
+std::uint32_t KeyHash(const std::uint64_t (&words)[3], std::uint8_t length) {
+  std::uint64_t h = words[0] * 0x9E3779B97F4A7C15u;
+  h ^= words[1] * 0xC2B2AE3D27D4EB4Fu;
+  h ^= words[2] * 0x165667B19E3779F9u;
+  h ^= length;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9u;
+  return static_cast<std::uint32_t>(h >> 32);
+}
+
+// Merges two sorted chains (through Next) into one.
+KeywordNode* MergeChains(KeywordNode* a, KeywordNode* b) {
+  KeywordNode head;
+  KeywordNode* last = &head;
+  while (a != nullptr && b != nullptr) {
+    KeywordNode*& smaller = CompareNoCase(a->Text(), b->Text()) <= 0 ? a : b;
+    last->Next = smaller;
+    last = smaller;
+    smaller = smaller->Next;
+  }
+  last->Next = a != nullptr ? a : b;
+  return head.Next;
+}
+
+// Sorts a chain through Next, bottom-up; needs no memory.
+KeywordNode* SortChain(KeywordNode* chain) {
+  KeywordNode* bins[64] = {};
+  while (chain != nullptr) {
+    KeywordNode* carry = chain;
+    chain = chain->Next;
+    carry->Next = nullptr;
+    int i = 0;
+    for (; bins[i] != nullptr; ++i) {
+      carry = MergeChains(bins[i], carry);
+      bins[i] = nullptr;
+    }
+    bins[i] = carry;
+  }
+  KeywordNode* sorted = nullptr;
+  for (KeywordNode* bin : bins) {
+    if (bin != nullptr) sorted = MergeChains(bin, sorted);
+  }
+  return sorted;
 }
 
 // First node from start on that does not compare below keyword; null past the end.
@@ -99,12 +213,8 @@ bool AddKeyword(KeywordDictionary& dict, std::string_view text) {
     return true;
   }
 
-  void* block = dict.allocate(sizeof(KeywordNode) + text.size());
-  if (block == nullptr) return false;
-  auto* node = new (block) KeywordNode{};
-  node->UseCount = 1;
-  node->Length = static_cast<std::uint8_t>(text.size());
-  std::memcpy(reinterpret_cast<char*>(node + 1), text.data(), text.size());
+  KeywordNode* node = MakeNode(dict, text);
+  if (node == nullptr) return false;
 
   // Link in front of the node where the walk stopped, or after the tail.
   node->Next = at;
@@ -153,43 +263,203 @@ void RemoveKeyword(KeywordDictionary& dict, std::string_view text) {
     dict.LetterIndex[letter] =
         (next != nullptr && LetterSlot(next->Text()) == letter) ? next : nullptr;
   }
-  node->~KeywordNode();
-  dict.release(node);
+  ReleaseNode(dict, node);
 }
 
 bool UpdateKeywords(KeywordDictionary& dict, std::string_view old_list, std::string_view new_list) {
-  constexpr std::string_view kDelimiters = kKeywordSeparator;
-  const ShortString old_copy(old_list, kKeywordListCapacity);
-  ShortString new_copy(new_list, kKeywordListCapacity);
-  ShortString token(kKeywordListCapacity);
-
-  // Without skipping: the empty token between comma and 0xFF comes up and is passed over.
-  if (!old_copy.Empty()) {
-    std::uint8_t pos = 1;
-    do {
-      NextToken(token, old_copy, kDelimiters, pos);
-      if (token.Empty()) continue;
-      const int k = FindKeywordInList(new_copy, token);
-      if (k != 0) {
-        // In both lists: its node is left alone, and it is not added again below.
-        DeleteChars(new_copy, static_cast<std::int16_t>(k),
-                    static_cast<std::int16_t>(token.Length() + 1));
-      } else {
-        RemoveKeyword(dict, token);
-      }
-    } while (pos != 0);
+  old_list = old_list.substr(0, kKeywordListCapacity);
+  new_list = new_list.substr(0, kKeywordListCapacity);
+  if (old_list.empty()) {
+    bool recorded = true;
+    ForEachKeyword(new_list, [&](std::string_view k) {
+      if (!AddKeyword(dict, k)) recorded = false;
+    });
+    return recorded;
   }
+
+  // The keywords of the new list not matched by one of the old list, found in a copy from
+  // which every matched keyword is taken out with the separator after it.
+  char remaining[kKeywordListCapacity];
+  std::size_t length = new_list.size();
+  if (length > 0) std::memcpy(remaining, new_list.data(), length);
+  ForEachKeyword(old_list, [&](std::string_view k) {
+    const int p = FindKeywordInList(std::string_view(remaining, length), k);
+    if (p != 0) {
+      // In both lists: its node is left alone, and it is not added again below.
+      const std::size_t from = static_cast<std::size_t>(p) - 1;
+      const std::size_t n = std::min(k.size() + 1, length - from);
+      std::memmove(remaining + from, remaining + from + n, length - from - n);
+      length -= n;
+    } else {
+      RemoveKeyword(dict, k);
+    }
+  });
 
   bool recorded = true;
-  if (!new_copy.Empty()) {
-    std::uint8_t pos = 1;
-    do {
-      NextToken(token, new_copy, kDelimiters, pos);
-      if (token.Empty()) continue;
-      if (!AddKeyword(dict, token)) recorded = false;
-    } while (pos != 0);
+  ForEachKeyword(std::string_view(remaining, length), [&](std::string_view k) {
+    if (!AddKeyword(dict, k)) recorded = false;
+  });
+  return recorded;
+}
+
+bool KeywordBuild::AddList(std::string_view list) {
+  list = list.substr(0, kKeywordListCapacity);
+  if (list.empty()) return true;
+  if (capacity_ == 0 && !Seed()) return false;
+
+  // The list, zero-padded.
+  std::uint8_t raw[kPaddedList];
+  std::memcpy(raw, list.data(), list.size());
+  std::memset(raw + list.size(), 0, kPaddedList - list.size());
+  const std::size_t words = (list.size() + 7) / 8;
+  bool recorded = true;
+  std::size_t start = 0;  // first byte of the current keyword
+  for (std::size_t w = 0; w <= words; ++w) {
+    std::uint64_t separators = w < words ? SeparatorBytes(LoadWord(raw + 8 * w)) : 0;
+    // One separator more, just past the end of the list, closes the last keyword.
+    if (w * 8 <= list.size() && list.size() < w * 8 + 8) {
+      separators |= std::uint64_t{0x80} << (8 * (list.size() - w * 8));
+    }
+    while (separators != 0) {
+      const std::size_t at = 8 * w + static_cast<std::size_t>(std::countr_zero(separators)) / 8;
+      separators &= separators - 1;
+      if (at > start) {
+        const std::size_t n = std::min<std::size_t>(at - start, kKeywordCapacity);
+        Key key;
+        key.length = static_cast<std::uint8_t>(n);
+        for (std::size_t k = 0; k < 3; ++k) {
+          key.words[k] =
+              KeepBytes(FoldWord(LoadWord(raw + start + 8 * k)), n > 8 * k ? n - 8 * k : 0);
+        }
+        if (!Count(key, std::string_view(reinterpret_cast<const char*>(raw + start), n)))
+          recorded = false;
+      }
+      start = at + 1;
+    }
   }
   return recorded;
+}
+
+bool KeywordBuild::Count(const Key& key, std::string_view text) {
+  const std::uint32_t hash = KeyHash(key.words, key.length);
+  std::size_t i = hash & (capacity_ - 1);
+  for (; slots_[i].node != nullptr; i = (i + 1) & (capacity_ - 1)) {
+    Slot& slot = slots_[i];
+    if (slot.hash != hash || !(slot.key == key)) continue;
+    if (slot.added < kMaxUseCount) ++slot.added;
+    return true;
+  }
+  if (2 * (used_ + 1) > capacity_ && !Grow()) return false;
+  KeywordNode* node = MakeNode(dict_, text);
+  if (node == nullptr) return false;
+  node->Next = fresh_nodes_;
+  fresh_nodes_ = node;
+  Insert(Slot{key, node, hash, 1, true});
+  return true;
+}
+
+// The hash is made at the first list and holds the dictionary's nodes as well, so that a
+// merge counts the keywords the catalog already has.
+bool KeywordBuild::Seed() {
+  if (!Grow()) return false;
+  for (KeywordNode* n = dict_.Head; n != nullptr; n = n->Next) {
+    if (2 * (used_ + 1) > capacity_ && !Grow()) {
+      Release();
+      return false;
+    }
+    std::uint8_t padded[kPaddedList] = {};
+    const std::string_view text = n->Text().substr(0, kKeywordCapacity);
+    std::memcpy(padded, text.data(), text.size());
+    Key key;
+    key.length = static_cast<std::uint8_t>(text.size());
+    for (std::size_t k = 0; k < 3; ++k) key.words[k] = FoldWord(LoadWord(padded + 8 * k));
+    Insert(Slot{key, n, KeyHash(key.words, key.length), 0, false});
+  }
+  return true;
+}
+
+bool KeywordBuild::Grow() {
+  const std::size_t capacity = capacity_ == 0 ? 256 : 2 * capacity_;
+  Slot* slots = new (std::nothrow) Slot[capacity];
+  if (slots == nullptr) return false;
+  Slot* old = slots_;
+  const std::size_t old_capacity = capacity_;
+  slots_ = slots;
+  capacity_ = capacity;
+  used_ = 0;
+  for (std::size_t i = 0; i < old_capacity; ++i) {
+    if (old[i].node != nullptr) Insert(old[i]);
+  }
+  delete[] old;
+  return true;
+}
+
+void KeywordBuild::Insert(const Slot& slot) {
+  std::size_t i = slot.hash & (capacity_ - 1);
+  while (slots_[i].node != nullptr) i = (i + 1) & (capacity_ - 1);
+  slots_[i] = slot;
+  ++used_;
+}
+
+void KeywordBuild::Finish() {
+  for (std::size_t i = 0; i < capacity_; ++i) {
+    const Slot& slot = slots_[i];
+    if (slot.node == nullptr || slot.added == 0) continue;
+    const int uses = slot.fresh ? slot.added : slot.node->UseCount + slot.added;
+    slot.node->UseCount = static_cast<std::uint8_t>(std::min<int>(kMaxUseCount, uses));
+  }
+
+  // One merge of the sorted new nodes with the list.
+  KeywordNode* fresh = SortChain(fresh_nodes_);
+  fresh_nodes_ = nullptr;
+  if (fresh != nullptr) {
+    KeywordNode* old = dict_.Head;
+    KeywordNode* prev = nullptr;
+    dict_.Head = nullptr;
+    while (fresh != nullptr) {
+      KeywordNode* take;
+      if (old != nullptr && CompareNoCase(old->Text(), fresh->Text()) < 0) {
+        take = old;
+        old = old->Next;
+      } else {
+        take = fresh;
+        fresh = fresh->Next;
+      }
+      take->Prev = prev;
+      (prev != nullptr ? prev->Next : dict_.Head) = take;
+      prev = take;
+    }
+    // The rest of the old list is linked already.
+    prev->Next = old;
+    if (old != nullptr) {
+      old->Prev = prev;
+    } else {
+      dict_.Tail = prev;
+    }
+
+    for (KeywordNode*& first : dict_.LetterIndex) first = nullptr;
+    for (KeywordNode* n = dict_.Head; n != nullptr; n = n->Next) {
+      const int letter = LetterSlot(n->Text());
+      if (letter >= 0 && dict_.LetterIndex[letter] == nullptr) dict_.LetterIndex[letter] = n;
+    }
+  }
+  Release();
+}
+
+void KeywordBuild::Abandon() {
+  while (fresh_nodes_ != nullptr) {
+    KeywordNode* next = fresh_nodes_->Next;
+    ReleaseNode(dict_, fresh_nodes_);
+    fresh_nodes_ = next;
+  }
+  Release();
+}
+
+void KeywordBuild::Release() {
+  delete[] slots_;
+  slots_ = nullptr;
+  capacity_ = 0;
+  used_ = 0;
 }
 
 void ResetKeywordDictionary(KeywordDictionary& dict) {
@@ -202,8 +472,7 @@ void FreeKeywordDictionary(KeywordDictionary& dict) {
   KeywordNode* node = dict.Head;
   while (node != nullptr) {
     KeywordNode* next = node->Next;
-    node->~KeywordNode();
-    dict.release(node);
+    ReleaseNode(dict, node);
     node = next;
   }
   ResetKeywordDictionary(dict);

@@ -71,6 +71,58 @@ void RemoveKeyword(KeywordDictionary& dict, std::string_view text);
 // keyword of the new list could not be recorded for lack of memory.
 bool UpdateKeywords(KeywordDictionary& dict, std::string_view old_list, std::string_view new_list);
 
+// Builds the dictionary from many lists at once (loading, merging) without walking the
+// list for every keyword: nodes are made at first sight and found again through a hash of
+// their folded text, and are sorted and linked in once, at Finish. The list, its order,
+// the use counts (255 saturation included) and the LetterIndex come out as adding every
+// list with UpdateKeywords(dict, "", list) gives them. Until Finish the dictionary itself
+// is not touched; a build that is abandoned (or destroyed unfinished) releases its new
+// nodes and leaves the dictionary as it was.
+class KeywordBuild {
+ public:
+  explicit KeywordBuild(KeywordDictionary& dict) : dict_(dict) {}
+  KeywordBuild(const KeywordBuild&) = delete;
+  KeywordBuild& operator=(const KeywordBuild&) = delete;
+  ~KeywordBuild() { Abandon(); }
+
+  // One use more of every keyword of list (cut to 60 characters, keywords to 20). False
+  // when a new node or room in the hash was needed and no memory was left; the other
+  // keywords of the list are still counted.
+  bool AddList(std::string_view list);
+  // Links the new nodes into the dictionary and applies the counts. Never fails; the
+  // build is empty again afterwards.
+  void Finish();
+  // Releases the new nodes and forgets the counts.
+  void Abandon();
+
+ private:
+  // A keyword as the hash knows it: its first 20 characters folded, zero-padded to three
+  // words, and their number.
+  struct Key {
+    std::uint64_t words[3] = {};
+    std::uint8_t length = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct Slot {
+    Key key;
+    KeywordNode* node = nullptr;  // null: free
+    std::uint32_t hash = 0;
+    std::uint8_t added = 0;  // uses counted here (up to 255), for both kinds of node
+    bool fresh = false;      // made by this build, not yet linked
+  };
+  bool Count(const Key& key, std::string_view text);
+  bool Seed();
+  bool Grow();
+  void Insert(const Slot& slot);
+  void Release();
+
+  KeywordDictionary& dict_;
+  Slot* slots_ = nullptr;
+  std::size_t capacity_ = 0;  // a power of two, or 0 before the first list
+  std::size_t used_ = 0;
+  KeywordNode* fresh_nodes_ = nullptr;  // chained through Next
+};
+
 // Forgets every node without releasing it (program start).
 void ResetKeywordDictionary(KeywordDictionary& dict);
 // Releases every node, then resets.

@@ -1,7 +1,6 @@
 #include "screen/text_screen.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace qlz {
 
@@ -9,10 +8,8 @@ TextScreen::TextScreen(Terminal& terminal) : terminal_(terminal) {}
 
 void TextScreen::WriteText(int row, int col, std::uint8_t attr, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    Cell* cell = Find(row, col + static_cast<int>(i));
-    if (cell == nullptr) continue;
-    cell->ch = static_cast<std::uint8_t>(text[i]);
-    if (attr != KeepAttr) cell->attr = attr;
+    if (Cell* cell = Find(row, col + static_cast<int>(i)))
+      Put(*cell, static_cast<std::uint8_t>(text[i]), attr);
   }
 }
 
@@ -33,10 +30,7 @@ void TextScreen::FillRect(int row, int col, int height, int width, std::uint8_t 
                           std::uint8_t ch) {
   for (int r = row; r < row + height; ++r) {
     for (int c = col; c < col + width; ++c) {
-      Cell* cell = Find(r, c);
-      if (cell == nullptr) continue;
-      cell->ch = ch;
-      if (attr != KeepAttr) cell->attr = attr;
+      if (Cell* cell = Find(r, c)) Put(*cell, ch, attr);
     }
   }
 }
@@ -45,7 +39,7 @@ void TextScreen::PaintRect(int row, int col, int height, int width, std::uint8_t
   if (attr == KeepAttr) return;
   for (int r = row; r < row + height; ++r) {
     for (int c = col; c < col + width; ++c) {
-      if (Cell* cell = Find(r, c)) cell->attr = attr;
+      if (Cell* cell = Find(r, c)) Put(*cell, Cell{cell->ch, attr});
     }
   }
 }
@@ -53,10 +47,7 @@ void TextScreen::PaintRect(int row, int col, int height, int width, std::uint8_t
 void TextScreen::DrawFrame(int row, int col, int height, int width, std::uint8_t inner_attr,
                            std::uint8_t frame_attr, const FrameChars& f) {
   auto put = [&](int r, int c, char ch, std::uint8_t attr) {
-    Cell* cell = Find(r, c);
-    if (cell == nullptr) return;
-    cell->ch = static_cast<std::uint8_t>(ch);
-    if (attr != KeepAttr) cell->attr = attr;
+    if (Cell* cell = Find(r, c)) Put(*cell, static_cast<std::uint8_t>(ch), attr);
   };
   const int last_row = row + height - 1;
   const int last_col = col + width - 1;
@@ -111,7 +102,7 @@ void TextScreen::PutImage(int row, int col, const CellBlock& block) {
   const int cols = std::min(w - skip_left, kScreenCols - start_col + 1);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
-      At(start_row + r, start_col + c) = block.At(skip_top + r + 1, skip_left + c + 1);
+      Put(At(start_row + r, start_col + c), block.At(skip_top + r + 1, skip_left + c + 1));
     }
   }
 }
@@ -129,7 +120,7 @@ void TextScreen::RestoreRect(int row, int col, int height, int width, const Cell
   const int last_row = std::min(row + height - 1, kScreenRows);
   const int last_col = std::min(col + width - 1, kScreenCols);
   for (int r = row; r <= last_row; ++r) {
-    for (int c = col; c <= last_col; ++c) At(r, c) = full.cells[(r - 1) * kScreenCols + c - 1];
+    for (int c = col; c <= last_col; ++c) Put(At(r, c), full.cells[(r - 1) * kScreenCols + c - 1]);
   }
 }
 
@@ -147,11 +138,13 @@ void TextScreen::ScrollRect(int row, int col, int height, int width, int lines, 
   const Cell blank{' ', attr};
   if (direction == 0) {
     for (int r = top; r <= bottom; ++r) {
-      for (int c = left; c <= right; ++c) At(r, c) = r + lines <= bottom ? At(r + lines, c) : blank;
+      for (int c = left; c <= right; ++c)
+        Put(At(r, c), r + lines <= bottom ? At(r + lines, c) : blank);
     }
   } else {
     for (int r = bottom; r >= top; --r) {
-      for (int c = left; c <= right; ++c) At(r, c) = r - lines >= top ? At(r - lines, c) : blank;
+      for (int c = left; c <= right; ++c)
+        Put(At(r, c), r - lines >= top ? At(r - lines, c) : blank);
     }
   }
 }
@@ -166,14 +159,15 @@ std::uint16_t TextScreen::GetCursor() const {
 }
 
 void TextScreen::Flush() {
-  // Long operations poll the keyboard once per record and mostly find the screen as it
-  // was; comparing here spares the terminal a cell-by-cell pass over the whole grid.
-  if (presented_ && cursor_row_ == presented_row_ && cursor_col_ == presented_col_ &&
-      shape_ == presented_shape_ && std::memcmp(cells_, presented_cells_, sizeof cells_) == 0) {
+  // Long operations poll the keyboard often and mostly find the screen as it was: the
+  // drawing calls note every cell they really change, so an unchanged screen costs a few
+  // comparisons here and spares the terminal a cell-by-cell pass over the whole grid.
+  if (presented_ && !dirty_ && cursor_row_ == presented_row_ && cursor_col_ == presented_col_ &&
+      shape_ == presented_shape_) {
     return;
   }
   terminal_.Present(cells_, cursor_row_, cursor_col_, shape_);
-  std::memcpy(presented_cells_, cells_, sizeof cells_);
+  dirty_ = false;
   presented_row_ = cursor_row_;
   presented_col_ = cursor_col_;
   presented_shape_ = shape_;

@@ -40,6 +40,8 @@ class TextScreen {
   // Keyboard, sound and clock.
   KeyCode ReadKey();
   bool KeyPressed();
+  // The same without sending the grid first, for loops that send it on their own schedule.
+  bool KeyWaiting() { return terminal_.KeyPressed(); }
   // A short tone that never waits; beeps less than kBeepIntervalMs apart sound once.
   void Beep();
   void Sound(int hz);
@@ -71,6 +73,15 @@ class TextScreen {
     if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return nullptr;
     return &At(row, col);
   }
+  // Every drawing call writes through these, which note whether the grid changed.
+  void Put(Cell& cell, Cell value) {
+    if (cell == value) return;
+    cell = value;
+    dirty_ = true;
+  }
+  void Put(Cell& cell, std::uint8_t ch, std::uint8_t attr) {
+    Put(cell, Cell{ch, attr == KeepAttr ? cell.attr : attr});
+  }
 
   Terminal& terminal_;
   Cell cells_[kScreenCells];
@@ -79,7 +90,7 @@ class TextScreen {
   CursorShape shape_ = 0x0607;
   // What the terminal was last given.
   bool presented_ = false;
-  Cell presented_cells_[kScreenCells];
+  bool dirty_ = false;  // a cell changed since the last Present
   int presented_row_ = 0;
   int presented_col_ = 0;
   CursorShape presented_shape_ = 0;

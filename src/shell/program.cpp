@@ -68,6 +68,7 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
     return result;
   }
   app->terminal.Attach(*real);
+  ui.progress.clock = setup.progress_clock;
 
   screen.CalibrateDelay();
   screen.DetectVideo();

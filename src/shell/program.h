@@ -2,6 +2,7 @@
 // by the caller, so the whole program can also run headless on an in-memory terminal.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -33,6 +34,9 @@ struct ProgramSetup {
   // A catalog file to load after the information screen, as typed on the command line;
   // empty for none.
   std::string catalog;
+  // Monotonic microseconds for pacing the progress bars (see ProgressBar); unset, every
+  // progress step sends the screen and polls the keyboard.
+  std::function<std::int64_t()> progress_clock = {};
 };
 
 struct ProgramResult {

@@ -1,9 +1,14 @@
 // ShortString: a length-prefixed text of code page 437 bytes with a declared capacity
 // of at most 255 characters. Positions inside a text count from 1.
+//
+// The text is kept in storage of its own size: a length byte and up to kInlineCapacity
+// characters live inside the 64-byte object itself (every field of an entry, every keyword
+// list, every file name part, and any text while it is that short); a text of a larger
+// capacity moves to one block of exactly capacity + 1 bytes on the heap when it first
+// needs more room.
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -14,19 +19,29 @@ namespace qlz {
 class ShortString {
  public:
   static constexpr int kMaxCapacity = 255;
+  static constexpr int kInlineCapacity = 62;
 
-  ShortString() = default;
-  explicit ShortString(int capacity) : capacity_(ClampCapacity(capacity)) {}
+  ShortString() : ShortString(kMaxCapacity) {}
+  explicit ShortString(int capacity) : capacity_(ClampCapacity(capacity)) {
+    std::memset(storage_, 0, sizeof storage_);
+  }
   // The text is cut to the capacity.
-  ShortString(std::string_view text, int capacity = kMaxCapacity)
-      : capacity_(ClampCapacity(capacity)) {
+  ShortString(std::string_view text, int capacity = kMaxCapacity) : ShortString(capacity) {
     Assign(text);
   }
   ShortString(const char* text) : ShortString(std::string_view(text)) {}  // NOLINT
 
   // Copies keep the source's capacity; assignment keeps the target's capacity and cuts the
   // text to it, as assigning to a fixed-size text variable does.
-  ShortString(const ShortString&) = default;
+  ShortString(const ShortString& other) : capacity_(other.capacity_) {
+    if (other.OnHeap()) {
+      std::memset(storage_, 0, sizeof storage_);
+      SetHeap(new std::uint8_t[StorageSize()]);
+      std::memcpy(HeapBytes(), other.HeapBytes(), StorageSize());
+    } else {
+      std::memcpy(storage_, other.storage_, sizeof storage_);
+    }
+  }
   ShortString& operator=(const ShortString& other) {
     if (this != &other) Assign(other.View());
     return *this;
@@ -36,39 +51,60 @@ class ShortString {
     return *this;
   }
   ShortString& operator=(const char* text) { return *this = std::string_view(text); }
-
-  void Assign(std::string_view text) {
-    const auto n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(capacity_));
-    // The source may be (part of) this text itself.
-    if (n > 0) std::memmove(bytes_.data() + 1, text.data(), n);
-    bytes_[0] = static_cast<std::uint8_t>(n);
+  ~ShortString() {
+    if (OnHeap()) delete[] HeapBytes();
   }
 
-  int Length() const { return bytes_[0]; }
+  void Assign(std::string_view text) {
+    const auto n = std::min<std::size_t>(text.size(), capacity_);
+    std::uint8_t* bytes = Room(n);
+    // The source may be (part of) this text itself.
+    if (n > 0) std::memmove(bytes + 1, text.data(), n);
+    bytes[0] = static_cast<std::uint8_t>(n);
+  }
+
+  int Length() const { return Bytes()[0]; }
   int Capacity() const { return capacity_; }
-  bool Empty() const { return bytes_[0] == 0; }
+  bool Empty() const { return Bytes()[0] == 0; }
 
   // 1-based character access; the caller keeps 1 <= i <= Length() (or Capacity() for At).
-  std::uint8_t operator[](int i) const { return bytes_[static_cast<std::size_t>(i)]; }
-  std::uint8_t& At(int i) { return bytes_[static_cast<std::size_t>(i)]; }
+  std::uint8_t operator[](int i) const { return Bytes()[static_cast<std::size_t>(i)]; }
+  std::uint8_t& At(int i) { return Room(static_cast<std::size_t>(i))[static_cast<std::size_t>(i)]; }
 
   // Sets the length byte; characters past the old length are whatever the buffer holds.
-  void SetLength(int n) { bytes_[0] = static_cast<std::uint8_t>(std::clamp(n, 0, capacity_)); }
+  void SetLength(int n) {
+    const int length = std::clamp<int>(n, 0, capacity_);
+    Room(static_cast<std::size_t>(length))[0] = static_cast<std::uint8_t>(length);
+  }
 
   // Appends what fits within the capacity; returns false when something was cut.
   bool Append(std::string_view text) {
-    const int room = capacity_ - Length();
-    const int n = std::min(room, static_cast<int>(text.size()));
-    std::copy_n(text.begin(), n, bytes_.begin() + 1 + Length());
-    bytes_[0] = static_cast<std::uint8_t>(Length() + n);
+    const int length = Length();
+    const int n = std::min(capacity_ - length, static_cast<int>(text.size()));
+    if (n > 0) {
+      // Through a view taken before the storage may move: text may be part of this text.
+      if (!OnHeap() && length + n > kInlineCapacity) {
+        const std::string copy(text.substr(0, static_cast<std::size_t>(n)));
+        std::uint8_t* bytes = Room(static_cast<std::size_t>(length + n));
+        std::memcpy(bytes + 1 + length, copy.data(), copy.size());
+      } else {
+        std::uint8_t* bytes = Room(static_cast<std::size_t>(length + n));
+        std::memmove(bytes + 1 + length, text.data(), static_cast<std::size_t>(n));
+      }
+    }
+    Bytes()[0] = static_cast<std::uint8_t>(length + std::max(n, 0));
     return n == static_cast<int>(text.size());
   }
   bool Append(char c) { return Append(std::string_view(&c, 1)); }
 
   // Pointer to character 1.
-  const char* Data() const { return reinterpret_cast<const char*>(bytes_.data() + 1); }
-  char* Data() { return reinterpret_cast<char*>(bytes_.data() + 1); }
-  std::string_view View() const { return {Data(), static_cast<std::size_t>(Length())}; }
+  const char* Data() const { return reinterpret_cast<const char*>(Bytes() + 1); }
+  // Writes through it stay within the first Length() characters.
+  char* Data() { return reinterpret_cast<char*>(Bytes() + 1); }
+  std::string_view View() const {
+    const std::uint8_t* bytes = Bytes();
+    return {reinterpret_cast<const char*>(bytes + 1), bytes[0]};
+  }
   operator std::string_view() const { return View(); }  // NOLINT
   std::string Str() const { return std::string(View()); }
 
@@ -82,10 +118,51 @@ class ShortString {
   }
 
  private:
-  static int ClampCapacity(int capacity) { return std::clamp(capacity, 0, kMaxCapacity); }
+  static std::uint8_t ClampCapacity(int capacity) {
+    return static_cast<std::uint8_t>(std::clamp(capacity, 0, kMaxCapacity));
+  }
+  // The first byte of the storage is the length of an inline text, or kOnHeap: one load
+  // tells where the text is and, inline, how long it is.
+  static constexpr std::uint8_t kOnHeap = 0xFF;
+  bool OnHeap() const { return storage_[0] == kOnHeap; }
+  std::size_t StorageSize() const { return std::size_t{capacity_} + 1; }
 
-  int capacity_ = kMaxCapacity;
-  std::array<std::uint8_t, 256> bytes_{};
+  // A heap block's address is kept in the inline storage, at its first pointer-aligned
+  // byte after the mark: leak checkers find pointers only there. (Copies make their own
+  // block, so the address never moves with the object.)
+  std::size_t PointerOffset() const {
+    const auto misalignment =
+        reinterpret_cast<std::uintptr_t>(storage_ + 1) % alignof(std::uint8_t*);
+    return 1 + (misalignment == 0 ? 0 : alignof(std::uint8_t*) - misalignment);
+  }
+  std::uint8_t* HeapBytes() const {
+    std::uint8_t* block;
+    std::memcpy(&block, storage_ + PointerOffset(), sizeof block);
+    return block;
+  }
+  void SetHeap(std::uint8_t* block) {
+    std::memcpy(storage_ + PointerOffset(), &block, sizeof block);
+    storage_[0] = kOnHeap;
+  }
+  // The length byte, followed by the characters.
+  const std::uint8_t* Bytes() const { return OnHeap() ? HeapBytes() : storage_; }
+  std::uint8_t* Bytes() { return OnHeap() ? HeapBytes() : storage_; }
+  // The bytes, with room for characters up to position n (n <= capacity): the text moves
+  // to its heap block, keeping every byte, when the inline storage is too small.
+  std::uint8_t* Room(std::size_t n) {
+    if (OnHeap() || n <= kInlineCapacity) return Bytes();
+    auto* block = new std::uint8_t[StorageSize()]();
+    std::memcpy(block, storage_, kInlineCapacity + 1);
+    SetHeap(block);
+    return block;
+  }
+
+  std::uint8_t capacity_;
+  std::uint8_t storage_[kInlineCapacity + 1];
 };
+
+static_assert(sizeof(ShortString) == 64);
+static_assert(1 + 2 * sizeof(void*) <= ShortString::kInlineCapacity + 1);
+static_assert(ShortString::kInlineCapacity < 0xFF);
 
 }  // namespace qlz

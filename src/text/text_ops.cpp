@@ -180,22 +180,46 @@ int FindTextNoCase(std::string_view text, std::string_view pattern, std::uint8_t
   }
 }
 
-int CompareNoCase(std::string_view a, std::string_view b, std::uint8_t start_a,
-                  std::uint8_t start_b, std::uint8_t max_len) {
-  a = Cut(a);
-  b = Cut(b);
-  const std::size_t from_a = StartIndex(start_a);
-  const std::size_t from_b = StartIndex(start_b);
-  const std::size_t la = std::min<std::size_t>(from_a < a.size() ? a.size() - from_a : 0, max_len);
-  const std::size_t lb = std::min<std::size_t>(from_b < b.size() ? b.size() - from_b : 0, max_len);
+namespace {
+
+// Compares la bytes at a with lb bytes at b, folding only where the bytes differ; -1, 0
+// or +1.
+inline int CompareFolded(const char* a, std::size_t la, const char* b, std::size_t lb) {
   const std::size_t n = std::min(la, lb);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t ca = FoldCase(Byte(a, from_a + i));
-    const std::uint8_t cb = FoldCase(Byte(b, from_b + i));
+  for (std::size_t i = 0;; ++i) {
+    while (i < n && a[i] == b[i]) ++i;
+    if (i == n) break;
+    const std::uint8_t ca = FoldCase(static_cast<std::uint8_t>(a[i]));
+    const std::uint8_t cb = FoldCase(static_cast<std::uint8_t>(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   if (la == lb) return 0;
   return la < lb ? -1 : 1;
+}
+
+}  // namespace
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+  a = Cut(a);
+  b = Cut(b);
+  return CompareFolded(a.data(), a.size(), b.data(), b.size());
+}
+
+int CompareNoCase(std::string_view a, std::string_view b, std::uint8_t start_a,
+                  std::uint8_t start_b, std::uint8_t max_len) {
+  a = Cut(a);
+  b = Cut(b);
+  // From the first characters: no start positions to work out.
+  if (start_a <= 1 && start_b <= 1) {
+    return CompareFolded(a.data(), std::min<std::size_t>(a.size(), max_len), b.data(),
+                         std::min<std::size_t>(b.size(), max_len));
+  }
+  const std::size_t from_a = StartIndex(start_a);
+  const std::size_t from_b = StartIndex(start_b);
+  const std::size_t la = std::min<std::size_t>(from_a < a.size() ? a.size() - from_a : 0, max_len);
+  const std::size_t lb = std::min<std::size_t>(from_b < b.size() ? b.size() - from_b : 0, max_len);
+  return CompareFolded(a.data() + std::min(from_a, a.size()), la,
+                       b.data() + std::min(from_b, b.size()), lb);
 }
 
 void ReplaceChars(ShortString& text, std::uint8_t find, std::uint8_t repl, std::uint8_t start,

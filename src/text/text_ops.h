@@ -21,6 +21,7 @@ void CopyText(ShortString& dest, std::string_view source);
 int FindText(std::string_view text, std::string_view pattern, std::uint8_t start);
 int FindTextNoCase(std::string_view text, std::string_view pattern, std::uint8_t start);
 // -1, 0 or +1.
+int CompareNoCase(std::string_view a, std::string_view b);  // whole texts
 int CompareNoCase(std::string_view a, std::string_view b, std::uint8_t start_a,
                   std::uint8_t start_b, std::uint8_t max_len);
 void ReplaceChars(ShortString& text, std::uint8_t find, std::uint8_t repl, std::uint8_t start,

@@ -32,11 +32,34 @@ void StartProgressBar(Ui& ui, int row, int col, int width, int total, std::strin
   ui.progress.col = col;
   ui.progress.width = width;
   ui.progress.noun = noun;  // the text variable cuts it to 20 characters
+  ui.progress.total = total;
   ui.progress.scale = total > 0 ? 2.0 * width / total : 0.0;
+  ui.progress.sent = false;
+  ui.progress.polled = false;
 }
 
+namespace {
+
+// True when the keyboard is to be polled at this step; sends the screen when it is due.
+bool PaceStep(Ui& ui, int done) {
+  ProgressBar& bar = ui.progress;
+  const std::int64_t now = bar.clock();
+  const bool last = bar.total > 0 && done >= bar.total;
+  if (last || !bar.sent || now - bar.last_sent_us >= kProgressFrameUs) {
+    ui.screen.Flush();
+    bar.sent = true;
+    bar.last_sent_us = now;
+  }
+  if (!last && bar.polled && now - bar.last_poll_us < kProgressPollUs) return false;
+  bar.polled = true;
+  bar.last_poll_us = now;
+  return true;
+}
+
+}  // namespace
+
 bool StepProgress(Ui& ui, int done) {
-  const ProgressBar& bar = ui.progress;
+  ProgressBar& bar = ui.progress;
   // Rounded to the nearest half cell, an exact half going up. Never past the track, so a
   // caller counting one unit too many cannot write beyond the panel.
   long halves = static_cast<long>(done * bar.scale + 0.5);
@@ -48,7 +71,9 @@ bool StepProgress(Ui& ui, int done) {
     ui.screen.WriteChars(bar.row, bar.col + full, std::string_view(&kLeftHalfBlock, 1));
   }
 
-  if (ui.screen.KeyPressed()) {
+  const bool key_waiting =
+      bar.clock ? PaceStep(ui, done) && ui.screen.KeyWaiting() : ui.screen.KeyPressed();
+  if (key_waiting) {
     if (KeyChar(ui.screen.ReadKey()) == 27) {
       std::string question = "Are you sure you want to cancel this ";
       question += bar.noun.View();

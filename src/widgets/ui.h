@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "screen/cell.h"
 #include "screen/color_scheme.h"
@@ -32,12 +33,28 @@ struct OpenMessageBox {
 
 // The one progress bar: where it is, half-cells per unit of work, and the noun of the
 // cancel question.
+//
+// With a clock (monotonic microseconds; the real terminal's program sets one) the steps
+// are paced: the bar is drawn on the screen at every step, but the screen is sent to the
+// terminal at most every kProgressFrameUs and the keyboard polled at most every
+// kProgressPollUs, and the last step of the total does both. Without one every step sends
+// and polls (headless runs, whose keys are scripted per poll).
+constexpr std::int64_t kProgressFrameUs = 1000000 / 60;
+constexpr std::int64_t kProgressPollUs = 1000;
+
 struct ProgressBar {
   int row = 0;
   int col = 0;
   int width = 0;
+  int total = 0;
   double scale = 0;
   ShortString noun{20};
+
+  std::function<std::int64_t()> clock;
+  bool sent = false;  // the screen was sent, at last_sent_us, since the bar started
+  std::int64_t last_sent_us = 0;
+  bool polled = false;  // the keyboard was polled, at last_poll_us, since the bar started
+  std::int64_t last_poll_us = 0;
 };
 
 struct Ui {

@@ -302,5 +302,164 @@ TEST(KeywordDictionary, MatchesModelOverLongRandomSequences) {
   EXPECT_GT(model.Items().size(), 10u);  // the sequence did build a real dictionary
 }
 
+// Lists of random keywords from a pool: both letter cases of the same keyword, bytes
+// around the letters, keywords longer than 20 characters, repeats inside one list, lists
+// that are not in normal form (commas or 0xFF alone, empty pieces, longer than 60).
+std::vector<std::string> RandomLists(std::mt19937& rng, int count) {
+  // Bytes next to A-Z and the same bytes with the high bit set must not fold.
+  const std::string alphabet = "aAbBmMzZ_[`@09{~ \x80\xC1\xDA\xFE";
+  std::vector<std::string> pool;
+  for (int i = 0; i < 300; ++i) {
+    const int len = std::uniform_int_distribution<int>(1, i % 10 == 0 ? 26 : 5)(rng);
+    std::string k;
+    for (int j = 0; j < len; ++j) k += alphabet[rng() % alphabet.size()];
+    pool.push_back(k);
+  }
+  const std::string separators[] = {kSep, ",", "\xFF", ",,\xFF"};
+  std::vector<std::string> lists;
+  for (int e = 0; e < count; ++e) {
+    std::string list;
+    const int n = std::uniform_int_distribution<int>(0, 7)(rng);
+    for (int k = 0; k < n; ++k) {
+      if (!list.empty()) list += separators[rng() % 4 == 0 ? rng() % 4 : 0];
+      list += pool[rng() % pool.size()];
+    }
+    lists.push_back(list);
+  }
+  return lists;
+}
+
+// What the walk gives, list by list.
+void WalkLists(KeywordDictionary& dict, const std::vector<std::string>& lists) {
+  for (const std::string& list : lists) UpdateKeywords(dict, "", list);
+}
+
+void ExpectSameDictionary(const KeywordDictionary& built, const KeywordDictionary& walked) {
+  ASSERT_EQ(Contents(built), Contents(walked));
+  for (char l = 'A'; l <= 'Z'; ++l) EXPECT_EQ(IndexText(built, l), IndexText(walked, l)) << l;
+}
+
+std::vector<std::string> DistinctKeywords(int count, bool descending) {
+  std::vector<std::string> lists;
+  for (int i = 0; i < count; ++i) {
+    const int n = descending ? count - i : i;
+    lists.push_back("s" + std::string(8 - std::to_string(n).size(), '0') + std::to_string(n));
+  }
+  return lists;
+}
+
+TEST(KeywordBuild, GivesWhatTheWalkGives) {
+  std::mt19937 rng(99);
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // already in the dictionary (a merge)
+    std::vector<std::string> lists;
+  };
+  std::vector<std::string> saturating(300, "Hot" + kSep + "cold");
+  saturating.push_back("HOT" + kSep + "new");
+  const Case cases[] = {
+      {"random lists", {}, RandomLists(rng, 2500)},
+      {"merge of random lists", RandomLists(rng, 800), RandomLists(rng, 800)},
+      {"same letter, ascending", {}, DistinctKeywords(3000, false)},
+      {"same letter, descending", {}, DistinctKeywords(3000, true)},
+      {"merge between existing keywords", DistinctKeywords(1500, false),
+       DistinctKeywords(3000, true)},
+      {"use counts saturate", {}, saturating},
+      {"merge onto saturated counts", saturating, saturating},
+      {"nothing", {}, {"", ",", kSep}},
+      {"into nothing", RandomLists(rng, 50), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeywordDictionary walked;
+    WalkLists(walked, c.before);
+    WalkLists(walked, c.lists);
+    KeywordDictionary built;
+    WalkLists(built, c.before);
+    KeywordBuild build(built);
+    for (const std::string& list : c.lists) ASSERT_TRUE(build.AddList(list));
+    build.Finish();
+    ExpectSameDictionary(built, walked);
+    // The dictionary goes on working with single changes afterwards.
+    for (const std::string& list : c.lists) {
+      UpdateKeywords(built, list, "");
+      UpdateKeywords(walked, list, "");
+    }
+    ExpectSameDictionary(built, walked);
+  }
+}
+
+// Node memory counted, with a budget for new nodes.
+int g_live_nodes = 0;
+void* CountingAlloc(std::size_t size) {
+  if (g_allocations_left <= 0) return nullptr;
+  --g_allocations_left;
+  ++g_live_nodes;
+  return DefaultKeywordAlloc(size);
+}
+void CountingRelease(void* block) {
+  --g_live_nodes;
+  DefaultKeywordRelease(block);
+}
+
+TEST(KeywordBuild, RunningOutOfMemoryCountsWhatTheWalkCounts) {
+  std::mt19937 rng(5);
+  const std::vector<std::string> before = RandomLists(rng, 200);
+  const std::vector<std::string> lists = RandomLists(rng, 400);
+  for (int budget : {0, 1, 37, 150}) {
+    SCOPED_TRACE(budget);
+    g_live_nodes = 0;
+    KeywordDictionary walked;
+    KeywordDictionary built;
+    for (KeywordDictionary* d : {&walked, &built}) {
+      d->allocate = &CountingAlloc;
+      d->release = &CountingRelease;
+      g_allocations_left = 1000000;
+      WalkLists(*d, before);
+      g_allocations_left = budget;
+      bool all = true;
+      if (d == &walked) {
+        for (const std::string& list : lists) all = UpdateKeywords(*d, "", list) && all;
+      } else {
+        KeywordBuild build(*d);
+        for (const std::string& list : lists) all = build.AddList(list) && all;
+        build.Finish();
+      }
+      EXPECT_FALSE(all);
+    }
+    ExpectSameDictionary(built, walked);
+  }
+  EXPECT_EQ(g_live_nodes, 0);
+}
+
+TEST(KeywordBuild, AbandonedLeavesTheDictionaryAsItWas) {
+  std::mt19937 rng(6);
+  const std::vector<std::string> before = RandomLists(rng, 300);
+  KeywordDictionary dict;
+  dict.allocate = &CountingAlloc;
+  dict.release = &CountingRelease;
+  g_live_nodes = 0;
+  g_allocations_left = 1000000;
+  WalkLists(dict, before);
+  const auto contents = Contents(dict);
+  const int nodes = g_live_nodes;
+  for (bool run_out : {false, true}) {
+    g_allocations_left = run_out ? 10 : 1000000;
+    {
+      KeywordBuild build(dict);
+      for (const std::string& list : RandomLists(rng, 300)) build.AddList(list);
+      if (run_out) build.Abandon();
+      // Otherwise it goes unfinished out of scope.
+    }
+    EXPECT_EQ(Contents(dict), contents);
+    EXPECT_EQ(g_live_nodes, nodes);
+    KeywordDictionary walked;
+    WalkLists(walked, before);
+    ExpectSameDictionary(dict, walked);
+  }
+  FreeKeywordDictionary(dict);
+  EXPECT_EQ(g_live_nodes, 0);
+}
+
 }  // namespace
 }  // namespace qlz

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,50 @@ TEST_F(TextScreenTest, GridReachesTheTerminalOnlyAtKeyReadsPollsAndDelays) {
   terminal.PressKey(keys::Enter);
   EXPECT_EQ(screen.ReadKey(), keys::Enter);
   EXPECT_EQ(terminal.RowText(1, 1, 5), "reads");
+}
+
+// Every drawing call that changes a cell makes the next poll send the grid, and the
+// same call repeated sends nothing; the terminal then shows what the screen holds.
+TEST_F(TextScreenTest, EveryDrawingChangeReachesTheTerminalOnce) {
+  CellBlock image;
+  image.width = 2;
+  image.height = 1;
+  image.At(1, 1) = Cell{'I', 0x2E};
+  image.At(1, 2) = Cell{'J', 0x2E};
+  CellBlock full = screen.SaveRect(1, 1, 25, 80);
+  full.cells[5 * kScreenCols + 5] = Cell{'R', 0x5E};
+  struct Draw {
+    const char* name;
+    std::function<void()> draw;
+  };
+  const Draw draws[] = {
+      {"WriteText", [&] { screen.WriteText(2, 2, 0x1F, "text"); }},
+      {"WriteChars", [&] { screen.WriteChars(2, 2, "char"); }},
+      {"WriteCentered", [&] { screen.WriteCentered(3, 1, 80, 0x1E, "mid"); }},
+      {"FillRect", [&] { screen.FillRect(4, 4, 2, 3, 0x4F, '#'); }},
+      {"FillRect keeping attributes", [&] { screen.FillRect(4, 4, 2, 3, KeepAttr, '%'); }},
+      {"PaintRect", [&] { screen.PaintRect(4, 4, 2, 3, 0x70); }},
+      {"DrawFrame", [&] { screen.DrawFrame(10, 10, 4, 6, 0x17, 0x1F, DoubleFrame); }},
+      {"PutImage", [&] { screen.PutImage(20, 20, image); }},
+      {"RestoreRect", [&] { screen.RestoreRect(6, 6, 1, 1, full); }},
+      {"ScrollRect up", [&] { screen.ScrollRect(10, 10, 4, 6, 1, 0, 0x07); }},
+      {"ScrollRect down", [&] { screen.ScrollRect(1, 1, 25, 80, 2, 1, 0x07); }},
+  };
+  EXPECT_FALSE(screen.KeyPressed());
+  for (const Draw& d : draws) {
+    SCOPED_TRACE(d.name);
+    const int sent = terminal.PresentCount();
+    d.draw();
+    EXPECT_FALSE(screen.KeyPressed());
+    EXPECT_EQ(terminal.PresentCount(), sent + 1);
+    for (int r = 1; r <= kScreenRows; ++r) {
+      for (int c = 1; c <= kScreenCols; ++c) ASSERT_EQ(terminal.CellAt(r, c), screen.CellAt(r, c));
+    }
+    if (std::string(d.name).rfind("ScrollRect", 0) == 0) continue;  // moves on every call
+    d.draw();
+    EXPECT_FALSE(screen.KeyPressed());
+    EXPECT_EQ(terminal.PresentCount(), sent + 1);
+  }
 }
 
 TEST_F(TextScreenTest, UnchangedScreenIsNotSentAgain) {

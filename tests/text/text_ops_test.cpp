@@ -51,6 +51,53 @@ TEST(CompareNoCase, FoldsOnlyAToZAndRespectsSlices) {
   }
 }
 
+// Both comparisons against a byte-by-byte reference, on texts that share long prefixes
+// (so that the word-at-a-time part runs) and differ in case, in the bytes next to the
+// letters and in length.
+TEST(CompareNoCase, AgreesWithReferenceOnRandomTexts) {
+  auto reference = [](std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const int ca = FoldCase(static_cast<std::uint8_t>(a[i]));
+      const int cb = FoldCase(static_cast<std::uint8_t>(b[i]));
+      if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+  };
+  std::mt19937 rng(77);
+  const std::string alphabet = "aAzZ@[`{\x80\xFF";
+  auto random_text = [&](std::size_t length) {
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i) s += alphabet[rng() % alphabet.size()];
+    return s;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string prefix = random_text(rng() % 40);
+    std::string a = prefix + random_text(rng() % 4);
+    std::string b = prefix + random_text(rng() % 4);
+    // The same text in other letter cases half of the time.
+    if (i % 2 == 0) {
+      b = a;
+      for (char& c : b) {
+        if (rng() % 2 == 0) c = static_cast<char>(UpCase(static_cast<std::uint8_t>(c)));
+      }
+    }
+    ASSERT_EQ(CompareNoCase(a, b), reference(a, b)) << a << " / " << b;
+    ASSERT_EQ(CompareNoCase(a, b, 1, 1, 255), reference(a, b)) << a << " / " << b;
+    const auto start = static_cast<std::uint8_t>(rng() % 6);
+    const auto max_len = static_cast<std::uint8_t>(rng() % 50);
+    const std::string_view sa =
+        std::string_view(a).substr(std::min<std::size_t>(start == 0 ? 0 : start - 1u, a.size()));
+    const std::string_view sb =
+        std::string_view(b).substr(std::min<std::size_t>(start == 0 ? 0 : start - 1u, b.size()));
+    ASSERT_EQ(CompareNoCase(a, b, start, start, max_len),
+              reference(sa.substr(0, max_len), sb.substr(0, max_len)))
+        << a << " / " << b << " from " << int{start} << " max " << int{max_len};
+  }
+  // Texts longer than 255 compare as their first 255 characters.
+  EXPECT_EQ(CompareNoCase(std::string(255, 'a') + "b", std::string(255, 'A') + "c"), 0);
+}
+
 struct FindCase {
   std::string text, pattern;
   std::uint8_t start;

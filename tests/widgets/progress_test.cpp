@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "widget_rig.h"
@@ -141,6 +142,42 @@ TEST(StepProgress, EscTypedDuringTheWorkStopsItAtThatRecord) {
     }
   }
   EXPECT_EQ(stopped_at, 10);
+}
+
+// With a clock, 2500 steps 10 us apart (25 ms in all): the screen reaches the terminal
+// at the first step, once 1/60 s later and at the last step, with the bar as drawn; the
+// keyboard is polled once a millisecond, and an Esc is seen at the first poll after it
+// arrived.
+TEST(StepProgress, PacedByTheClock) {
+  struct Case {
+    int esc_after_polls;  // -1: no Esc
+    int stopped_at;       // 0: ran to the end
+  };
+  const Case cases[] = {{-1, 0}, {0, 1}, {5, 501}, {24, 2401}, {25, 2500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.esc_after_polls);
+    WidgetRig rig;
+    std::int64_t now_us = 0;
+    rig.ui.progress.clock = [&now_us] { return now_us; };
+    OpenProgress(rig.ui, 12, 20, 2500, "file load", "Loading...");
+    if (c.esc_after_polls >= 0) {
+      rig.terminal.PressKeyLater(keys::Esc, c.esc_after_polls);
+      rig.terminal.PressKey(0x1579);
+    }
+    const int sent_before = rig.terminal.PresentCount();
+    int stopped_at = 0;
+    int sent_at_1700 = 0;
+    for (int done = 1; done <= 2500 && stopped_at == 0; ++done, now_us += 10) {
+      if (StepProgress(rig.ui, done)) stopped_at = done;
+      if (done == 1700) sent_at_1700 = rig.terminal.PresentCount() - sent_before;
+    }
+    EXPECT_EQ(stopped_at, c.stopped_at);
+    if (c.stopped_at == 0) {
+      EXPECT_EQ(sent_at_1700, 2);
+      EXPECT_EQ(rig.terminal.PresentCount() - sent_before, 3);
+      EXPECT_EQ(rig.terminal.RowText(15, 24, 32), std::string(32, static_cast<char>(kFull)));
+    }
+  }
 }
 
 }  // namespace

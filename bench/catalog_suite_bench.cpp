@@ -1,0 +1,300 @@
+// Loading and merging full catalogs of generated entries, each figure beside its
+// yardstick in the same run:
+//   LoadCatalog                 vs  decoding the same summaries alone
+//   the dictionary's bulk build vs  the walk, and a std::unordered_map count of the same
+//                                   keywords
+//   a 2500-entry merge          vs  loading the same file (with the disk flushes the
+//                                   store asks for, and without)
+// on a realistic catalog and on the two worst cases of the dictionary.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "catalog/catalog_format.h"
+#include "catalog/catalog_index.h"
+#include "catalog/catalog_merge.h"
+#include "catalog/catalog_session.h"
+#include "catalog/store_events.h"
+#include "entries/keyword_dictionary.h"
+#include "platform/posix_file_system.h"
+#include "realistic_catalog.h"
+#include "text/text_ops.h"
+
+namespace qlz {
+namespace {
+
+using bench::KeywordKind;
+
+constexpr KeywordKind kKinds[] = {KeywordKind::Realistic, KeywordKind::None, KeywordKind::Distinct,
+                                  KeywordKind::DistinctSameLetter};
+
+// The four catalogs, written once, with their bytes and keyword lists at hand.
+struct Catalogs {
+  Catalogs() {
+    for (KeywordKind kind : kKinds) {
+      const std::string name = Name(kind);
+      File& f = files[static_cast<int>(kind)];
+      f.name = name;
+      f.size = folder.Write(name, kind);
+      std::FILE* in = std::fopen(folder.Path(name).c_str(), "rb");
+      f.bytes.resize(f.size);
+      if (in == nullptr || std::fread(f.bytes.data(), 1, f.size, in) != f.size) std::abort();
+      std::fclose(in);
+      for (std::size_t at = kCatalogFirstRecord; at < f.size;) {
+        const RecordHeader h = ReadRecordHeader(f.bytes.data() + at);
+        EntrySummary summary;
+        if (!ReadSummaryFields(f.bytes.data() + at + 3, h.PayloadLength, summary)) std::abort();
+        f.lists.push_back(summary.Keywords.Str());
+        at += 3u + h.PayloadLength;
+      }
+    }
+  }
+  static std::string Name(KeywordKind kind) {
+    std::string name = "K";
+    name += std::to_string(static_cast<int>(kind));
+    return name;
+  }
+
+  struct File {
+    std::string name;
+    std::size_t size = 0;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::string> lists;
+  };
+  bench::CatalogFolder folder;
+  File files[4];
+};
+
+const Catalogs& All() {
+  static const Catalogs catalogs;
+  return catalogs;
+}
+const Catalogs::File& Of(const benchmark::State& state) {
+  return All().files[state.range(0)];
+}
+void Label(benchmark::State& state) {
+  state.SetLabel(bench::KindName(static_cast<KeywordKind>(state.range(0))));
+}
+void Kinds(benchmark::internal::Benchmark* b) {
+  for (KeywordKind kind : kKinds) b->Arg(static_cast<int>(kind));
+  b->Unit(benchmark::kMillisecond);
+}
+
+// The host's files with every flush (of a file or a directory) answered at once: the
+// merge's own work, apart from the disk flushes it asks for.
+class NoSyncFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(std::string_view path, OpenMode mode, IoResult& result) override {
+    return Wrap(host_.Open(path, mode, result));
+  }
+  std::unique_ptr<File> Create(std::string_view path, CreateMode mode, IoResult& result) override {
+    return Wrap(host_.Create(path, mode, result));
+  }
+  IoResult Remove(std::string_view path) override { return host_.Remove(path); }
+  IoResult Link(std::string_view existing, std::string_view name) override {
+    return host_.Link(existing, name);
+  }
+  IoResult Rename(std::string_view from, std::string_view to) override {
+    return host_.Rename(from, to);
+  }
+  IoResult SyncDirectory(std::string_view) override { return io::Ok; }
+  IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override {
+    return host_.ListFiles(dir, names);
+  }
+  DriveSpace SpaceOf(std::string_view path) override { return host_.SpaceOf(path); }
+  std::string MountPointOf(std::string_view path) override { return host_.MountPointOf(path); }
+  std::string CurrentDirectory() override { return host_.CurrentDirectory(); }
+  std::string HomeDirectory() override { return host_.HomeDirectory(); }
+  std::string ProgramDirectory() override { return host_.ProgramDirectory(); }
+
+ private:
+  class NoSyncFile : public File {
+   public:
+    explicit NoSyncFile(std::unique_ptr<File> file) : file_(std::move(file)) {}
+    IoResult Read(void* buffer, std::size_t count) override { return file_->Read(buffer, count); }
+    IoResult ReadSome(void* buffer, std::size_t max, std::size_t& got) override {
+      return file_->ReadSome(buffer, max, got);
+    }
+    IoResult Write(const void* data, std::size_t count) override {
+      return file_->Write(data, count);
+    }
+    IoResult Seek(std::uint64_t position) override { return file_->Seek(position); }
+    std::uint64_t Position() const override { return file_->Position(); }
+    IoResult Size(std::uint64_t& size) override { return file_->Size(size); }
+    IoResult Truncate(std::uint64_t size) override { return file_->Truncate(size); }
+    IoResult Sync() override { return io::Ok; }
+    IoResult Lock(LockMode mode) override { return file_->Lock(mode); }
+    IoResult Identity(FileIdentity& identity) override { return file_->Identity(identity); }
+    IoResult Close() override { return file_->Close(); }
+    const std::string& Path() const override { return file_->Path(); }
+
+   private:
+    std::unique_ptr<File> file_;
+  };
+  static std::unique_ptr<File> Wrap(std::unique_ptr<File> file) {
+    if (!file) return nullptr;
+    return std::make_unique<NoSyncFile>(std::move(file));
+  }
+  PosixFileSystem host_;
+};
+
+// A headless session on the folder of the catalogs.
+template <typename Files = PosixFileSystem>
+struct Rig {
+  explicit Rig(const std::string& name) : session(std::make_unique<CatalogSession>(files)) {
+    session->path.Dir = All().folder.Dir();
+    session->path.Name = name;
+    session->path.Ext = ".QLX";
+  }
+  Files files;
+  PlainStoreEvents events;
+  std::unique_ptr<CatalogSession> session;
+};
+
+// The yardstick of a load: the summaries of the file's bytes, already in memory, decoded
+// into summaries allocated beforehand.
+void BM_DecodeSummaries(benchmark::State& state) {
+  const Catalogs::File& f = Of(state);
+  std::vector<EntrySummary> summaries(f.lists.size());
+  for (auto _ : state) {
+    std::size_t i = 0;
+    for (std::size_t at = kCatalogFirstRecord; at < f.size; ++i) {
+      const RecordHeader h = ReadRecordHeader(f.bytes.data() + at);
+      ReadSummaryFields(f.bytes.data() + at + 3, h.PayloadLength, summaries[i]);
+      at += 3u + h.PayloadLength;
+    }
+    benchmark::DoNotOptimize(summaries.data());
+  }
+  Label(state);
+}
+BENCHMARK(BM_DecodeSummaries)->Apply(Kinds);
+
+void BM_LoadCatalog(benchmark::State& state) {
+  const Catalogs::File& f = Of(state);
+  Rig<> rig(f.name);
+  for (auto _ : state) {
+    if (LoadCatalog(*rig.session, rig.events) != StoreOk ||
+        rig.session->index.EntryCount != f.lists.size()) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    state.PauseTiming();
+    ClearCatalog(*rig.session, rig.events);
+    state.ResumeTiming();
+  }
+  state.counters["file_bytes"] = static_cast<double>(f.size);
+  Label(state);
+}
+BENCHMARK(BM_LoadCatalog)->Apply(Kinds);
+
+// The dictionary of the file's keyword lists: the bulk build of a load.
+void BM_DictionaryBuild(benchmark::State& state) {
+  const Catalogs::File& f = Of(state);
+  std::int64_t distinct = 0;
+  for (auto _ : state) {
+    KeywordDictionary dict;
+    KeywordBuild build(dict);
+    for (const std::string& list : f.lists) build.AddList(list);
+    build.Finish();
+    state.PauseTiming();
+    distinct = 0;
+    for (const KeywordNode* n = dict.Head; n != nullptr; n = n->Next) ++distinct;
+    FreeKeywordDictionary(dict);
+    state.ResumeTiming();
+  }
+  state.counters["distinct"] = static_cast<double>(distinct);
+  Label(state);
+}
+BENCHMARK(BM_DictionaryBuild)->Apply(Kinds);
+
+// The same lists walked in one by one, as single changes are.
+void BM_DictionaryWalk(benchmark::State& state) {
+  const Catalogs::File& f = Of(state);
+  for (auto _ : state) {
+    KeywordDictionary dict;
+    for (const std::string& list : f.lists) UpdateKeywords(dict, "", list);
+    state.PauseTiming();
+    FreeKeywordDictionary(dict);
+    state.ResumeTiming();
+  }
+  Label(state);
+}
+BENCHMARK(BM_DictionaryWalk)->Apply(Kinds);
+
+// The yardstick: the same keywords, split and folded, counted in a std::unordered_map.
+void BM_UnorderedMapCount(benchmark::State& state) {
+  const Catalogs::File& f = Of(state);
+  std::int64_t uses = 0;
+  for (auto _ : state) {
+    std::unordered_map<std::string, int> counts;
+    uses = 0;
+    for (const std::string& list : f.lists) {
+      std::size_t p = 0;
+      while (p < list.size()) {
+        std::size_t d = list.find_first_of(kKeywordSeparator, p);
+        if (d == std::string::npos) d = list.size();
+        if (d > p) {
+          std::string k = list.substr(p, d - p);
+          for (char& c : k) c = static_cast<char>(FoldCase(static_cast<std::uint8_t>(c)));
+          ++counts[k];
+          ++uses;
+        }
+        p = d + 1;
+      }
+    }
+    benchmark::DoNotOptimize(counts.size());
+  }
+  state.counters["uses"] = static_cast<double>(uses);
+  Label(state);
+}
+BENCHMARK(BM_UnorderedMapCount)->Apply(Kinds);
+
+// Every entry of the catalog merged into an empty one that is open (the target file is
+// made afresh before each merge, untimed); beside BM_LoadCatalog of the same file.
+template <typename Files>
+void MergeInto(benchmark::State& state) {
+  const Catalogs::File& f = Of(state);
+  const bench::CatalogFolder targets;
+  Rig<Files> rig("TARGET");
+  rig.session->path.Dir = targets.Dir();
+  CatalogPath chosen;
+  chosen.Dir = All().folder.Dir();
+  chosen.Name = f.name;
+  chosen.Ext = ".QLX";
+  for (auto _ : state) {
+    state.PauseTiming();
+    ClearCatalog(*rig.session, rig.events);
+    targets.WriteEmpty("TARGET");
+    if (LoadCatalog(*rig.session, rig.events) != StoreOk) {
+      state.SkipWithError("target not loaded");
+      break;
+    }
+    state.ResumeTiming();
+    const MergeOutcome outcome = MergeCatalogFile(*rig.session, rig.events, chosen);
+    if (outcome.stop != MergeStop::Done || outcome.merged != static_cast<int>(f.lists.size())) {
+      state.SkipWithError("merge failed");
+      break;
+    }
+  }
+  ClearCatalog(*rig.session, rig.events);
+  Label(state);
+}
+void BM_MergeCatalog(benchmark::State& state) {
+  MergeInto<PosixFileSystem>(state);
+}
+BENCHMARK(BM_MergeCatalog)->Apply(Kinds);
+void BM_MergeCatalogWithoutFlushes(benchmark::State& state) {
+  MergeInto<NoSyncFileSystem>(state);
+}
+BENCHMARK(BM_MergeCatalogWithoutFlushes)->Apply(Kinds);
+
+}  // namespace
+}  // namespace qlz
+
+BENCHMARK_MAIN();
