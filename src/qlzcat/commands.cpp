@@ -128,6 +128,31 @@ bool Exists(FileSystem& files, const std::string& path) {
   return true;
 }
 
+// What is wrong with a catalog the store could not load. The store calls a missing file
+// and a file cut short a read error, as the program's messages do; here the file is read
+// again to say which, as check would name it.
+std::string LoadProblem(Tool& tool, const std::string& path, StoreResult l) {
+  if (l == StoreReadError || l == StoreDamaged) {
+    std::vector<std::uint8_t> bytes;
+    IoResult r = io::Ok;
+    if (!ReadWholeFile(tool.files, path, bytes, r)) return "cannot be read: " + IoText(r);
+    if (bytes.size() < kCatalogFirstRecord) return "shorter than the 120-byte header";
+    CatalogContents contents;
+    RecordFault fault;
+    if (!ReadCatalogContents(bytes, contents, fault))
+      return DescribeRecordFault(fault) + " (qlzcat check lists all)";
+  }
+  return "cannot be loaded: " + StoreText(l);
+}
+
+// Why the store could not create a catalog: its directory missing, or the store's reason.
+std::string CreateProblem(Tool& tool, const CatalogPath& path, StoreResult c) {
+  std::vector<std::string> names;
+  const IoResult r = tool.files.ListFiles(path.Dir.View(), names);
+  if (c == StoreWriteError && r != io::Ok) return "cannot be created: " + IoText(r);
+  return "cannot be created: " + StoreText(c);
+}
+
 // Loads the catalog a writing command changes. The store takes the lock a running
 // qlzindex holds on its open catalog, so a catalog open there is refused (StoreInUse), and
 // rolls back a change that a crash interrupted.
@@ -137,7 +162,7 @@ bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& sessio
   if (l == StoreOk) return true;
   status = tool.Fail(shown, l == StoreInUse ? "is open in a running qlzindex (or another qlzcat); "
                                               "close it there first"
-                                            : "cannot be loaded: " + StoreText(l));
+                                            : LoadProblem(tool, FullName(session.path), l));
   return false;
 }
 
@@ -221,8 +246,8 @@ int CheckOne(Tool& tool, const std::string& file) {
     problem(DescribeRecordFault(more) + " (the count says " + std::to_string(stored) +
             ", the file holds " + std::to_string(walk.records) + ")");
   }
-  tool.out << file << ": " << walk.records << " records (" << walk.entries << " entries, "
-           << walk.free_records << " free), " << problems
+  tool.out << file << ": " << Count(static_cast<std::size_t>(walk.records), "record", "records")
+           << " (" << walk.entries << " entries, " << walk.free_records << " free), " << problems
            << (problems == 1 ? " problem\n" : " problems\n");
   return problems == 0 ? kExitOk : kExitFinding;
 }
@@ -253,7 +278,7 @@ int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
   session.path.Comment = comment;
   PlainStoreEvents events(&tool.err);
   if (const StoreResult c = CreateCatalog(session, events); c != StoreOk)
-    return tool.Fail(target, "cannot be created: " + StoreText(c));
+    return tool.Fail(target, CreateProblem(tool, session.path, c));
   int saved = 0;
   int skipped = 0;
   StoreResult failed = StoreOk;
@@ -284,7 +309,9 @@ int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
   });
   CloseCatalogAtExit(session, events);
   tool.out << target << ": " << Count(static_cast<std::size_t>(saved), "entry", "entries")
-           << " salvaged from " << damaged << ", " << skipped << " damaged records skipped\n";
+           << " salvaged from " << damaged << ", "
+           << Count(static_cast<std::size_t>(skipped), "damaged record", "damaged records")
+           << " skipped\n";
   return failed == StoreOk ? kExitOk : kExitFinding;
 }
 
@@ -366,7 +393,7 @@ int Import(Tool& tool, const std::string& csv_file, const std::string& target, b
   }
   if (!existed) {
     if (const StoreResult c = CreateCatalog(session, events); c != StoreOk)
-      return tool.Fail(target, "cannot be created: " + StoreText(c));
+      return tool.Fail(target, CreateProblem(tool, session.path, c));
   }
   // Every row goes in as one change: a failure on the way leaves the catalog as it was
   // (and a catalog made for the import is removed again).
@@ -387,7 +414,9 @@ int Import(Tool& tool, const std::string& csv_file, const std::string& target, b
     return give_up(StoreText(end));
   CloseCatalogAtExit(session, events);
   tool.out << target << ": " << Count(entries.size(), "entry", "entries") << " imported";
-  if (bad_rows > 0) tool.out << ", " << bad_rows << " invalid rows skipped";
+  if (bad_rows > 0)
+    tool.out << ", " << Count(static_cast<std::size_t>(bad_rows), "invalid row", "invalid rows")
+             << " skipped";
   tool.out << "\n";
   return bad_rows > 0 ? kExitFinding : kExitOk;
 }

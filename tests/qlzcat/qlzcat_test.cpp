@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -185,6 +186,8 @@ TEST_F(QlzcatTest, SalvageKeepsTheEntriesBeforeAndAfterDamageInTheMiddle) {
   std::vector<std::string> titles;
   for (const EntryRecord& e : Entries("NEW.QLX")) titles.push_back(e.Field(TitleField).Str());
   EXPECT_EQ(titles, (std::vector<std::string>{"One", "Two", "Four", "Five"}));
+  EXPECT_EQ(run.out, dir.File("NEW.QLX") + ": 4 entries salvaged from " + dir.File("BAD.QLX") +
+                         ", 1 damaged record skipped\n");
   EXPECT_EQ(dir.Read("BAD.QLX"), damaged);
   std::string comment;
   std::vector<std::uint8_t> bytes;
@@ -650,6 +653,58 @@ TEST_F(QlzcatTest, WritingCommandsRefuseACatalogHeldOpenElsewhere) {
   // Reading needs no lock.
   EXPECT_EQ(Qlzcat({"check", file}).status, 0);
   EXPECT_EQ(Qlzcat({"export", file}).status, 0);
+}
+
+// The store calls a missing file and a file cut short a read error; the writing commands
+// say what is really wrong, name the file and leave it as it was.
+TEST_F(QlzcatTest, WritingCommandsNameWhatIsWrongWithACatalogTheyCannotLoad) {
+  const std::string sound = CatalogBytes(2, EntryBytes(Entry("Alpha")) + EntryBytes(Entry("Beta")));
+  const std::size_t second = 120 + EntryBytes(Entry("Alpha")).size();
+  dir.Write("one.csv", "title\nNew\n");
+  const struct {
+    const char* name;
+    const char* bytes;  // nullptr: no file at all
+    std::size_t size;
+    std::string problem;
+  } cases[] = {
+      {"missing", nullptr, 0, "cannot be read: no such file"},
+      {"empty", "", 0, "shorter than the 120-byte header"},
+      {"a text file", "hello world\n", 12, "shorter than the 120-byte header"},
+      {"cut in the second record", sound.data(), second + 5,
+       "record 2 at offset " + std::to_string(second) +
+           ": record length past the end of the file (qlzcat check lists all)"},
+  };
+  const std::string file = dir.File("C.QLX");
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"compact", file},
+          {"import", dir.File("one.csv"), file},
+          {"keywords", "--rename", "maze", "labyrinth", file}}) {
+      // An import makes the catalog it does not find.
+      if (c.bytes == nullptr && args[0] == "import") continue;
+      std::filesystem::remove(file);
+      if (c.bytes != nullptr) dir.Write("C.QLX", std::string(c.bytes, c.size));
+      const ToolRun run = Qlzcat(args);
+      EXPECT_EQ(run.status, 1) << c.name << ", " << args[0];
+      EXPECT_EQ(run.err, "qlzcat: " + file + ": " + c.problem + "\n") << c.name << ", " << args[0];
+      if (c.bytes != nullptr) {
+        EXPECT_EQ(dir.Read("C.QLX"), std::string(c.bytes, c.size)) << c.name << ", " << args[0];
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(file)) << c.name << ", " << args[0];
+      }
+    }
+  }
+  // A new catalog in a directory that is not there.
+  const std::string nowhere = dir.File("none/NEW.QLX");
+  dir.Write("BAD.QLX", sound);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"import", dir.File("one.csv"), nowhere},
+        {"salvage", dir.File("BAD.QLX"), nowhere}}) {
+    const ToolRun run = Qlzcat(args);
+    EXPECT_EQ(run.status, 1) << args[0];
+    EXPECT_EQ(run.err, "qlzcat: " + nowhere + ": cannot be created: no such directory\n")
+        << args[0];
+  }
 }
 
 TEST_F(QlzcatTest, UsageErrorsAreStatusTwoAndHelpIsZero) {
