@@ -65,6 +65,7 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   Terminal* real = setup.start_terminal ? setup.start_terminal(error) : nullptr;
   if (real == nullptr) {
     setup.errors << "qlzindex: " << (error.empty() ? "no terminal" : error) << "\n";
+    result.exit_code = 1;
     return result;
   }
   app->terminal.Attach(*real);

@@ -195,6 +195,27 @@ TEST(ProgramTest, CatalogArgumentNoLocationHoldsIsRefusedBeforeTheTerminal) {
   }
 }
 
+TEST(ProgramTest, NoTerminalIsAFailureWithItsReason) {
+  TempDir current("qlz-shell-noterm");
+  PlacedFileSystem files(current.Dir(), testing::BuildDirectory());
+  std::ostringstream out;
+  std::ostringstream errors;
+  ProgramSetup setup{files,
+                     {},
+                     [](std::string& error) -> Terminal* {
+                       error = "The standard output is not a terminal.";
+                       return nullptr;
+                     },
+                     out,
+                     errors,
+                     std::string(),
+                     std::string()};
+  const ProgramResult result = RunProgram(setup);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(errors.str(), "qlzindex: The standard output is not a terminal.\n");
+  EXPECT_TRUE(out.str().empty());
+}
+
 class ExitScreenTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ExitScreenTest, KeepsTheFramedTitleWithTheTelephoneLine) {
