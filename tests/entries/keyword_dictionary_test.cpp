@@ -343,7 +343,11 @@ std::vector<std::string> DistinctKeywords(int count, bool descending) {
   std::vector<std::string> lists;
   for (int i = 0; i < count; ++i) {
     const int n = descending ? count - i : i;
-    lists.push_back("s" + std::string(8 - std::to_string(n).size(), '0') + std::to_string(n));
+    const std::string digits = std::to_string(n);
+    std::string keyword(9 - digits.size(), '0');
+    keyword[0] = 's';
+    keyword += digits;
+    lists.push_back(keyword);
   }
   return lists;
 }
