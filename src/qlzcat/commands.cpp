@@ -97,6 +97,21 @@ std::string IoText(IoResult r) {
   }
 }
 
+// The store's events for qlzcat: nothing to show or cancel, and a device error is told as
+// the tool tells its other messages, the file first, and not retried.
+class ToolEvents : public PlainStoreEvents {
+ public:
+  explicit ToolEvents(std::ostream& err) : err_(err) {}
+  bool RetryDeviceError(IoResult result, bool writing, std::string_view path, int) override {
+    err_ << "qlzcat: " << path << ": " << IoText(result)
+         << (writing ? " while writing\n" : " while reading\n");
+    return false;
+  }
+
+ private:
+  std::ostream& err_;
+};
+
 // A catalog location for a path typed on the command line; the store names its file
 // Dir + Name + Ext, whose parts have limits.
 bool ToolCatalogPath(FileSystem& files, const std::string& argument, CatalogPath& path,
@@ -276,7 +291,7 @@ int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
   std::string comment;
   ReadHeaderLines(bytes, comment);
   session.path.Comment = comment;
-  PlainStoreEvents events(&tool.err);
+  ToolEvents events(tool.err);
   if (const StoreResult c = CreateCatalog(session, events); c != StoreOk)
     return tool.Fail(target, CreateProblem(tool, session.path, c));
   int saved = 0;
@@ -380,7 +395,7 @@ int Import(Tool& tool, const std::string& csv_file, const std::string& target, b
   if (!ToolCatalogPath(tool.files, target, session.path, problem))
     return tool.Fail(target, problem);
   const std::string path = FullName(session.path);
-  PlainStoreEvents events(&tool.err);
+  ToolEvents events(tool.err);
   int status = kExitOk;
   const bool existed = Exists(tool.files, path);
   if (existed && !LoadForWriting(tool, target, session, events, status)) return status;
@@ -542,7 +557,7 @@ int EditKeywords(Tool& tool, const std::string& file, const std::string& from_te
   std::string problem;
   if (!ToolCatalogPath(tool.files, file, session.path, problem)) return tool.Fail(file, problem);
   int status = kExitOk;
-  PlainStoreEvents events(&tool.err);
+  ToolEvents events(tool.err);
   if (!LoadForWriting(tool, file, session, events, status)) return status;
 
   // The summaries stay put while others are deleted and added, so they are collected
@@ -623,7 +638,7 @@ int Compact(Tool& tool, const std::string& file) {
   if (!ToolCatalogPath(tool.files, file, session.path, problem)) return tool.Fail(file, problem);
   const std::string path = FullName(session.path);
   int status = kExitOk;
-  PlainStoreEvents events(&tool.err);
+  ToolEvents events(tool.err);
   if (!LoadForWriting(tool, file, session, events, status)) return status;
 
   // The new file is written beside the old one and renamed over it only once it is

@@ -362,6 +362,15 @@ TEST_F(QlzcatTest, AnImportThatFailsOnTheWayWritesNothing) {
     EXPECT_NE(run.err.find("nothing imported"), std::string::npos) << run.err;
     EXPECT_EQ(dir.Read("HAVE.QLX"), before) << "write " << n;
   }
+  // A device error is told with the file's name and what failed.
+  dir.Write("HAVE.QLX", before);
+  files.FailNth(FaultOp::Write, 1, io::WriteFault);
+  const ToolRun fault = Qlzcat({"import", dir.File("rows.csv"), dir.File("HAVE.QLX")});
+  files.ClearAll();
+  EXPECT_EQ(fault.status, 1);
+  EXPECT_EQ(fault.err, "qlzcat: " + dir.File("HAVE.QLX") + ": write fault while writing\nqlzcat: " +
+                           dir.File("HAVE.QLX") + ": nothing imported: a write error\n");
+  EXPECT_EQ(dir.Read("HAVE.QLX"), before);
   // Into a new catalog: none is left behind.
   files.FailNth(FaultOp::Write, 3, io::DiskFull);
   EXPECT_EQ(Qlzcat({"import", dir.File("rows.csv"), dir.File("NEW.QLX")}).status, 1);
