@@ -54,11 +54,12 @@ if [[ "${3:-}" == "run" ]]; then
   tmux_start "$dir/work" bash -c \
     'strace -f -o "$1" -e trace=pwrite64,fsync "${@:3}"; rc=$?; stty -a >"$2" 2>&1; exit $rc' \
     sh "$dir/trace" "$dir/stty" "${inject[@]}" env ASAN_OPTIONS=detect_leaks=0 "$program"
-  # Waits for TEXT while answering retry prompts (as ANSWER says) and noting every screen;
-  # returns 1 when the program ended first.
+  # Waits for a screen that grep (with MODE: -F for a fixed text, -E for an extended
+  # regular expression) finds PATTERN in, answering retry prompts as ANSWER says and
+  # noting every screen; returns 1 when the program ended first.
   prompts=0
-  drive() {
-    local text=$1 tries=400 screen
+  wait_screen() {
+    local mode=$1 pattern=$2 tries=400 screen
     while ((tries-- > 0)); do
       screen=$(tmux_screen 2>/dev/null || true)
       if grep -qF "Press Enter to retry disk" <<<"$screen"; then
@@ -68,29 +69,7 @@ if [[ "${3:-}" == "run" ]]; then
         sleep 0.2
         continue
       fi
-      if grep -qF -- "$text" <<<"$screen"; then
-        tmux_settle
-        tmux_screen >>"$shots"
-        return 0
-      fi
-      [[ "$(tmux_pane_state)" == 1* ]] && return 1
-      sleep 0.05
-    done
-    fail "timed out waiting for: $text"
-  }
-  # The same for any of the texts of an extended regular expression.
-  drive_any() {
-    local pattern=$1 tries=400 screen
-    while ((tries-- > 0)); do
-      screen=$(tmux_screen 2>/dev/null || true)
-      if grep -qF "Press Enter to retry disk" <<<"$screen"; then
-        echo "$screen" >>"$shots"
-        ((++prompts))
-        if [[ $answer == enter ]]; then tmux_keys Enter; else tmux_keys Escape; fi
-        sleep 0.2
-        continue
-      fi
-      if grep -qE -- "$pattern" <<<"$screen"; then
+      if grep -q "$mode" -- "$pattern" <<<"$screen"; then
         tmux_settle
         tmux_screen >>"$shots"
         return 0
@@ -100,6 +79,8 @@ if [[ "${3:-}" == "run" ]]; then
     done
     fail "timed out waiting for: $pattern"
   }
+  drive() { wait_screen -F "$1"; }
+  drive_any() { wait_screen -E "$1"; }
   # Passes a message box (any key) when one shows TEXT; the screens are kept.
   pass_message() {
     if tmux_screen | grep -qF -- "$1"; then
