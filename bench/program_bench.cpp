@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_pty.h"
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_session.h"
 #include "catalog/store_events.h"
@@ -295,23 +296,14 @@ class Drain {
 void BM_LoadProgress(benchmark::State& state) {
   int master = -1;
   int slave = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+  if (!OpenBenchPty(master, slave)) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
-  setenv("TERM", "xterm-256color", 1);
-  setenv("LC_ALL", "C.UTF-8", 1);
   {
     Drain drain(master);
     std::string error;
-    NcursesTerminal::Options options;
-    options.in_fd = slave;
-    options.out_fd = slave;
-    options.own_process = false;
-    auto terminal = NcursesTerminal::Start(error, options);
+    auto terminal = StartBenchTerminal(slave, error);
     if (!terminal) {
       state.SkipWithError(error.c_str());
       return;

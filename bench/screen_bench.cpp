@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_pty.h"
 #include "platform/ncurses_terminal.h"
 #include "screen/text_screen.h"
 #include "text/cp437.h"
@@ -152,15 +153,10 @@ void PaintItem(TextScreen& screen, int item, std::uint8_t attr) {
 void BM_ScreenBytes(benchmark::State& state) {
   int master = -1;
   int slave = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+  if (!OpenBenchPty(master, slave)) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
-  setenv("TERM", "xterm-256color", 1);
-  setenv("LC_ALL", "C.UTF-8", 1);
   std::string error;
   long highlight = 0;
   long change = 0;
@@ -169,11 +165,7 @@ void BM_ScreenBytes(benchmark::State& state) {
   long steps = 0;
   {
     ByteCounter counter(master);
-    NcursesTerminal::Options options;
-    options.in_fd = slave;
-    options.out_fd = slave;
-    options.own_process = false;
-    auto terminal = NcursesTerminal::Start(error, options);
+    auto terminal = StartBenchTerminal(slave, error);
     if (!terminal) {
       state.SkipWithError(error.c_str());
       close(master);
