@@ -25,14 +25,7 @@ class CatalogIndexTest : public ::testing::Test {
  protected:
   CatalogSession& session() { return *rig_.session; }
   StoreResult Load() { return LoadCatalog(session(), rig_.events); }
-  void ExpectNoCatalog() {
-    EXPECT_FALSE(session().CatalogOpen);
-    EXPECT_FALSE(session().HeaderDirty);
-    EXPECT_FALSE(session().file);
-    EXPECT_EQ(rig_.RecordCount(), 0);
-    EXPECT_EQ(rig_.EntryCount(), 0);
-    EXPECT_FALSE(HasKeywords(session().keywords));
-  }
+  void ExpectNoCatalog() const { rig_.ExpectNoCatalog(); }
 
   StoreRig rig_;
 };

@@ -2,6 +2,8 @@
 // store events (no terminal at all), plus builders for catalog file bytes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -134,6 +136,15 @@ class StoreRig {
   const IndexSlot& Slot(int i) const { return session->index.Slots[i]; }
   std::uint16_t RecordCount() const { return session->index.RecordCount; }
   std::uint16_t EntryCount() const { return session->index.EntryCount; }
+  // No catalog is open and nothing of one is left: flags, file, index and keywords.
+  void ExpectNoCatalog() const {
+    EXPECT_FALSE(session->CatalogOpen);
+    EXPECT_FALSE(session->HeaderDirty);
+    EXPECT_FALSE(session->file);
+    EXPECT_EQ(RecordCount(), 0);
+    EXPECT_EQ(EntryCount(), 0);
+    EXPECT_FALSE(HasKeywords(session->keywords));
+  }
 
   ScratchDir dir;
   PosixFileSystem posix;

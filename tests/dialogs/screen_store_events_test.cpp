@@ -183,14 +183,7 @@ class StoreOnScreenTest : public ::testing::Test {
  protected:
   CatalogSession& session() { return *rig_.session; }
   StoreResult Load() { return LoadCatalog(session(), rig_.screen_events); }
-  void ExpectNoCatalog() {
-    EXPECT_FALSE(session().CatalogOpen);
-    EXPECT_FALSE(session().HeaderDirty);
-    EXPECT_FALSE(session().file);
-    EXPECT_EQ(rig_.RecordCount(), 0);
-    EXPECT_EQ(rig_.EntryCount(), 0);
-    EXPECT_FALSE(HasKeywords(session().keywords));
-  }
+  void ExpectNoCatalog() const { rig_.ExpectNoCatalog(); }
   // What the screen shows where a line of this length is centred on the 80 columns.
   std::string Centred(int row, std::string_view line) const {
     const int length = static_cast<int>(line.size());
