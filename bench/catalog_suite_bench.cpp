@@ -104,6 +104,7 @@ class NoSyncFileSystem : public FileSystem {
     return host_.Rename(from, to);
   }
   IoResult SyncDirectory(std::string_view) override { return io::Ok; }
+  IoResult WriteAccess(std::string_view path) override { return host_.WriteAccess(path); }
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override {
     return host_.ListFiles(dir, names);
   }

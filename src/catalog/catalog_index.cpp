@@ -84,25 +84,88 @@ void AcceptFreeRecord(CatalogSession& s, std::uint16_t& coalesced, std::vector<i
   ++index.RecordCount;
 }
 
+// Takes the shared lock of a write-protected catalog opened for reading, and puts it in
+// s.file as a journal beside it would put it back (the files are not touched).
+StoreResult UseReadOnly(CatalogSession& s, std::unique_ptr<File> file, const RetryAsk& ask) {
+  if (const IoResult r = file->Lock(LockMode::Shared); r != io::Ok) {
+    return r == io::LockViolation ? StoreInUse : StoreReadError;
+  }
+  JournalImage image;
+  bool found = false;
+  for (;;) {
+    const IoResult r = s.journal->ReadPending(image, found);
+    if (r == io::Ok) break;
+    if (!ask(r, false)) return StoreReadError;
+  }
+  s.file = found ? RolledBackView(std::move(file), std::move(image)) : std::move(file);
+  return StoreOk;
+}
+
 // Opens the catalog file for reading and writing and takes its lock; then a journal left
-// by an operation that did not finish puts the file back as before it.
+// by an operation that did not finish puts the file back as before it. When writing the
+// file or making names beside it is refused, the catalog is opened write-protected.
 StoreResult OpenCatalogFile(CatalogSession& s, StoreEvents& events) {
   IoResult opened = io::Ok;
   const std::string name = CatalogFileName(s.path);
-  s.file = s.files.Open(name, OpenMode::ReadWrite, opened);
-  if (!s.file) return StoreReadError;
-  if (const IoResult r = s.file->Lock(LockMode::Exclusive); r != io::Ok) {
-    s.file.reset();
-    return r == io::LockViolation ? StoreInUse : StoreReadError;
-  }
   s.journal = std::make_unique<RollbackJournal>(s.files, name);
   const RetryAsk ask = StoreRetryAsk(events, name);
+  std::unique_ptr<File> file = s.files.Open(name, OpenMode::ReadWrite, opened);
+  s.write_protection =
+      file ? WriteProtectionOf(s.files.WriteAccess(s.path.Dir.Str())) : WriteProtectionOf(opened);
+  if (s.write_protection != WriteProtection::None) {
+    file = s.files.Open(name, OpenMode::Read, opened);
+    if (!file) return StoreReadError;
+    return UseReadOnly(s, std::move(file), ask);
+  }
+  if (!file) return StoreReadError;
+  if (const IoResult r = file->Lock(LockMode::Exclusive); r != io::Ok) {
+    return r == io::LockViolation ? StoreInUse : StoreReadError;
+  }
+  s.file = std::move(file);
   for (;;) {
     bool rolled_back = false;
     const IoResult r = s.journal->Recover(*s.file, rolled_back);
     if (r == io::Ok) return StoreOk;
     if (!ask(r, true)) return StoreWriteError;
   }
+}
+
+// The write-protected catalog opened for writing after all; see RemoveWriteProtection.
+IoResult ReopenForWriting(CatalogSession& s, const RetryAsk& ask) {
+  const std::string name = CatalogFileName(s.path);
+  IoResult r = io::Ok;
+  std::unique_ptr<File> file = s.files.Open(name, OpenMode::ReadWrite, r);
+  if (!file) return r;
+  if ((r = s.files.WriteAccess(s.path.Dir.Str())) != io::Ok) return r;
+  // The index describes the file read so far: the name must still lead to it.
+  FileIdentity was, now;
+  if ((r = s.file->Identity(was)) != io::Ok || (r = file->Identity(now)) != io::Ok) return r;
+  if (was != now) return io::FileNotFound;
+  // One more reader first, so that the catalog is never left unlocked while the shared
+  // lock of the reading file goes; taking the exclusive lock then needs it to be the only
+  // one.
+  if ((r = file->Lock(LockMode::Shared)) != io::Ok) return r;
+  s.file->Close();
+  s.file.reset();
+  if ((r = file->Lock(LockMode::Exclusive)) != io::Ok) {
+    // Another program reads it: it stays write-protected, read as before.
+    if (UseReadOnly(s, std::move(file), ask) != StoreOk) s.file.reset();
+    return r;
+  }
+  // A journal applied in memory so far is applied to the file now: it then holds what the
+  // index was built from.
+  for (;;) {
+    bool rolled_back = false;
+    r = s.journal->Recover(*file, rolled_back);
+    if (r == io::Ok) break;
+    if (!ask(r, true)) {
+      if (UseReadOnly(s, std::move(file), ask) != StoreOk) s.file.reset();
+      return r;
+    }
+  }
+  s.file = std::move(file);
+  s.write_protection = WriteProtection::None;
+  return io::Ok;
 }
 
 // Closes the file (which gives its lock up) after putting back what a failed change could
@@ -121,6 +184,30 @@ void CloseCatalogFile(CatalogSession& s, StoreEvents& events) {
 }
 
 }  // namespace
+
+WriteProtection WriteProtectionOf(IoResult refusal) {
+  switch (refusal) {
+    case io::AccessDenied:
+      return WriteProtection::NoPermission;
+    case io::WriteProtected:
+      return WriteProtection::ReadOnlyMedia;
+    default:
+      return WriteProtection::None;
+  }
+}
+
+bool RemoveWriteProtection(CatalogSession& s, const RetryAsk& ask) {
+  if (s.write_protection == WriteProtection::None) return true;
+  for (;;) {
+    if (!ask(io::WriteProtected, true)) return false;
+    if (!s.file) return false;
+    const IoResult r = ReopenForWriting(s, ask);
+    if (r == io::Ok) return true;
+    // Anything but the protection itself (another program reading the catalog, a file
+    // replaced meanwhile) fails the change as a write error.
+    if (WriteProtectionOf(r) == WriteProtection::None) return false;
+  }
+}
 
 bool ReadSummaryFields(const std::uint8_t* payload, std::size_t length, EntrySummary& summary) {
   ByteCursor cursor = ByteCursor::ForReading(payload, length);
@@ -212,7 +299,10 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
     if (s.index.RecordCount + coalesced != stored) return StoreDamaged;
     return StoreOk;
   };
-  if (const StoreResult r = read_records(true); r != StoreOk) return finish(r);
+  // A write-protected catalog is indexed as it stands, its free neighbours apart: the
+  // index then matches the file if a change writes it after all.
+  const bool join = s.write_protection == WriteProtection::None;
+  if (const StoreResult r = read_records(join); r != StoreOk) return finish(r);
   if (!joined.empty()) {
     // All joins and the lowered count as one change, durable before the load succeeds.
     CatalogChange change;
@@ -327,6 +417,7 @@ void ClearCatalog(CatalogSession& s, StoreEvents& events) {
   ClearIndex(s, true);
   s.CatalogOpen = false;
   s.HeaderDirty = false;
+  s.write_protection = WriteProtection::None;
   if (n > 50) events.CloseBusy();
 }
 

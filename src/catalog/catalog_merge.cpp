@@ -8,6 +8,7 @@
 #include "catalog/catalog_format.h"
 #include "catalog/disk_retry.h"
 #include "catalog/entry_storage.h"
+#include "catalog/rollback_journal.h"
 #include "catalog/store_transaction.h"
 #include "entries/keyword_dictionary.h"
 #include "text/cp437.h"
@@ -38,6 +39,16 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
     if (r == io::LockViolation) outcome.stop = MergeStop::InUse;
     return outcome;
   }
+  // A change of that file that a crash interrupted is left out, as the file's next
+  // opening would put it back; the file itself is only read.
+  JournalImage image;
+  bool hot = false;
+  RollbackJournal journal(files, file->Path());
+  if (journal.ReadPending(image, hot) != io::Ok) {
+    file->Close();
+    return outcome;
+  }
+  if (hot) file = RolledBackView(std::move(file), std::move(image));
   std::uint8_t count_bytes[2] = {};
   std::uint64_t file_size = 0;
   if (file->Seek(kCatalogCountOffset) != io::Ok ||

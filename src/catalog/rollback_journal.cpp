@@ -50,7 +50,75 @@ IoResult WriteAt(File& file, std::uint64_t offset, const std::uint8_t* data, std
   return file.Write(data, size);
 }
 
+class RolledBackFile : public File {
+ public:
+  RolledBackFile(std::unique_ptr<File> catalog, JournalImage image)
+      : catalog_(std::move(catalog)), image_(std::move(image)) {}
+
+  IoResult Read(void* buffer, std::size_t count) override {
+    std::size_t got = 0;
+    if (const IoResult r = ReadSome(buffer, count, got); r != io::Ok) return r;
+    return got == count ? io::Ok : io::ReadPastEnd;
+  }
+  IoResult ReadSome(void* buffer, std::size_t max, std::size_t& got) override {
+    got = 0;
+    if (position_ >= image_.old_size) return io::Ok;
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(max, image_.old_size - position_));
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    // The file's own bytes first; a part it no longer has reads as zeros until a saved
+    // region covers it.
+    if (const IoResult r = catalog_->Seek(position_); r != io::Ok) return r;
+    std::size_t have = 0;
+    while (have < want) {
+      std::size_t part = 0;
+      if (const IoResult r = catalog_->ReadSome(bytes + have, want - have, part); r != io::Ok) {
+        return r;
+      }
+      if (part == 0) break;
+      have += part;
+    }
+    std::fill(bytes + have, bytes + want, std::uint8_t{0});
+    const std::uint64_t end = position_ + want;
+    for (const JournalImage::Saved& saved : image_.regions) {
+      const std::uint64_t from = std::max(position_, saved.offset);
+      const std::uint64_t to = std::min<std::uint64_t>(end, saved.offset + saved.bytes.size());
+      if (from >= to) continue;
+      std::copy_n(saved.bytes.begin() + static_cast<std::ptrdiff_t>(from - saved.offset),
+                  static_cast<std::size_t>(to - from), bytes + (from - position_));
+    }
+    got = want;
+    position_ = end;
+    return io::Ok;
+  }
+  IoResult Write(const void*, std::size_t) override { return io::AccessDenied; }
+  IoResult Seek(std::uint64_t position) override {
+    position_ = position;
+    return io::Ok;
+  }
+  std::uint64_t Position() const override { return position_; }
+  IoResult Size(std::uint64_t& size) override {
+    size = image_.old_size;
+    return io::Ok;
+  }
+  IoResult Truncate(std::uint64_t) override { return io::AccessDenied; }
+  IoResult Sync() override { return io::AccessDenied; }
+  IoResult Lock(LockMode mode) override { return catalog_->Lock(mode); }
+  IoResult Identity(FileIdentity& identity) override { return catalog_->Identity(identity); }
+  IoResult Close() override { return catalog_->Close(); }
+  const std::string& Path() const override { return catalog_->Path(); }
+
+ private:
+  std::unique_ptr<File> catalog_;
+  JournalImage image_;
+  std::uint64_t position_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<File> RolledBackView(std::unique_ptr<File> catalog, JournalImage image) {
+  return std::make_unique<RolledBackFile>(std::move(catalog), std::move(image));
+}
 
 std::string JournalPathOf(std::string_view catalog_path) {
   return std::string(catalog_path) + "-journal";
@@ -186,8 +254,9 @@ IoResult RollbackJournal::RollBack(File& catalog) {
   return Invalidate();
 }
 
-IoResult RollbackJournal::Recover(File& catalog, bool& rolled_back) {
-  rolled_back = false;
+IoResult RollbackJournal::ReadPending(JournalImage& image, bool& found) {
+  found = false;
+  image = JournalImage{};
   IoResult r = io::Ok;
   std::unique_ptr<File> journal = files_.Open(path_, OpenMode::Read, r);
   if (!journal) return r == io::FileNotFound ? io::Ok : r;
@@ -209,9 +278,17 @@ IoResult RollbackJournal::Recover(File& catalog, bool& rolled_back) {
     bytes.resize(got);
   }
   journal->Close();
-  journal.reset();
+  found = DecodeJournal(bytes.data(), bytes.size(), image);
+  return io::Ok;
+}
+
+IoResult RollbackJournal::Recover(File& catalog, bool& rolled_back) {
+  rolled_back = false;
   JournalImage image;
-  if (DecodeJournal(bytes.data(), bytes.size(), image)) {
+  bool found = false;
+  IoResult r = ReadPending(image, found);
+  if (r != io::Ok) return r;
+  if (found) {
     image_ = std::move(image);
     for (const JournalImage::Saved& saved : image_.regions) {
       if ((r = WriteAt(catalog, saved.offset, saved.bytes.data(), saved.bytes.size())) != io::Ok) {

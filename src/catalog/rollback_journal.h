@@ -55,6 +55,11 @@ bool DecodeJournal(const std::uint8_t* bytes, std::size_t size, JournalImage& im
 std::vector<JournalRegion> NormalizeRegions(std::vector<JournalRegion> regions,
                                             std::uint64_t old_size);
 
+// The catalog as image puts it back, for reading only: reads see the saved bytes over the
+// file's own, and the file ends at the old size. catalog stays untouched; writes, cuts
+// and syncs are refused with AccessDenied. Lock, identity and closing go to catalog.
+std::unique_ptr<File> RolledBackView(std::unique_ptr<File> catalog, JournalImage image);
+
 // The journal of one open catalog. Every step gives an IoResult; the caller decides on
 // retries. The journal file, once created, stays open (and empty between operations)
 // until Remove.
@@ -86,6 +91,9 @@ class RollbackJournal {
   // invalid one is thrown away. rolled_back tells which happened. Either way the journal
   // file is gone afterwards (on success).
   IoResult Recover(File& catalog, bool& rolled_back);
+  // Reads the journal beside the catalog without applying it or touching any file: found
+  // tells whether it holds a valid rollback, image receives it.
+  IoResult ReadPending(JournalImage& image, bool& found);
   // Closes and deletes the journal file, and syncs the directory. Nothing to do when no
   // operation ever wrote one; a journal that still needs a roll back is kept.
   IoResult Remove();

@@ -103,6 +103,10 @@ class FileSystem {
   virtual IoResult Rename(std::string_view from, std::string_view to) = 0;
   // Makes the names of dir durable: files created, linked, renamed and removed in it.
   virtual IoResult SyncDirectory(std::string_view dir) = 0;
+  // Whether this program may change the file or directory at path (for a directory: make
+  // and remove names in it), asked without writing anything: AccessDenied when the
+  // permissions refuse it, WriteProtected on a file system mounted read-only.
+  virtual IoResult WriteAccess(std::string_view path) = 0;
   // Names of the ordinary files of dir (no directories, no hidden or special files).
   // PathNotFound (or another number) when dir cannot be searched.
   virtual IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) = 0;

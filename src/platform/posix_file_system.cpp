@@ -309,6 +309,15 @@ IoResult PosixFileSystem::SyncDirectory(std::string_view dir) {
   return r;
 }
 
+IoResult PosixFileSystem::WriteAccess(std::string_view path) {
+  const std::string name = path.empty() ? std::string(".") : std::string(path);
+  for (;;) {
+    if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0) return io::Ok;
+    if (errno == EINTR) continue;
+    return IoResultOfErrno(errno, true);
+  }
+}
+
 IoResult PosixFileSystem::ListFiles(std::string_view dir, std::vector<std::string>& names) {
   names.clear();
   const std::string where = dir.empty() ? std::string(".") : std::string(dir);

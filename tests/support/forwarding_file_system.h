@@ -59,6 +59,7 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.Rename(from, to);
   }
   IoResult SyncDirectory(std::string_view dir) override { return inner_.SyncDirectory(dir); }
+  IoResult WriteAccess(std::string_view path) override { return inner_.WriteAccess(path); }
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override {
     return inner_.ListFiles(dir, names);
   }
