@@ -135,10 +135,21 @@ void CrashRecorder::Start(const std::string& dir) {
   rec.dir = dir;
   std::vector<std::string> names;
   inner_.ListFiles(dir, names);
+  std::map<std::pair<std::uint64_t, std::uint64_t>, int> by_identity;
   for (const std::string& name : names) {
-    const int inode = rec.next_inode++;
-    rec.start_names[name] = inode;
-    rec.start_data[inode] = ReadWhole(inner_, dir + name);
+    FileStatus status;
+    // A symbolic link leads to a file recorded under its own name, or outside.
+    if (inner_.Status(dir + name, false, status) != io::Ok || status.type != FileType::Regular) {
+      continue;
+    }
+    // The names of one file (hard links) share its inode.
+    const auto key = std::make_pair(status.identity.device, status.identity.inode);
+    const auto [it, fresh] = by_identity.try_emplace(key, rec.next_inode);
+    if (fresh) {
+      ++rec.next_inode;
+      rec.start_data[it->second] = ReadWhole(inner_, dir + name);
+    }
+    rec.start_names[name] = it->second;
   }
   rec.live_names = rec.start_names;
   rec.recording = true;
@@ -262,10 +273,23 @@ void CrashRecorder::Materialize(const CrashFiles& files) const {
   const std::string& dir = record_->dir;
   std::vector<std::string> names;
   inner_.ListFiles(dir, names);
-  for (const std::string& name : names) inner_.Remove(dir + name);
+  // A file that stays is rewritten in place, so that it keeps its identity and its other
+  // names (hard links); symbolic links stay as they are.
+  for (const std::string& name : names) {
+    FileStatus status;
+    if (inner_.Status(dir + name, false, status) != io::Ok || status.type != FileType::Regular) {
+      continue;
+    }
+    if (files.count(name) == 0) inner_.Remove(dir + name);
+  }
   for (const auto& [name, bytes] : files) {
     IoResult r = io::Ok;
-    std::unique_ptr<File> file = inner_.Create(dir + name, CreateMode::Truncate, r);
+    std::unique_ptr<File> file = inner_.Open(dir + name, OpenMode::ReadWrite, r);
+    if (file) {
+      file->Truncate(0);
+    } else {
+      file = inner_.Create(dir + name, CreateMode::Truncate, r);
+    }
     if (!file) continue;
     file->Write(bytes.data(), bytes.size());
     file->Close();
@@ -371,6 +395,12 @@ IoResult CrashRecorder::SyncDirectory(std::string_view dir) {
   return r;
 }
 
+IoResult CrashRecorder::Status(std::string_view path, bool follow_links, FileStatus& status) {
+  return inner_.Status(path, follow_links, status);
+}
+IoResult CrashRecorder::RealPath(std::string_view path, std::string& real) {
+  return inner_.RealPath(path, real);
+}
 IoResult CrashRecorder::ListFiles(std::string_view dir, std::vector<std::string>& names) {
   return inner_.ListFiles(dir, names);
 }

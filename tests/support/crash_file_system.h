@@ -71,6 +71,8 @@ class CrashRecorder : public FileSystem {
   // Recorded as a link that replaces the new name, then the removal of the old one.
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult SyncDirectory(std::string_view dir) override;
+  IoResult Status(std::string_view path, bool follow_links, FileStatus& status) override;
+  IoResult RealPath(std::string_view path, std::string& real) override;
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override;
   DriveSpace SpaceOf(std::string_view path) override;
   std::string MountPointOf(std::string_view path) override;

@@ -48,6 +48,7 @@ class FaultFile : public File {
     return inner_->Sync();
   }
   IoResult Lock(LockMode mode) override {
+    if (state_->before_lock) state_->before_lock(inner_->Path());
     if (const IoResult r = state_->Next(FaultOp::Lock); r != io::Ok) return r;
     return inner_->Lock(mode);
   }
@@ -134,6 +135,14 @@ IoResult FaultFileSystem::Link(std::string_view existing, std::string_view name)
 IoResult FaultFileSystem::Rename(std::string_view from, std::string_view to) {
   if (const IoResult r = state_->Next(FaultOp::Rename); r != io::Ok) return r;
   return inner_.Rename(from, to);
+}
+
+IoResult FaultFileSystem::Status(std::string_view path, bool follow_links, FileStatus& status) {
+  return inner_.Status(path, follow_links, status);
+}
+
+IoResult FaultFileSystem::RealPath(std::string_view path, std::string& real) {
+  return inner_.RealPath(path, real);
 }
 
 IoResult FaultFileSystem::SyncDirectory(std::string_view dir) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ class FaultFileSystem : public FileSystem {
   // A failing write first passes this many of its bytes through, as a block that was
   // partly written when the device failed.
   void SetPartialWrite(std::size_t bytes) { state_->partial_write = bytes; }
+  // Runs hook with the file's path each time a file opened here is about to be locked,
+  // before the lock is taken: what another program may do between an open and a lock.
+  void BeforeLock(std::function<void(const std::string&)> hook) {
+    state_->before_lock = std::move(hook);
+  }
   void Clear(FaultOp op);
   void ClearAll();
 
@@ -62,6 +68,8 @@ class FaultFileSystem : public FileSystem {
   // A failing rename leaves both names as they were.
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult SyncDirectory(std::string_view dir) override;
+  IoResult Status(std::string_view path, bool follow_links, FileStatus& status) override;
+  IoResult RealPath(std::string_view path, std::string& real) override;
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override;
   DriveSpace SpaceOf(std::string_view path) override;
   std::string MountPointOf(std::string_view path) override;
@@ -80,6 +88,7 @@ class FaultFileSystem : public FileSystem {
   struct State {
     std::array<OpState, kFaultOpCount> ops{};
     std::size_t partial_write = 0;
+    std::function<void(const std::string&)> before_lock;
     // Counts the call and gives the result it must fail with, or Ok.
     IoResult Next(FaultOp op);
   };
