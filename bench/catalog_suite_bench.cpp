@@ -105,6 +105,12 @@ class NoSyncFileSystem : public FileSystem {
   }
   IoResult SyncDirectory(std::string_view) override { return io::Ok; }
   IoResult WriteAccess(std::string_view path) override { return host_.WriteAccess(path); }
+  IoResult Status(std::string_view path, bool follow_links, FileStatus& status) override {
+    return host_.Status(path, follow_links, status);
+  }
+  IoResult RealPath(std::string_view path, std::string& real) override {
+    return host_.RealPath(path, real);
+  }
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override {
     return host_.ListFiles(dir, names);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/catalog_format.h"
+#include "catalog/rollback_journal.h"
 #include "dialogs/scrolling_list.h"
 #include "platform/paths.h"
 #include "screen/cell.h"
@@ -290,17 +291,15 @@ CharSet PathChars() {
 }
 
 bool ReadCatalogHeaderLines(FileSystem& files, std::string_view path, ShortString& comment) {
-  IoResult result = io::Ok;
-  std::unique_ptr<File> file = files.Open(path, OpenMode::Read, result);
-  if (!file || result != io::Ok) return false;
   // Three lines of at most 80 characters and their line ends fit in this block; a longer
-  // line is cut anyway, and a file whose first lines are longer is no catalog.
-  char block[3 * (kHeaderLineLength + 2)];
-  std::size_t got = 0;
-  const IoResult read = file->ReadSome(block, sizeof block, got);
-  const IoResult closed = file->Close();
-  if (read != io::Ok || closed != io::Ok) return false;
-  std::string_view text(block, got);
+  // line is cut anyway, and a file whose first lines are longer is no catalog. They are
+  // read as the catalog's journal would restore them: the comment a change that a crash
+  // interrupted was writing is not shown.
+  constexpr std::size_t kBlock = 3 * (kHeaderLineLength + 2);
+  std::vector<std::uint8_t> bytes;
+  JournalFinding journal;
+  if (ReadCatalogRestored(files, path, bytes, journal, kBlock) != io::Ok) return false;
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (const std::size_t end = text.find('\x1A'); end != std::string_view::npos) {
     text = text.substr(0, end);
   }

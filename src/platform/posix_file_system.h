@@ -23,6 +23,8 @@ class PosixFileSystem : public FileSystem {
   IoResult SyncDirectory(std::string_view dir) override;
   // With the effective user's rights, as an open or create would use them.
   IoResult WriteAccess(std::string_view path) override;
+  IoResult Status(std::string_view path, bool follow_links, FileStatus& status) override;
+  IoResult RealPath(std::string_view path, std::string& real) override;
   // Sorted by byte order; names beginning with '.' are left out.
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override;
   // Of the nearest existing directory when path does not exist yet; -1 and -1 when even

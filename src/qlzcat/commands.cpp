@@ -67,6 +67,10 @@ std::string StoreText(StoreResult r) {
       return "cancelled";
     case StoreInUse:
       return "it is open in a running qlzindex (or another qlzcat); close it there first";
+    case StoreNotAFile:
+      return "not a regular file";
+    case StoreJournalBlocked:
+      return "its journal can be neither read nor set aside";
     default:
       return "store result " + std::to_string(r);
   }
@@ -146,7 +150,12 @@ bool Exists(FileSystem& files, const std::string& path) {
 // What is wrong with a catalog the store could not load. The store calls a missing file
 // and a file cut short a read error, as the program's messages do; here the file is read
 // again to say which, as check would name it.
-std::string LoadProblem(Tool& tool, const std::string& path, StoreResult l) {
+std::string LoadProblem(Tool& tool, const CatalogSession& session, StoreResult l) {
+  const std::string path = FullName(session.path);
+  if (l == StoreJournalBlocked) {
+    return "cannot be loaded: its journal " + session.blocked_journal +
+           " can be neither read nor set aside; move it away, and try again";
+  }
   if (l == StoreReadError || l == StoreDamaged) {
     std::vector<std::uint8_t> bytes;
     IoResult r = io::Ok;
@@ -177,17 +186,26 @@ bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& sessio
   if (l == StoreOk) return true;
   status = tool.Fail(shown, l == StoreInUse ? "is open in a running qlzindex (or another qlzcat); "
                                               "close it there first"
-                                            : LoadProblem(tool, FullName(session.path), l));
+                                            : LoadProblem(tool, session, l));
   return false;
 }
 
 // Reading commands see the catalog as the program would after rolling back a change a
 // crash interrupted; they say so, and leave the files alone.
 void NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes) {
-  if (RollBackInMemory(tool.files, file, bytes)) {
+  const JournalFinding journal = ApplyJournalInMemory(tool.files, file, bytes);
+  if (journal.state == JournalState::Hot) {
     tool.err << file
              << ": an interrupted change is left out (its journal is rolled back when "
                 "qlzindex or a writing qlzcat command opens the catalog)\n";
+  } else if (journal.state == JournalState::Refused) {
+    tool.err << file << ": the journal " << journal.path << " does not belong to the catalog ("
+             << JournalFaultText(journal.fault)
+             << ") and is not applied (it is set aside when qlzindex or a writing qlzcat "
+                "command opens the catalog)\n";
+  } else if (journal.state == JournalState::Unreadable && !journal.catalog_failed) {
+    tool.err << file << ": the journal " << journal.path
+             << " cannot be read: " << IoText(journal.result) << "\n";
   }
 }
 
