@@ -8,6 +8,7 @@
 
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
+#include "catalog/catalog_location.h"
 #include "catalog/catalog_session.h"
 #include "catalog/disk_retry.h"
 #include "catalog/entry_storage.h"
@@ -16,7 +17,6 @@
 #include "entries/entry_text.h"
 #include "entries/format_thousands.h"
 #include "entries/keyword_dictionary.h"
-#include "platform/paths.h"
 #include "qlzcat/catalog_walk.h"
 #include "qlzcat/csv.h"
 #include "qlzcat/entry_export.h"
@@ -112,35 +112,24 @@ class ToolEvents : public PlainStoreEvents {
   std::ostream& err_;
 };
 
-// A catalog location for a path typed on the command line; the store names its file
-// Dir + Name + Ext, whose parts have limits.
+// A catalog location for a path typed on the command line.
 bool ToolCatalogPath(FileSystem& files, const std::string& argument, CatalogPath& path,
                      std::string& problem) {
-  const std::string full = ExpandPath(argument, files.CurrentDirectory(), files.HomeDirectory());
-  CatalogPath scratch;
-  SplitPath(full, scratch.Dir, scratch.Name, scratch.Ext);
-  if (scratch.Name.Empty() || full.back() == '/') {
-    problem = "names no file";
-    return false;
+  switch (CatalogPathFromArgument(files, argument, path)) {
+    case LocationProblem::None:
+      return true;
+    case LocationProblem::NoName:
+      problem = "names no file";
+      return false;
+    case LocationProblem::TooLong:
+      problem = "a catalog's directory holds at most 67 characters, its name 8 and its extension 4";
+      return false;
   }
-  if (scratch.Dir.Str() + scratch.Name.Str() + scratch.Ext.Str() != full) {
-    problem = "a catalog's directory holds at most 67 characters, its name 8 and its extension 4";
-    return false;
-  }
-  path = scratch;
-  return true;
+  return false;
 }
 
 std::string FullName(const CatalogPath& path) {
-  return path.Dir.Str() + path.Name.Str() + path.Ext.Str();
-}
-
-bool Exists(FileSystem& files, const std::string& path) {
-  IoResult r = io::Ok;
-  std::unique_ptr<File> f = files.Open(path, OpenMode::Read, r);
-  if (!f) return false;
-  f->Close();
-  return true;
+  return CatalogFileOf(path);
 }
 
 // What is wrong with a catalog the store could not load. The store calls a missing file
@@ -287,7 +276,7 @@ int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
   std::string problem;
   if (!ToolCatalogPath(tool.files, target, session.path, problem))
     return tool.Fail(target, problem);
-  if (Exists(tool.files, FullName(session.path))) return tool.Fail(target, "exists already");
+  if (FileExists(tool.files, FullName(session.path))) return tool.Fail(target, "exists already");
   std::string comment;
   ReadHeaderLines(bytes, comment);
   session.path.Comment = comment;
@@ -397,7 +386,7 @@ int Import(Tool& tool, const std::string& csv_file, const std::string& target, b
   const std::string path = FullName(session.path);
   ToolEvents events(tool.err);
   int status = kExitOk;
-  const bool existed = Exists(tool.files, path);
+  const bool existed = FileExists(tool.files, path);
   if (existed && !LoadForWriting(tool, target, session, events, status)) return status;
   if (session.index.RecordCount + entries.size() > static_cast<std::size_t>(kMaxRecords)) {
     CloseCatalogAtExit(session, events);
