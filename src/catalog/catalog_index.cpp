@@ -152,8 +152,8 @@ LockedOpen OpenLocked(CatalogSession& s, const std::string& name, OpenMode mode,
 // A write-protected catalog's file, opened for reading: it takes the shared lock and is
 // put in s.file as its journal would restore it, read into memory when a journal beside
 // it holds a change to undo (the files are not touched; a journal that does not belong
-// is left as it is, as every reader leaves it).
-StoreResult UseReadOnly(CatalogSession& s, std::unique_ptr<File> file, const std::string& real,
+// is left as it is, as every reader leaves it). On failure file stays the caller's.
+StoreResult UseReadOnly(CatalogSession& s, std::unique_ptr<File>&& file, const std::string& real,
                         const FileStatus& status, const RetryAsk& ask) {
   if (const IoResult r = file->Lock(LockMode::Shared); r != io::Ok) {
     return r == io::LockViolation ? StoreInUse : StoreReadError;
@@ -243,7 +243,11 @@ IoResult ReopenForWriting(CatalogSession& s, const RetryAsk& ask) {
   s.file->Close();
   s.file.reset();
   const auto stay_protected = [&](IoResult why) {
-    if (UseReadOnly(s, std::move(o.file), o.real, o.status, ask) != StoreOk) s.file.reset();
+    // Should even the shared lock be lost (a writer took the file in between), the index
+    // is still read from the file; it is never left without one.
+    if (UseReadOnly(s, std::move(o.file), o.real, o.status, ask) != StoreOk) {
+      s.file = std::move(o.file);
+    }
     return why;
   };
   // Another program reads it: it stays write-protected, read as before.

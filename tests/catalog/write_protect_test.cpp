@@ -360,7 +360,40 @@ TEST(WriteProtectLockTest, ReadersShareAndAWriterIsKeptOut) {
   };
   EXPECT_EQ(second_program(false), 0);
   EXPECT_EQ(second_program(true), 1);
-  // Made writable, the first program's change takes the file for writing.
+  // Made writable while another program reads it: the change cannot take the file for
+  // writing and fails; the catalog stays write-protected and readable, the file as it was.
+  {
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+      ::close(release[1]);
+      PosixFileSystem host;
+      IoResult r = io::Ok;
+      std::unique_ptr<File> file = host.Open(rig.dir.File("TEST.QLX"), OpenMode::Read, r);
+      const char ok = file && file->Lock(LockMode::Shared) == io::Ok ? 'y' : 'n';
+      [[maybe_unused]] const ssize_t w = ::write(ready[1], &ok, 1);
+      char c;
+      [[maybe_unused]] const ssize_t g = ::read(release[0], &c, 1);
+      ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    rig.files.AllowWriting();
+    rig.events.retry_answers = {true};
+    EXPECT_LT(AddEntry(*rig.session, rig.events, SizedEntry(50, "Added")), 0);
+    EXPECT_NE(rig.session->write_protection, WriteProtection::None);
+    EntryRecord chess;
+    EXPECT_EQ(ReadEntry(*rig.session, rig.events, 1, chess), StoreOk);
+    EXPECT_EQ(chess.Field(TitleField), "Chess");
+    EXPECT_EQ(rig.FileBytes(), SampleCatalog());
+    ::close(release[1]);
+    ::waitpid(reader, nullptr, 0);
+    for (const int fd : {ready[0], ready[1], release[0]}) ::close(fd);
+  }
+  // Once it has gone, the change takes the file for writing.
   rig.files.AllowWriting();
   rig.events.retry_answers = {true};
   EXPECT_GT(AddEntry(*rig.session, rig.events, SizedEntry(50, "Added")), 0);
