@@ -1,6 +1,6 @@
 #include "catalog/catalog_location.h"
 
-#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "catalog/catalog_format.h"
@@ -26,14 +26,14 @@ std::string CatalogFileOf(const CatalogPath& path) {
 
 bool ReadCatalogHeaderLines(FileSystem& files, std::string_view path, ShortString& comment) {
   // A longer line is cut anyway, and a file whose first lines are longer is no catalog.
-  // The lines are read as the catalog's journal would restore them: the comment that a
-  // change interrupted by a crash was writing is not shown.
-  std::vector<std::uint8_t> bytes;
+  // The lines are read as the catalog's journal would restore them: a comment that a
+  // change cut short by a crash was writing is not shown.
+  std::vector<std::uint8_t> block;
   JournalFinding journal;
-  if (ReadCatalogRestored(files, path, bytes, journal, kHeaderTextBlock) != io::Ok) return false;
+  if (ReadCatalogRestored(files, path, block, journal, kHeaderTextBlock) != io::Ok) return false;
   std::string_view third;
   if (!ParseCatalogHeader(
-          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), third)) {
+          std::string_view(reinterpret_cast<const char*>(block.data()), block.size()), third)) {
     return false;
   }
   comment = third;

@@ -38,12 +38,7 @@ bool ToolCatalogPath(FileSystem& files, const std::string& argument, CatalogPath
 // What is wrong with a catalog the store could not load. The store calls a missing file
 // and a file cut short a read error, as the program's messages do; here the file is read
 // again to say which, as check would name it.
-std::string LoadProblem(Tool& tool, const CatalogSession& session, StoreResult l) {
-  const std::string path = CatalogFileOf(session.path);
-  if (l == StoreJournalBlocked) {
-    return "cannot be loaded: its journal " + session.blocked_journal +
-           " can be neither read nor set aside; move it away, and try again";
-  }
+std::string LoadProblem(Tool& tool, const std::string& path, StoreResult l) {
   if (l == StoreReadError || l == StoreDamaged) {
     std::vector<std::uint8_t> bytes;
     IoResult r = io::Ok;
@@ -72,8 +67,14 @@ bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& sessio
                     StoreEvents& events, int& status) {
   const StoreResult l = LoadCatalog(session, events);
   if (l == StoreOk) return true;
-  status =
-      tool.Fail(shown, l == StoreInUse ? std::string(kInUseText) : LoadProblem(tool, session, l));
+  if (l == StoreJournalBlocked) {
+    status = tool.Fail(shown, "cannot be loaded: its journal " + session.blocked_journal +
+                                  " can be neither read nor set aside; move it away, and try "
+                                  "again");
+    return false;
+  }
+  status = tool.Fail(shown, l == StoreInUse ? std::string(kInUseText)
+                                            : LoadProblem(tool, CatalogFileOf(session.path), l));
   return false;
 }
 

@@ -30,7 +30,7 @@ struct Tool {
 // the tool tells its other messages, the file first, and not retried.
 class ToolEvents : public PlainStoreEvents {
  public:
-  explicit ToolEvents(std::ostream& err) : err_(err) {}
+  explicit ToolEvents(std::ostream& err) : PlainStoreEvents(&err), err_(err) {}
   bool RetryDeviceError(IoResult result, bool writing, std::string_view path, int) override;
 
  private:
@@ -43,7 +43,7 @@ bool ToolCatalogPath(FileSystem& files, const std::string& argument, CatalogPath
                      std::string& problem);
 
 // What is wrong with a catalog the store could not load.
-std::string LoadProblem(Tool& tool, const CatalogSession& session, StoreResult l);
+std::string LoadProblem(Tool& tool, const std::string& path, StoreResult l);
 // Why the store could not create a catalog.
 std::string CreateProblem(Tool& tool, const CatalogPath& path, StoreResult c);
 

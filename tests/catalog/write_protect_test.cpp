@@ -279,15 +279,23 @@ TEST_P(WriteProtectTest, AHotJournalIsAppliedInMemoryAndTheFilesStayAsTheyAre) {
     IoResult r = io::Ok;
     std::unique_ptr<File> file = host.Open(rig_.dir.File("TEST.QLX"), OpenMode::ReadWrite, r);
     ASSERT_TRUE(file);
+    // What the change writes: a new entry over Chess, one more at the end, the count.
+    const auto bytes_of = [](const std::string& text) {
+      return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    const std::vector<JournalImage::Saved> written = {
+        {120, bytes_of(EntryBytes(SizedEntry(63, "Garbled")))},
+        {before.size(), bytes_of(EntryBytes(SizedEntry(40, "Appended")))},
+        {118, {6, 0}},
+    };
     RollbackJournal journal(host, rig_.dir.File("TEST.QLX"));
-    ASSERT_EQ(journal.Capture(*file, {{120, 63}, {118, 2}}), io::Ok);
+    ASSERT_EQ(journal.Capture(*file, {{120, 63}, {118, 2}}, written), io::Ok);
     ASSERT_EQ(journal.Write(), io::Ok);
-    std::string torn = before;
-    torn.replace(120, 63, EntryBytes(SizedEntry(63, "Garbled")));
-    torn += EntryBytes(SizedEntry(40, "Appended"));
-    torn[118] = 6;
-    file->Seek(0);
-    ASSERT_EQ(file->Write(torn.data(), torn.size()), io::Ok);
+    // The crash came after every write but before the journal was emptied.
+    for (const JournalImage::Saved& w : written) {
+      file->Seek(w.offset);
+      ASSERT_EQ(file->Write(w.bytes.data(), w.bytes.size()), io::Ok);
+    }
     file->Close();
   }
   const std::string torn = rig_.FileBytes();
