@@ -7,6 +7,15 @@
 file(GLOB programs ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/bin/*)
 set(debug_root ${CPACK_PACKAGE_DIRECTORY}/debug)
 foreach(program IN LISTS programs)
+  execute_process(COMMAND env LC_ALL=C ${CPACK_QLZ_READELF} -S --wide ${program}
+    OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT sections MATCHES " \\.debug_info ")
+    # A build without debug information (Release): there is nothing to keep.
+    execute_process(COMMAND ${CPACK_QLZ_OBJCOPY} --strip-unneeded --remove-section=.comment
+      --remove-section=.note ${program} COMMAND_ERROR_IS_FATAL ANY)
+    message(STATUS "${program}: stripped, it has no debug symbols")
+    continue()
+  endif()
   execute_process(COMMAND env LC_ALL=C ${CPACK_QLZ_READELF} -n ${program}
     OUTPUT_VARIABLE notes COMMAND_ERROR_IS_FATAL ANY)
   if(NOT notes MATCHES "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)")

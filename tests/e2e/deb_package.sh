@@ -48,13 +48,18 @@ mkdir "$work/empty"
 out=$(cd "$work/empty" && "$work/root/usr/bin/qlzindex" </dev/null 2>"$work/err" || true)
 [[ -z "$out" ]] || { echo "FAIL: the unpacked program did not find its library: $out"; exit 1; }
 grep -q 'qlzindex:' "$work/err" || { echo "FAIL: expected the terminal refusal, got: $(cat "$work/err")"; exit 1; }
-# Stripped, with the debug symbols split into the file the build id names.
+# Stripped, with the debug symbols (of a build that has them) split into the file the
+# build id names.
+cache="$build/CMakeCache.txt"
+with_symbols=true
+grep -qxE 'CMAKE_BUILD_TYPE:STRING=(Release|MinSizeRel)' "$cache" && with_symbols=false
 for program in "$work"/root/usr/bin/*; do
   name=$(basename "$program")
   sections=$(LC_ALL=C readelf -S --wide "$program")
   for section in .symtab .debug_info .comment; do
     ! grep -qF " $section " <<<"$sections" || { echo "FAIL: $name keeps $section"; exit 1; }
   done
+  [[ $with_symbols == true ]] || continue
   grep -qF " .gnu_debuglink " <<<"$sections" || { echo "FAIL: $name has no debug link"; exit 1; }
   id=$(LC_ALL=C readelf -n "$program" | awk '/Build ID:/ {print $3}')
   debug="$work/out/debug/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
@@ -65,7 +70,6 @@ done
 
 # Hardening and lintian concern the package of an optimised build without sanitizers: the
 # one that is shipped.
-cache="$build/CMakeCache.txt"
 if grep -qx 'QLZ_SANITIZE:BOOL=ON' "$cache" || grep -qx 'CMAKE_BUILD_TYPE:STRING=Debug' "$cache"; then
   echo "Debian package: passed (a debug or sanitizer build: hardening and lintian not checked)"
   exit 0
