@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A catalog on media the user may not write, as a newcomer meets it: the installed sample
-# copied into a folder made read-only (chmod 555, the file 444) and opened by an
-# unprivileged user (uid 65534 when the test runs as root). The program says once that
+# opened straight from share/qlzindex, and copied into a folder made read-only (chmod
+# 555, the file 444), by an unprivileged user (uid 65534 when the test runs as root). The program says once that
 # the catalog is write-protected; browsing, a title search and printing an entry to the
 # P= file work; an edit meets the write-protect prompt, Esc gives it up with the failed
 # write's message and the file stays byte for byte. qlzcat's reading commands give the
@@ -114,6 +114,25 @@ back_to_menu() {
   done
   tmux_wait_for "Leave program"
 }
+
+# 0. The installed sample itself, straight from share/qlzindex (not the user's to write
+# when the test runs as root): it opens write-protected, and a search finds its entries.
+if ((${#as_user[@]} > 0)); then
+  installed=$(sha256sum <"$prefix/share/qlzindex/SAMPLE.QLX")
+  tmux_stop
+  tmux_start "$work/home" "${user_env[@]}" "${as_user[@]}" "$program" \
+    "$prefix/share/qlzindex/SAMPLE.QLX"
+  tmux_wait_for "About QLZ INDEXER"
+  tmux_keys x
+  tmux_wait_for 'The catalog "SAMPLE.QLX" is write-protected.'
+  tmux_keys x
+  tmux_wait_for "Leave program"
+  view_first_chess
+  back_to_menu
+  qlz_leave
+  [[ "$(sha256sum <"$prefix/share/qlzindex/SAMPLE.QLX")" == "$installed" ]] \
+    || tmux_fail "the installed sample was written"
+fi
 
 # 1. Write-protected: the notice, once.
 start_on_sample
