@@ -3,8 +3,9 @@
 //
 // The first byte chooses repairs that let the fuzzer past the checks it cannot forge:
 // bit 0 sets both checksums right, bit 1 gives the journal the catalog's identity, bit 2
-// sets the recorded old checksum to that of the rollback. Bytes 1 and 2 give the length
-// of the catalog that follows; the rest is the journal.
+// sets the recorded old checksum to that of the rollback, bit 3 makes the catalog one a
+// torn change could leave (the regions' old bytes, then the change's writes, put in). Bytes 1 and 2
+// give the length of the catalog that follows; the rest is the journal.
 //
 // Beyond the sanitizers it checks what must hold whatever the bytes are: a journal is
 // applied only when its structure holds and the rollback gives the recorded checksum;
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t repairs = data[0];
   const std::size_t catalog_size =
       std::min<std::size_t>(static_cast<std::size_t>(data[1] | (data[2] << 8)), size - 3);
-  const std::vector<std::uint8_t> original(data + 3, data + 3 + catalog_size);
+  std::vector<std::uint8_t> original(data + 3, data + 3 + catalog_size);
   std::vector<std::uint8_t> journal(data + 3 + catalog_size, data + size);
 
   if ((repairs & 2) != 0 && journal.size() >= 24) {
@@ -65,6 +66,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Put(journal, 16, kIdentity.inode, 8);
   }
   if ((repairs & 1) != 0) FixChecksums(journal);
+  if ((repairs & 8) != 0) {
+    JournalImage image;
+    if (DecodeJournal(journal.data(), journal.size(), image) == JournalFault::None) {
+      for (const JournalImage::Saved& r : image.regions) {
+        for (std::size_t i = 0; i < r.bytes.size() && r.offset + i < original.size(); ++i) {
+          original[static_cast<std::size_t>(r.offset) + i] = r.bytes[i];
+        }
+      }
+      for (const JournalImage::Saved& w : image.written) {
+        for (std::size_t i = 0; i < w.bytes.size() && w.offset + i < original.size(); ++i) {
+          original[static_cast<std::size_t>(w.offset) + i] = w.bytes[i];
+        }
+      }
+    }
+  }
   if ((repairs & 4) != 0) {
     JournalImage image;
     if (DecodeJournal(journal.data(), journal.size(), image) == JournalFault::None) {

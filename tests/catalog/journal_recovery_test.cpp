@@ -34,8 +34,13 @@ class TellingEvents : public PlainStoreEvents {
                    ")");
   }
   void LeftoverKept(std::string_view path, IoResult) override { kept.push_back(std::string(path)); }
+  bool RetryDeviceError(IoResult result, bool writing, std::string_view, int) override {
+    asked.push_back({result, writing});
+    return false;
+  }
   std::vector<std::string> told;
   std::vector<std::string> kept;
+  std::vector<std::pair<IoResult, bool>> asked;
 };
 
 std::string Text(const std::vector<std::uint8_t>& v) {
@@ -388,6 +393,32 @@ TEST_F(JournalRecoveryTest, AFileReplacedBetweenOpenAndLockIsNeverEdited) {
   auto t = Session(posix_);
   ASSERT_EQ(LoadCatalog(*t, events), StoreOk);
   EXPECT_EQ(t->index.EntryCount, 2);
+}
+
+// A header that cannot be read fails the load after the read prompt: the comment is not
+// taken as empty (a comment saved later would replace the one on disk). A header read
+// whole gives the load the comment the file holds.
+TEST_F(JournalRecoveryTest, AHeaderThatCannotBeReadFailsTheLoad) {
+  dir_.Write("TEST.QLX", CatalogBytes(2, EntryBytes(SizedEntry(80, "Alpha")) +
+                                             EntryBytes(SizedEntry(90, "Beta")),
+                                      "stored comment"));
+  for (const IoResult failure : {io::ReadFault, io::DiskFull}) {
+    SCOPED_TRACE(failure);
+    FaultFileSystem faults(posix_);
+    faults.FailNth(FaultOp::Read, 1, failure);
+    TellingEvents events;
+    auto s = Session(faults);
+    s->path.Comment = "chooser's comment";
+    EXPECT_EQ(LoadCatalog(*s, events), StoreReadError);
+    EXPECT_FALSE(s->CatalogOpen);
+    EXPECT_EQ(faults.Failures(FaultOp::Read), 1);
+    // The read prompt for the recoverable one, none for a full disk.
+    EXPECT_EQ(events.asked.size(), failure == io::ReadFault ? 1u : 0u);
+  }
+  TellingEvents events;
+  auto s = Session(posix_);
+  ASSERT_EQ(LoadCatalog(*s, events), StoreOk);
+  EXPECT_EQ(s->path.Comment.Str(), "stored comment");
 }
 
 // Names that lead to no regular file are refused before anything is read or written.
