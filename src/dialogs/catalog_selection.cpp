@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalog/catalog_index.h"
 #include "dialogs/file_chooser.h"
@@ -107,7 +108,29 @@ void LoadCommand(CatalogSession& session, Ui& ui) {
 
 bool CatalogPathFromArgument(FileSystem& files, std::string_view argument, CatalogPath& path,
                              std::string& problem) {
-  const std::string full = ExpandPath(argument, files.CurrentDirectory(), files.HomeDirectory());
+  std::string full = ExpandPath(argument, files.CurrentDirectory(), files.HomeDirectory());
+  // The chooser takes ".QLX" in any letter case: a missing file is looked for with its
+  // extension spelled otherwise, and taken when exactly one such file is there.
+  if (!full.empty() && full.back() != '/' && HasCatalogExtension(full) &&
+      !FileExists(files, full)) {
+    const std::size_t slash = full.rfind('/');
+    const std::string dir = full.substr(0, slash + 1);
+    const std::string stem = full.substr(slash + 1, full.size() - slash - 5);
+    std::vector<std::string> names;
+    std::string found;
+    int matches = 0;
+    const IoResult listed = files.ListFiles(dir, names);
+    if (listed == io::Ok || listed == io::NoMoreFiles) {
+      for (const std::string& name : names) {
+        if (name.size() == stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 &&
+            HasCatalogExtension(name)) {
+          found = name;
+          ++matches;
+        }
+      }
+    }
+    if (matches == 1) full = dir + found;
+  }
   CatalogPath scratch;
   SplitPath(full, scratch.Dir, scratch.Name, scratch.Ext);
   if (scratch.Name.Empty() || full.back() == '/') {

@@ -122,12 +122,23 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Start(std::string& error,
   // The modes the shell had, for putting back after a crash.
   termios shell_modes{};
   const bool have_shell_modes = tcgetattr(options.in_fd, &shell_modes) == 0;
-  impl->screen = newterm(nullptr, impl->out, impl->in);
+  const char* term = std::getenv("TERM");
+  const std::string term_text = term != nullptr ? term : "";
+  // A terminal that cannot place the cursor (a dumb or hard-copy one) would show the
+  // screen as a stream of lines: it is refused as an unknown type is.
+  bool addressable = false;
+  int setup_error = 0;
+  if (setupterm(nullptr, options.out_fd, &setup_error) == OK) {
+    addressable = Capability("cup") != nullptr && tigetflag("hc") <= 0;
+    del_curterm(cur_term);
+  }
+  impl->screen = addressable ? newterm(nullptr, impl->out, impl->in) : nullptr;
   if (impl->screen == nullptr) {
     std::fclose(impl->in);
     std::fclose(impl->out);
-    const char* term = std::getenv("TERM");
-    error = std::string("This terminal type is unknown: TERM=") + (term ? term : "") + ".";
+    error = setup_error == 1 && !addressable
+                ? "This terminal type cannot place the cursor: TERM=" + term_text + "."
+                : "This terminal type is unknown: TERM=" + term_text + ".";
     return nullptr;
   }
   set_term(impl->screen);
@@ -395,7 +406,9 @@ KeyCode NcursesTerminal::ReadKey() {
 
 bool NcursesTerminal::KeyPressed() {
   Pump(0);
-  return !impl_->ready.empty();
+  // Bytes the decoder holds (a lone Esc within its delay, say) are a key on its way:
+  // ReadKey has it within the escape delay.
+  return !impl_->ready.empty() || impl_->decoder.Pending();
 }
 
 void NcursesTerminal::Sound(int hz) {

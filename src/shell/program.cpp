@@ -14,6 +14,7 @@
 #include "screen/text_screen.h"
 #include "search/search_commands.h"
 #include "shell/app.h"
+#include "shell/command_line.h"
 #include "shell/main_menu.h"
 #include "shell/statistics_screen.h"
 #include "widgets/edit_line.h"
@@ -48,7 +49,7 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   if (!setup.catalog.empty()) {
     std::string problem;
     if (!CatalogPathFromArgument(setup.files, setup.catalog, start_catalog, problem)) {
-      setup.errors << "qlzindex: " << setup.catalog << ": " << problem << "\n";
+      setup.errors << "qlzindex: " << setup.catalog << ": " << problem << "\n" << ShortUsageText();
       result.exit_code = 2;
       return result;
     }
@@ -59,6 +60,7 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   if (library.OpenScreenLibrary(kScreenLibraryName,
                                 [&library] { PromptMissingLibrary(library); }) != 0) {
     ReportMissingLibrary(setup.out);
+    result.exit_code = 1;
     return result;
   }
   std::string error;
@@ -74,7 +76,7 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   screen.CalibrateDelay();
   screen.DetectVideo();
   library.ParseDisplayOptions(setup.args);
-  app->printer = MakeSystemPrinter(setup.args);
+  app->printer = MakeSystemPrinter(setup.args, setup.output_encoding);
   InitLineEditor(ui);
   library.LoadColorScheme(ui.colors);
 
@@ -98,7 +100,8 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
       PrintEntry(ui, printer, entry);
     };
     entry_commands.report = [&] {
-      ReportCommand({ui, session, printer, ReportSearchOf(app->search)}, choices.report_bar);
+      ReportCommand({ui, session, printer, ReportSearchOf(app->search), setup.output_encoding},
+                    choices.report_bar);
     };
     SearchContext ctx{ui, session, app->search, entry_commands};
     BrowseSearchMenu(ctx);
