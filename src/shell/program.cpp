@@ -1,12 +1,16 @@
 #include "shell/program.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "catalog/catalog_index.h"
+#include "catalog/catalog_location.h"
 #include "catalog/catalog_session.h"
 #include "dialogs/catalog_selection.h"
 #include "dialogs/merge_command.h"
 #include "editor/entry_store.h"
+#include "platform/paths.h"
 #include "platform/posix_printer.h"
 #include "platform/program_exit.h"
 #include "reports/report_command.h"
@@ -32,6 +36,31 @@ void ReportMissingLibrary(std::ostream& out) {
   out.flush();
 }
 
+// The chooser takes ".QLX" in any letter case: a catalog argument whose file is missing
+// stands for the one file beside it whose extension is spelled otherwise, when there is
+// exactly one.
+std::string CatalogSpelledOnDisk(FileSystem& files, const std::string& argument) {
+  const std::string full = ExpandPath(argument, files.CurrentDirectory(), files.HomeDirectory());
+  if (full.empty() || full.back() == '/' || !HasCatalogExtension(full) || FileExists(files, full))
+    return argument;
+  const std::size_t slash = full.rfind('/');
+  const std::string dir = full.substr(0, slash + 1);
+  const std::string stem = full.substr(slash + 1, full.size() - slash - 5);
+  std::vector<std::string> names;
+  const IoResult listed = files.ListFiles(dir, names);
+  if (listed != io::Ok && listed != io::NoMoreFiles) return argument;
+  std::string found;
+  int matches = 0;
+  for (const std::string& name : names) {
+    if (name.size() == stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 &&
+        HasCatalogExtension(name)) {
+      found = name;
+      ++matches;
+    }
+  }
+  return matches == 1 ? dir + found : argument;
+}
+
 }  // namespace
 
 ProgramResult RunProgram(const ProgramSetup& setup) {
@@ -47,12 +76,22 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   // anything starts.
   CatalogPath start_catalog;
   if (!setup.catalog.empty()) {
-    std::string problem;
-    if (!CatalogPathFromArgument(setup.files, setup.catalog, start_catalog, problem)) {
-      setup.errors << "qlzindex: " << setup.catalog << ": " << problem << "\n" << ShortUsageText();
+    // The location keeps only so many characters of each part; a longer one would open a
+    // file of another name.
+    const LocationProblem problem = CatalogPathFromArgument(
+        setup.files, CatalogSpelledOnDisk(setup.files, setup.catalog), start_catalog);
+    if (problem != LocationProblem::None) {
+      setup.errors << "qlzindex: " << setup.catalog << ": "
+                   << (problem == LocationProblem::NoName
+                           ? "names no catalog file"
+                           : "cannot be opened: a catalog's directory holds at most 67 "
+                             "characters, its name 8 and its extension 4")
+                   << "\n"
+                   << ShortUsageText();
       result.exit_code = 2;
       return result;
     }
+    ReadCatalogHeaderLines(setup.files, CatalogFileOf(start_catalog), start_catalog.Comment);
   }
 
   // The library is opened before the terminal starts, so that a missing library leaves
