@@ -35,6 +35,7 @@ namespace qlz {
 namespace {
 
 constexpr char kModifyOtherKeysOn[] = "\x1B[>4;1m";
+constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr char kModifyOtherKeysOff[] = "\x1B[>4m";
 
 // Terminal facts that change how colours are drawn.
@@ -352,7 +353,40 @@ namespace {
 
 void NcursesTerminal::HandleSignals() {
   if (TakeEndRequest()) EndProgram(0);
+  if (TakeSuspend()) Suspend();
+  if (TakeContinue()) TakeBack();
   if (TakeResize()) HandleResize();
+}
+
+void NcursesTerminal::Suspend() {
+  Impl& im = *impl_;
+  if (!im.active) return;
+  if (im.cursor_style_set) {
+    if (const char* reset = Capability("Se")) im.Emit(reset);
+  }
+  im.Emit(kModifyOtherKeysOff);
+  // The shell's modes, the normal screen and a visible cursor, as on the way out.
+  endwin();
+  std::fflush(im.out);
+  StopProcess();
+  TakeBack();
+}
+
+void NcursesTerminal::TakeBack() {
+  Impl& im = *impl_;
+  if (!im.active) return;
+  // The continue of a stop of our own is handled here and now.
+  TakeContinue();
+  if (!isendwin()) {
+    // Stopped from outside (SIGSTOP): curses never left, but the shell has set its own
+    // modes and may have left the alternate screen. The next update after endwin does
+    // the same by itself.
+    reset_prog_mode();
+    if (const char* enter = Capability("smcup")) im.Emit(enter);
+  }
+  im.Emit(kModifyOtherKeysOn);
+  // The size may have changed meanwhile; this redraws every cell either way.
+  HandleResize();
 }
 
 void NcursesTerminal::Pump(int wait_ms) {
@@ -380,6 +414,12 @@ void NcursesTerminal::Pump(int wait_ms) {
     if (key.kind == DecodedKey::None) break;
     if (key.kind == DecodedKey::Drop) {
       Bell();
+      continue;
+    }
+    // Ctrl-Z, a key no screen uses, suspends the program as it does other full-screen
+    // programs; the keys before and after it stay in order.
+    if (KeyChar(key.key) == kCtrlZ && im.options.own_process) {
+      Suspend();
       continue;
     }
     im.ready.push_back(key.key);
