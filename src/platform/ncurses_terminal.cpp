@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/char_keys.h"
 #include "platform/pc_colors.h"
 #include "platform/program_exit.h"
 #include "platform/signals.h"
@@ -417,8 +418,9 @@ void NcursesTerminal::Pump(int wait_ms) {
       continue;
     }
     // Ctrl-Z, a key no screen uses, suspends the program as it does other full-screen
-    // programs; the keys before and after it stay in order.
-    if (KeyChar(key.key) == kCtrlZ && im.options.own_process) {
+    // programs; the keys before and after it stay in order. (A typed "→", code page 437
+    // byte 0x1A too, comes without the Z key's scan code and stays a character.)
+    if (key.key == KeyOfChar(kCtrlZ) && im.options.own_process) {
       Suspend();
       continue;
     }
