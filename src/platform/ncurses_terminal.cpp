@@ -447,10 +447,15 @@ KeyCode NcursesTerminal::ReadKey() {
 }
 
 bool NcursesTerminal::KeyPressed() {
+  Impl& im = *impl_;
   Pump(0);
-  // Bytes the decoder holds (a lone Esc within its delay, say) are a key on its way:
-  // ReadKey has it within the escape delay.
-  return !impl_->ready.empty() || impl_->decoder.Pending();
+  // Bytes the decoder holds (a lone Esc within its delay, say) are decided first, which
+  // takes at most the escape delay: a lone Esc counts as waiting, while a sequence that
+  // makes no key (a dropped character) does not leave a later ReadKey waiting for one.
+  while (im.ready.empty() && im.decoder.Pending()) {
+    Pump(static_cast<int>(std::clamp<std::int64_t>(im.decoder.Deadline() - MonotonicMs(), 0, 500)));
+  }
+  return !im.ready.empty();
 }
 
 void NcursesTerminal::Sound(int hz) {
