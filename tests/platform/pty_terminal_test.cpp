@@ -86,10 +86,10 @@ class Probe {
       if (!Wait(until)) return "";
     }
   }
-  // Collects output until it contains text or the time is up.
-  bool WaitForOutput(const std::string& text, int timeout_ms = 3000) {
+  // Collects output until it contains text (from byte `from` on) or the time is up.
+  bool WaitForOutput(const std::string& text, int timeout_ms = 3000, std::size_t from = 0) {
     const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (output_.find(text) == std::string::npos) {
+    while (output_.find(text, from) == std::string::npos) {
       if (!Wait(until)) return false;
     }
     return true;
@@ -456,6 +456,36 @@ TEST(PtyTerminalTest, RestoresModesOnSignals) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ExpectModesRestored(probe);
   }
+}
+
+// Ctrl-Z gives the terminal back (the normal screen) and takes it again when the process
+// goes on; the probe leads its own session, so job control cannot stop it and it goes on
+// at once. A SIGCONT from outside retakes the terminal and redraws all of it. Either way
+// the key typed next arrives.
+TEST(PtyTerminalTest, CtrlZAndContinueTakeTheTerminalBack) {
+  Probe probe("xterm-256color", 25, 80);
+  ASSERT_TRUE(probe.started());
+  ASSERT_EQ(probe.NextReport(), "R");
+  std::size_t mark = probe.output().size();
+  probe.Send(
+      "\x1A"
+      "a");
+  EXPECT_EQ(probe.NextReport(), Hex(0x1E61));
+  std::string after = probe.output().substr(mark);
+  const std::size_t left = after.find("\x1B[?1049l");
+  ASSERT_NE(left, std::string::npos) << ::testing::PrintToString(after);
+  EXPECT_NE(after.find("\x1B[?1049h", left), std::string::npos) << ::testing::PrintToString(after);
+  EXPECT_NE(probe.ModesNow().c_lflag & ICANON, probe.modes_before().c_lflag & ICANON);
+
+  mark = probe.output().size();
+  probe.Signal(SIGCONT);
+  EXPECT_TRUE(probe.WaitForOutput("PROBE", 3000, mark));
+  after = probe.output().substr(mark);
+  EXPECT_NE(after.find("\x1B[?1049h"), std::string::npos) << ::testing::PrintToString(after);
+  probe.Send("b");
+  EXPECT_EQ(probe.NextReport(), Hex(0x3062));
+  probe.Send("\x11");
+  EXPECT_EQ(probe.Finish(), 0);
 }
 
 TEST(PtyTerminalTest, EndOfInputEndsCleanly) {
