@@ -21,6 +21,11 @@ void Restore(CatalogSession& s) {
   std::copy(t.saved_slots.begin(), t.saved_slots.end(), index.Slots + 1);
   index.RecordCount = t.saved_count;
   index.EntryCount = t.saved_entries;
+  index.FreeSlotsKnown = false;
+  for (int i = 1; i <= index.RecordCount; ++i) {
+    if (index.Slots[i].Summary != nullptr)
+      index.Slots[i].Summary->Slot = static_cast<std::uint16_t>(i);
+  }
   s.HeaderDirty = t.saved_dirty;
   for (EntrySummary* summary : t.added) s.summaries->Release(summary);
   Reset(t);

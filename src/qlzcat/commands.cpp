@@ -440,7 +440,9 @@ int Import(Tool& tool, const std::string& csv_file, const std::string& target, b
 
 int KeywordCount(const std::vector<EntryRecord>& entries) {
   KeywordDictionary dict;
-  for (const EntryRecord& e : entries) UpdateKeywords(dict, "", e.Field(KeywordsField).View());
+  KeywordBuild build(dict);
+  for (const EntryRecord& e : entries) build.AddList(e.Field(KeywordsField).View());
+  build.Finish();
   int n = 0;
   for (const KeywordNode* k = dict.Head; k != nullptr; k = k->Next) ++n;
   FreeKeywordDictionary(dict);
