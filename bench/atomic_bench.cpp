@@ -122,21 +122,14 @@ void BM_Merge2500(benchmark::State& state) {
     state.PauseTiming();
     rig.Reset();
     state.ResumeTiming();
-    const MergeOutcome m =
-        MergeCatalogFile(*rig.session, rig.events, source, static_cast<int>(state.range(0)));
+    const MergeOutcome m = MergeCatalogFile(*rig.session, rig.events, source);
     if (m.stop != MergeStop::Done || m.merged != kMaxRecords) {
       state.SkipWithError("merge failed");
       break;
     }
   }
 }
-BENCHMARK(BM_Merge2500)
-    ->Arg(1)
-    ->Arg(kMergeBatch)
-    ->Arg(kMaxRecords)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_Merge2500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 }  // namespace qlz

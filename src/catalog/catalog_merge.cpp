@@ -1,6 +1,7 @@
 #include "catalog/catalog_merge.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +25,87 @@ bool IsOpenCatalogFile(const CatalogSession& session, const CatalogPath& chosen)
   return file && file->Identity(other) == io::Ok && other == open;
 }
 
+namespace {
+
+// How one pass over the records of the file to merge ended.
+struct PassEnd {
+  int records = 0;  // records taken in, from the first
+  MergeStop stop = MergeStop::Done;
+  StoreResult store_result = StoreOk;
+  RecordFault fault;
+  bool write_failed = false;  // take failed: the change cannot be kept
+};
+
+// Adds the entries of the first `limit` records of file to the open change, one by one as
+// AddEntry places them, handing the writes of each add to take and forgetting them. With
+// counting, the records are counted on the events (which may cancel) and the reserve of
+// memory is checked before each one.
+PassEnd AddRecords(CatalogSession& s, StoreEvents& events, File& file, std::uint64_t file_size,
+                   int limit, bool counting,
+                   const std::function<IoResult(const CatalogChange&)>& take,
+                   std::vector<const EntrySummary*>& added) {
+  PassEnd end;
+  RetryingFileSource source(file, events);
+  RecordReader reader(source, kCatalogFirstRecord, file_size);
+  if (!reader.HasBuffer()) {
+    end.stop = MergeStop::NoMemory;
+    return end;
+  }
+  for (int i = 1; i <= limit; ++i, end.records = i - 1) {
+    if (counting && !HasEntryMemory(s)) {
+      end.stop = MergeStop::NoMemory;
+      return end;
+    }
+    RecordInfo record;
+    if (!reader.NextHeader(record)) {
+      end.fault = reader.Fault();
+      end.stop = MergeStop::Damaged;
+      return end;
+    }
+    if (counting && events.StepProgress(i)) {
+      end.stop = MergeStop::Cancelled;
+      return end;
+    }
+    EntryRecord entry;
+    if (!reader.ReadBody(record) ||
+        (record.payload != nullptr &&
+         DecodeEntry(record.payload, record.header.PayloadLength, entry) != StoreOk)) {
+      end.fault = reader.Fault();
+      end.stop = MergeStop::Damaged;
+      return end;
+    }
+    if (record.payload == nullptr) continue;  // a free record
+    const StoreResult slot = AddEntry(s, events, entry);
+    if (slot <= 0) {
+      end.stop = MergeStop::StoreError;
+      end.store_result = slot;
+      return end;
+    }
+    added.push_back(s.index.Slots[slot].Summary);
+    CatalogChange& writes = PendingWrites(s);
+    const IoResult r = take(writes);
+    writes.Clear();
+    if (r != io::Ok) {
+      end.records = i;
+      end.stop = MergeStop::StoreError;
+      end.store_result = StoreWriteError;
+      end.write_failed = true;
+      return end;
+    }
+  }
+  end.records = limit;
+  return end;
+}
+
+}  // namespace
+
 MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
-                              const CatalogPath& chosen, int batch) {
+                              const CatalogPath& chosen) {
   MergeOutcome outcome;
   FileSystem& files = session.files;
+  if (!session.CatalogOpen || !session.file || !session.journal || InChange(session)) {
+    return outcome;
+  }
   IoResult opened = io::Ok;
   std::unique_ptr<File> file =
       files.Open(chosen.Dir.Str() + chosen.Name.Str() + chosen.Ext.Str(), OpenMode::Read, opened);
@@ -40,9 +118,10 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
   }
   std::uint8_t count_bytes[2] = {};
   std::uint64_t file_size = 0;
+  std::uint64_t catalog_size = 0;
   if (file->Seek(kCatalogCountOffset) != io::Ok ||
       ReadWithRetry(events, *file, count_bytes, sizeof count_bytes) != io::Ok ||
-      file->Size(file_size) != io::Ok) {
+      file->Size(file_size) != io::Ok || session.file->Size(catalog_size) != io::Ok) {
     file->Close();
     return outcome;
   }
@@ -50,67 +129,92 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
 
   events.StartProgress(total, "file merge",
                        "Merging \"" + Utf8ToCp437(chosen.Name.Str() + chosen.Ext.Str()) + "\"...");
-  // The adds of the batch open: their summaries, for the keywords once the batch holds.
-  std::vector<const EntrySummary*> pending;
-  // The keywords of the merged entries are counted batch by batch and reach the
-  // dictionary in one go on every way out.
-  KeywordBuild keywords(session.keywords);
-  const auto write_batch = [&] {
-    if (!InChange(session)) return true;
-    if (EndChange(session, StoreRetryAsk(session, events)) != StoreOk) {
-      pending.clear();
-      return false;
-    }
-    outcome.merged += static_cast<int>(pending.size());
-    // The dictionary gets the keywords as the catalog now holds them.
-    for (const EntrySummary* summary : pending) keywords.AddList(summary->Keywords.View());
-    pending.clear();
-    return true;
-  };
-  const auto finish = [&](MergeStop stop) {
-    // What was merged before the stop stays in the catalog.
-    if (!write_batch()) {
-      stop = MergeStop::StoreError;
-      outcome.store_result = StoreWriteError;
-    }
-    keywords.Finish();
+  const auto finish = [&](const PassEnd& end) {
     events.EndProgress();
     file->Close();
-    outcome.stop = stop;
+    outcome.stop = end.stop;
+    outcome.store_result = end.store_result;
+    outcome.fault = end.fault;
     return outcome;
   };
-  RetryingFileSource source(*file, events);
-  RecordReader reader(source, kCatalogFirstRecord, file_size);
-  if (!reader.HasBuffer()) return finish(MergeStop::NoMemory);
-  for (int i = 1; i <= total; ++i) {
-    if (!HasEntryMemory(session)) return finish(MergeStop::NoMemory);
-    RecordInfo record;
-    if (!reader.NextHeader(record)) {
-      outcome.fault = reader.Fault();
-      return finish(MergeStop::Damaged);
+
+  // The whole merge is one change of the catalog. A first pass places every entry as the
+  // merge will, keeping only which bytes of the file as it stands get written over (the
+  // free records filled): their original bytes, and the record count, are all the
+  // journal needs, as the records appended past the end go again by cutting the file to
+  // its old size. The change is then thrown away and made again for real, its writes
+  // streamed to the file as they come.
+  std::vector<JournalRegion> regions = {JournalRegion{kCatalogCountOffset, 2}};
+  std::vector<const EntrySummary*> added;
+  BeginChange(session);
+  const PassEnd plan = AddRecords(
+      session, events, *file, file_size, total, false,
+      [&](const CatalogChange& writes) {
+        for (const CatalogChange::Piece& piece : writes.Pieces()) {
+          if (piece.offset < catalog_size) {
+            regions.push_back(JournalRegion{piece.offset, piece.Length()});
+          }
+        }
+        return io::Ok;
+      },
+      added);
+  AbandonChange(session);
+  const bool writes = !added.empty();
+
+  const RetryAsk ask = StoreRetryAsk(session, events);
+  for (;;) {
+    added.clear();
+    BeginChange(session);
+    StreamedChange stream(*session.file, *session.journal, ask);
+    if (writes && stream.Begin(regions) != io::Ok) {
+      AbandonChange(session);
+      PassEnd failed;
+      failed.stop = MergeStop::StoreError;
+      failed.store_result = StoreWriteError;
+      return finish(failed);
     }
-    if (events.StepProgress(i)) return finish(MergeStop::Cancelled);
-    EntryRecord entry;
-    if (!reader.ReadBody(record) ||
-        (record.payload != nullptr &&
-         DecodeEntry(record.payload, record.header.PayloadLength, entry) != StoreOk)) {
-      outcome.fault = reader.Fault();
-      return finish(MergeStop::Damaged);
+    // No further than the first pass went: the journal covers exactly that much.
+    PassEnd end = AddRecords(
+        session, events, *file, file_size, plan.records, true,
+        [&](const CatalogChange& change) {
+          // Without a journal nothing may be written (the first pass added nothing).
+          return writes ? stream.Put(change) : io::OtherError;
+        },
+        added);
+    if (!end.write_failed && end.records == plan.records && end.stop == MergeStop::Done) {
+      end = plan;
     }
-    if (record.payload == nullptr) continue;  // a free record
-    if (!InChange(session)) BeginChange(session);
-    const StoreResult slot = AddEntry(session, events, entry);
-    if (slot <= 0) {
-      outcome.store_result = slot;
-      return finish(MergeStop::StoreError);
+    if (!writes) {
+      AbandonChange(session);
+      return finish(end);
     }
-    pending.push_back(session.index.Slots[slot].Summary);
-    if (static_cast<int>(pending.size()) >= batch && !write_batch()) {
-      outcome.store_result = StoreWriteError;
-      return finish(MergeStop::StoreError);
+    // What was merged up to a stop (a cancel, a damaged record, a full catalog) is kept;
+    // a change that cannot be written merges nothing.
+    bool rewrite = false;
+    IoResult r = io::OtherError;
+    if (!end.write_failed) {
+      CatalogChange count;
+      PutRecordCount(count, session.index.RecordCount);
+      r = stream.Put(count);
+      if (r == io::Ok) r = stream.Commit(rewrite);
     }
+    if (r != io::Ok) {
+      stream.RollBack();
+      AbandonChange(session);
+      if (rewrite) continue;
+      PassEnd failed;
+      failed.stop = MergeStop::StoreError;
+      failed.store_result = StoreWriteError;
+      return finish(failed);
+    }
+    SettleChange(session);
+    outcome.merged = static_cast<int>(added.size());
+    // The dictionary gets the keywords as the catalog now holds them.
+    KeywordBuild keywords(session.keywords);
+    for (const EntrySummary* summary : added) keywords.AddList(summary->Keywords.View());
+    keywords.Finish();
+    return finish(end);
   }
-  return finish(MergeStop::Done);
 }
 
 }  // namespace qlz

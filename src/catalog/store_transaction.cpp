@@ -74,6 +74,13 @@ StoreResult EndChange(CatalogSession& s, const RetryAsk& ask) {
   return StoreOk;
 }
 
+void SettleChange(CatalogSession& s) {
+  StoreTransaction& t = s.pending;
+  for (EntrySummary* summary : t.dropped) s.summaries->Release(summary);
+  s.HeaderDirty = false;
+  Reset(t);
+}
+
 void AbandonChange(CatalogSession& s) {
   if (s.pending.depth > 0) Restore(s);
 }

@@ -31,6 +31,11 @@ void BeginChange(CatalogSession& session);
 // since released. Inner levels give StoreOk.
 StoreResult EndChange(CatalogSession& session, const RetryAsk& ask);
 
+// Ends the outermost change as held when its writes went to the file by other means and
+// are durable (a streamed change, catalog_change.h): the summaries of deleted entries
+// are released and HeaderDirty is cleared; the writes gathered are dropped.
+void SettleChange(CatalogSession& session);
+
 // Throws the whole change away, at whatever level: the index goes back as on failure.
 // Only before anything was gathered may an inner level simply end instead (EndChange).
 void AbandonChange(CatalogSession& session);
