@@ -32,13 +32,38 @@ IoResult WritePiece(File& file, const CatalogChange::Piece& piece) {
   return io::Ok;
 }
 
-// Writes every piece in order; each failed transfer is offered for retry on its own.
+constexpr std::size_t kJoinedWrite = 64 * 1024;
+
+// Writes every piece in order, pieces of bytes that continue each other joined into one
+// write of up to 64 KB; each failed transfer is offered for retry on its own.
 IoResult WriteAll(File& file, const CatalogChange& change, const RetryAsk& ask) {
-  for (const CatalogChange::Piece& piece : change.Pieces()) {
-    if (const IoResult r = Retrying(ask, true, [&] { return WritePiece(file, piece); });
-        r != io::Ok) {
-      return r;
+  const std::vector<CatalogChange::Piece>& pieces = change.Pieces();
+  std::vector<std::uint8_t> joined;
+  for (std::size_t i = 0; i < pieces.size();) {
+    const CatalogChange::Piece& piece = pieces[i];
+    std::size_t next = i + 1;
+    std::uint64_t end = piece.offset + piece.bytes.size();
+    while (!piece.bytes.empty() && next < pieces.size() && !pieces[next].cut &&
+           !pieces[next].bytes.empty() && pieces[next].offset == end &&
+           end - piece.offset + pieces[next].bytes.size() <= kJoinedWrite) {
+      end += pieces[next].bytes.size();
+      ++next;
     }
+    IoResult r = io::Ok;
+    if (next == i + 1) {
+      r = Retrying(ask, true, [&] { return WritePiece(file, piece); });
+    } else {
+      joined.clear();
+      for (std::size_t j = i; j < next; ++j) {
+        joined.insert(joined.end(), pieces[j].bytes.begin(), pieces[j].bytes.end());
+      }
+      r = Retrying(ask, true, [&] {
+        if (const IoResult s = file.Seek(piece.offset); s != io::Ok) return s;
+        return file.Write(joined.data(), joined.size());
+      });
+    }
+    if (r != io::Ok) return r;
+    i = next;
   }
   return io::Ok;
 }
