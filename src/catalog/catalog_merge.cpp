@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/catalog_format.h"
@@ -33,15 +34,26 @@ struct PassEnd {
   MergeStop stop = MergeStop::Done;
   StoreResult store_result = StoreOk;
   RecordFault fault;
-  bool write_failed = false;  // take failed: the change cannot be kept
+  bool write_failed = false;   // take failed: the change cannot be kept
+  bool rest_appended = false;  // planning ended here: the later entries are all appended
 };
 
+// True when the index holds a free record.
+bool HasFreeRecord(const CatalogIndex& index) {
+  if (index.FreeSlotsKnown) return !index.FreeSlots.empty();
+  for (int i = 1; i <= index.RecordCount; ++i) {
+    if (index.Slots[i].Kind == kFreeRecordKind) return true;
+  }
+  return false;
+}
+
 // Adds the entries of the first `limit` records of file to the open change, one by one as
-// AddEntry places them, handing the writes of each add to take and forgetting them. With
-// counting, the records are counted on the events (which may cancel) and the reserve of
-// memory is checked before each one.
+// AddEntry places them, handing the writes of each add to take and forgetting them. The
+// records are counted on the events (which may cancel) and the reserve of memory is
+// checked before each one, except when planning: then the pass ends as soon as the
+// catalog has no free record left (rest_appended).
 PassEnd AddRecords(CatalogSession& s, StoreEvents& events, File& file, std::uint64_t file_size,
-                   int limit, bool counting,
+                   int limit, bool planning,
                    const std::function<IoResult(const CatalogChange&)>& take,
                    std::vector<const EntrySummary*>& added) {
   PassEnd end;
@@ -52,7 +64,7 @@ PassEnd AddRecords(CatalogSession& s, StoreEvents& events, File& file, std::uint
     return end;
   }
   for (int i = 1; i <= limit; ++i, end.records = i - 1) {
-    if (counting && !HasEntryMemory(s)) {
+    if (!planning && !HasEntryMemory(s)) {
       end.stop = MergeStop::NoMemory;
       return end;
     }
@@ -62,7 +74,7 @@ PassEnd AddRecords(CatalogSession& s, StoreEvents& events, File& file, std::uint
       end.stop = MergeStop::Damaged;
       return end;
     }
-    if (counting && events.StepProgress(i)) {
+    if (!planning && events.StepProgress(i)) {
       end.stop = MergeStop::Cancelled;
       return end;
     }
@@ -75,7 +87,7 @@ PassEnd AddRecords(CatalogSession& s, StoreEvents& events, File& file, std::uint
       return end;
     }
     if (record.payload == nullptr) continue;  // a free record
-    const StoreResult slot = AddEntry(s, events, entry);
+    const StoreResult slot = AddEntry(s, events, std::move(entry));
     if (slot <= 0) {
       end.stop = MergeStop::StoreError;
       end.store_result = slot;
@@ -90,6 +102,11 @@ PassEnd AddRecords(CatalogSession& s, StoreEvents& events, File& file, std::uint
       end.stop = MergeStop::StoreError;
       end.store_result = StoreWriteError;
       end.write_failed = true;
+      return end;
+    }
+    if (planning && !HasFreeRecord(s.index)) {
+      end.records = i;
+      end.rest_appended = true;
       return end;
     }
   }
@@ -138,53 +155,59 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
     return outcome;
   };
 
-  // The whole merge is one change of the catalog. A first pass places every entry as the
-  // merge will, keeping only which bytes of the file as it stands get written over (the
-  // free records filled): their original bytes, and the record count, are all the
-  // journal needs, as the records appended past the end go again by cutting the file to
-  // its old size. The change is then thrown away and made again for real, its writes
-  // streamed to the file as they come.
+  // The whole merge is one change of the catalog. Its journal needs the original bytes
+  // of what it writes over in the file as it stands, the free records it fills, and the
+  // record count; the records appended past the end go again by cutting the file to its
+  // old size. When the catalog has free records, a first pass places the entries as the
+  // merge will (until none is left), keeping only which bytes get written over, and is
+  // thrown away. Then the change is made for real, its writes streamed to the file as
+  // they come, the journal made durable before the first of them.
   std::vector<JournalRegion> regions = {JournalRegion{kCatalogCountOffset, 2}};
   std::vector<const EntrySummary*> added;
-  BeginChange(session);
-  const PassEnd plan = AddRecords(
-      session, events, *file, file_size, total, false,
-      [&](const CatalogChange& writes) {
-        for (const CatalogChange::Piece& piece : writes.Pieces()) {
-          if (piece.offset < catalog_size) {
-            regions.push_back(JournalRegion{piece.offset, piece.Length()});
+  PassEnd plan;
+  plan.records = total;
+  bool planned = HasFreeRecord(session.index);
+  if (planned) {
+    BeginChange(session);
+    plan = AddRecords(
+        session, events, *file, file_size, total, true,
+        [&](const CatalogChange& writes) {
+          for (const CatalogChange::Piece& piece : writes.Pieces()) {
+            if (piece.offset < catalog_size) {
+              regions.push_back(JournalRegion{piece.offset, piece.Length()});
+            }
           }
-        }
-        return io::Ok;
-      },
-      added);
-  AbandonChange(session);
-  const bool writes = !added.empty();
+          return io::Ok;
+        },
+        added);
+    AbandonChange(session);
+    // From where no free record was left on, every entry is appended.
+    if (plan.rest_appended) {
+      planned = false;
+      plan.records = total;
+    }
+  }
 
   const RetryAsk ask = StoreRetryAsk(session, events);
   for (;;) {
     added.clear();
     BeginChange(session);
     StreamedChange stream(*session.file, *session.journal, ask);
-    if (writes && stream.Begin(regions) != io::Ok) {
-      AbandonChange(session);
-      PassEnd failed;
-      failed.stop = MergeStop::StoreError;
-      failed.store_result = StoreWriteError;
-      return finish(failed);
-    }
-    // No further than the first pass went: the journal covers exactly that much.
+    bool begun = false;
+    // No further than a first pass went: the journal covers exactly that much.
     PassEnd end = AddRecords(
-        session, events, *file, file_size, plan.records, true,
+        session, events, *file, file_size, plan.records, false,
         [&](const CatalogChange& change) {
-          // Without a journal nothing may be written (the first pass added nothing).
-          return writes ? stream.Put(change) : io::OtherError;
+          if (!begun) {
+            if (const IoResult r = stream.Begin(regions); r != io::Ok) return r;
+            begun = true;
+          }
+          return stream.Put(change);
         },
         added);
-    if (!end.write_failed && end.records == plan.records && end.stop == MergeStop::Done) {
-      end = plan;
-    }
-    if (!writes) {
+    if (planned && !end.write_failed && end.stop == MergeStop::Done) end = plan;
+    if (!begun) {
+      // Nothing was written: nothing was added, or the journal could not be made.
       AbandonChange(session);
       return finish(end);
     }
