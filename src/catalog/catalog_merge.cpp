@@ -52,13 +52,12 @@ bool HasFreeRecord(const CatalogIndex& index) {
 // records are counted on the events (which may cancel) and the reserve of memory is
 // checked before each one, except when planning: then the pass ends as soon as the
 // catalog has no free record left (rest_appended).
-PassEnd AddRecords(CatalogSession& s, StoreEvents& events, File& file, std::uint64_t file_size,
-                   int limit, bool planning,
-                   const std::function<IoResult(const CatalogChange&)>& take,
+template <typename OpenReader>
+PassEnd AddRecords(CatalogSession& s, StoreEvents& events, const OpenReader& open_reader, int limit,
+                   bool planning, const std::function<IoResult(const CatalogChange&)>& take,
                    std::vector<const EntrySummary*>& added) {
   PassEnd end;
-  RetryingFileSource source(file, events);
-  RecordReader reader(source, kCatalogFirstRecord, file_size);
+  RecordReader reader = open_reader();
   if (!reader.HasBuffer()) {
     end.stop = MergeStop::NoMemory;
     return end;
@@ -144,6 +143,9 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
   }
   const int total = count_bytes[0] | (count_bytes[1] << 8);
 
+  RetryingFileSource source(*file, events);
+  // The records of the file from the first, for each pass.
+  const auto open_reader = [&] { return RecordReader(source, kCatalogFirstRecord, file_size); };
   events.StartProgress(total, "file merge",
                        "Merging \"" + Utf8ToCp437(chosen.Name.Str() + chosen.Ext.Str()) + "\"...");
   const auto finish = [&](const PassEnd& end) {
@@ -170,7 +172,7 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
   if (planned) {
     BeginChange(session);
     plan = AddRecords(
-        session, events, *file, file_size, total, true,
+        session, events, open_reader, total, true,
         [&](const CatalogChange& writes) {
           for (const CatalogChange::Piece& piece : writes.Pieces()) {
             if (piece.offset < catalog_size) {
@@ -196,7 +198,7 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
     bool begun = false;
     // No further than a first pass went: the journal covers exactly that much.
     PassEnd end = AddRecords(
-        session, events, *file, file_size, plan.records, false,
+        session, events, open_reader, plan.records, false,
         [&](const CatalogChange& change) {
           if (!begun) {
             if (const IoResult r = stream.Begin(regions); r != io::Ok) return r;
