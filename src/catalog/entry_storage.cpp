@@ -312,7 +312,7 @@ bool HasEntryMemory(const CatalogSession& s) {
 }
 
 EntryReader::EntryReader(CatalogSession& session, StoreEvents& events)
-    : session_(session), events_(events), buffer_(new (std::nothrow) std::uint8_t[kBlock]) {}
+    : session_(session), events_(events), buffer_(NewAlignedBlock(kBlock)) {}
 
 EntryReader::~EntryReader() = default;
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "catalog/aligned_block.h"
 #include "catalog/catalog_session.h"
 #include "catalog/store_result.h"
 #include "entries/entry_record.h"
@@ -63,7 +64,7 @@ class EntryReader {
 
   CatalogSession& session_;
   StoreEvents& events_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  AlignedBlock buffer_;
   std::uint64_t start_ = 0;
   std::size_t length_ = 0;
   // Records before this position are read singly: a block read over them failed.
