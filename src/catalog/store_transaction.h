@@ -1,7 +1,7 @@
 // One change of the open catalog as a unit: the operations of the store change the index
 // in memory and gather their writes; at the end the writes go to the file as one atomic
 // step through the rollback journal, or, when that fails, the index goes back to what it
-// was. Changes nest: a merge batch or a replace holds several adds and deletes, and only
+// was. Changes nest: a replace holds a delete and an add, a merge every add, and only
 // the outermost end writes.
 #pragma once
 
