@@ -130,7 +130,14 @@ IoResult ApplyChange(File& catalog, RollbackJournal& journal, const CatalogChang
   IoResult r = Retrying(ask, false, [&] { return catalog.Size(old_size); });
   if (r != io::Ok) return r;
   const std::vector<JournalRegion> regions = change.Regions(old_size);
-  if ((r = Retrying(ask, false, [&] { return journal.Capture(catalog, regions); })) != io::Ok) {
+  // What the change writes goes to the journal too: a torn catalog holds only those bytes
+  // where it differs from the old one.
+  std::vector<JournalImage::Saved> written;
+  for (const CatalogChange::Piece& piece : change.Pieces()) {
+    if (!piece.bytes.empty()) written.push_back(JournalImage::Saved{piece.offset, piece.bytes});
+  }
+  if ((r = Retrying(ask, false, [&] { return journal.Capture(catalog, regions, written); })) !=
+      io::Ok) {
     return r;
   }
   if ((r = Retrying(ask, true, [&] { return journal.Write(); })) != io::Ok) {
@@ -156,13 +163,15 @@ StreamedChange::StreamedChange(File& catalog, RollbackJournal& journal, RetryAsk
 
 StreamedChange::~StreamedChange() = default;
 
-IoResult StreamedChange::Begin(const std::vector<JournalRegion>& regions) {
+IoResult StreamedChange::Begin(const std::vector<JournalRegion>& regions,
+                               const std::vector<JournalImage::Saved>& written) {
   queued_.clear();
   if (const IoResult r = FinishRollBack(catalog_, journal_, ask_); r != io::Ok) return r;
   IoResult r = Retrying(ask_, false, [&] { return catalog_.Size(old_size_); });
   if (r != io::Ok) return r;
   regions_ = NormalizeRegions(regions, old_size_);
-  if ((r = Retrying(ask_, false, [&] { return journal_.Capture(catalog_, regions_); })) != io::Ok) {
+  if ((r = Retrying(ask_, false, [&] { return journal_.Capture(catalog_, regions_, written); })) !=
+      io::Ok) {
     return r;
   }
   if ((r = Retrying(ask_, true, [&] { return journal_.Write(); })) != io::Ok) {

@@ -75,8 +75,10 @@ class StreamedChange {
   StreamedChange& operator=(const StreamedChange&) = delete;
 
   // Puts back a change an earlier ApplyChange could not finish, then makes the journal
-  // of regions durable.
-  IoResult Begin(const std::vector<JournalRegion>& regions);
+  // of regions durable, with the bytes the change may write (written: every byte it
+  // writes must be among them, or the journal would not be recognised as its own).
+  IoResult Begin(const std::vector<JournalRegion>& regions,
+                 const std::vector<JournalImage::Saved>& written);
   // Writes (or queues) every piece of change, in order.
   IoResult Put(const CatalogChange& change);
   // Writes what is queued, syncs the catalog and invalidates the journal. After a failed

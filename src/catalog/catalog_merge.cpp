@@ -10,6 +10,7 @@
 #include "catalog/catalog_format.h"
 #include "catalog/disk_retry.h"
 #include "catalog/entry_storage.h"
+#include "catalog/rollback_journal.h"
 #include "catalog/store_transaction.h"
 #include "entries/keyword_dictionary.h"
 #include "text/cp437.h"
@@ -34,24 +35,13 @@ struct PassEnd {
   MergeStop stop = MergeStop::Done;
   StoreResult store_result = StoreOk;
   RecordFault fault;
-  bool write_failed = false;   // take failed: the change cannot be kept
-  bool rest_appended = false;  // planning ended here: the later entries are all appended
+  bool write_failed = false;  // take failed: the change cannot be kept
 };
-
-// True when the index holds a free record.
-bool HasFreeRecord(const CatalogIndex& index) {
-  if (index.FreeSlotsKnown) return !index.FreeSlots.empty();
-  for (int i = 1; i <= index.RecordCount; ++i) {
-    if (index.Slots[i].Kind == kFreeRecordKind) return true;
-  }
-  return false;
-}
 
 // Adds the entries of the first `limit` records of file to the open change, one by one as
 // AddEntry places them, handing the writes of each add to take and forgetting them. The
 // records are counted on the events (which may cancel) and the reserve of memory is
-// checked before each one, except when planning: then the pass ends as soon as the
-// catalog has no free record left (rest_appended).
+// checked before each one, except when planning.
 template <typename OpenReader>
 PassEnd AddRecords(CatalogSession& s, StoreEvents& events, const OpenReader& open_reader, int limit,
                    bool planning, const std::function<IoResult(const CatalogChange&)>& take,
@@ -103,11 +93,6 @@ PassEnd AddRecords(CatalogSession& s, StoreEvents& events, const OpenReader& ope
       end.write_failed = true;
       return end;
     }
-    if (planning && !HasFreeRecord(s.index)) {
-      end.records = i;
-      end.rest_appended = true;
-      return end;
-    }
   }
   end.records = limit;
   return end;
@@ -122,22 +107,72 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
   if (!session.CatalogOpen || !session.file || !session.journal || InChange(session)) {
     return outcome;
   }
-  IoResult opened = io::Ok;
-  std::unique_ptr<File> file =
-      files.Open(chosen.Dir.Str() + chosen.Name.Str() + chosen.Ext.Str(), OpenMode::Read, opened);
-  if (!file || opened != io::Ok) return outcome;
-  // A program changing that file holds it exclusively; its records are not read meanwhile.
-  if (const IoResult r = file->Lock(LockMode::Shared); r != io::Ok) {
+  const std::string name = chosen.Dir.Str() + chosen.Name.Str() + chosen.Ext.Str();
+  std::unique_ptr<File> file;
+  std::string real;
+  FileStatus status;
+  // Opened, locked, and checked to be still the file the name leads to.
+  for (int attempt = 1;; ++attempt) {
+    if (files.RealPath(name, real) != io::Ok || files.Status(real, true, status) != io::Ok) {
+      return outcome;
+    }
+    if (status.type != FileType::Regular) {
+      outcome.stop = MergeStop::NotAFile;
+      return outcome;
+    }
+    IoResult opened = io::Ok;
+    file = files.Open(real, OpenMode::Read, opened);
+    if (!file || opened != io::Ok) return outcome;
+    // A program changing that file holds it exclusively; its records are not read
+    // meanwhile.
+    if (const IoResult r = file->Lock(LockMode::Shared); r != io::Ok) {
+      file->Close();
+      if (r == io::LockViolation) outcome.stop = MergeStop::InUse;
+      return outcome;
+    }
+    FileIdentity locked;
+    FileStatus now;
+    if (file->Identity(locked) == io::Ok && files.Status(real, true, now) == io::Ok &&
+        now.identity == locked && now.type == FileType::Regular) {
+      status = now;
+      break;
+    }
     file->Close();
-    if (r == io::LockViolation) outcome.stop = MergeStop::InUse;
-    return outcome;
+    if (attempt == 5) return outcome;
   }
+  // A change of the source that a crash interrupted is left out, as the source's next
+  // opening would roll it back: its records are then read from memory.
+  std::vector<std::uint8_t> restored;
+  const JournalFinding journal = InspectJournal(
+      files, real, status,
+      [&](std::vector<std::uint8_t>& out) -> IoResult {
+        std::uint64_t size = 0;
+        if (const IoResult r = file->Size(size); r != io::Ok) return r;
+        if (size > kMaxCatalogFileSize) return IoResult{io::OtherError};
+        out.assign(static_cast<std::size_t>(size), 0);
+        if (const IoResult r = file->Seek(0); r != io::Ok) return r;
+        return out.empty() ? io::Ok : ReadWithRetry(events, *file, out.data(), out.size());
+      },
+      restored);
+  const bool in_memory = journal.state == JournalState::Hot;
   std::uint8_t count_bytes[2] = {};
   std::uint64_t file_size = 0;
   std::uint64_t catalog_size = 0;
-  if (file->Seek(kCatalogCountOffset) != io::Ok ||
-      ReadWithRetry(events, *file, count_bytes, sizeof count_bytes) != io::Ok ||
-      file->Size(file_size) != io::Ok || session.file->Size(catalog_size) != io::Ok) {
+  if (session.file->Size(catalog_size) != io::Ok) {
+    file->Close();
+    return outcome;
+  }
+  if (in_memory) {
+    if (restored.size() < kCatalogFirstRecord) {
+      file->Close();
+      return outcome;
+    }
+    count_bytes[0] = restored[kCatalogCountOffset];
+    count_bytes[1] = restored[kCatalogCountOffset + 1];
+    file_size = restored.size();
+  } else if (file->Seek(kCatalogCountOffset) != io::Ok ||
+             ReadWithRetry(events, *file, count_bytes, sizeof count_bytes) != io::Ok ||
+             file->Size(file_size) != io::Ok) {
     file->Close();
     return outcome;
   }
@@ -145,7 +180,10 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
 
   RetryingFileSource source(*file, events);
   // The records of the file from the first, for each pass.
-  const auto open_reader = [&] { return RecordReader(source, kCatalogFirstRecord, file_size); };
+  const auto open_reader = [&] {
+    return in_memory ? RecordReader(restored.data(), restored.size(), kCatalogFirstRecord)
+                     : RecordReader(source, kCatalogFirstRecord, file_size);
+  };
   events.StartProgress(total, "file merge",
                        "Merging \"" + Utf8ToCp437(chosen.Name.Str() + chosen.Ext.Str()) + "\"...");
   const auto finish = [&](const PassEnd& end) {
@@ -157,38 +195,41 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
     return outcome;
   };
 
-  // The whole merge is one change of the catalog. Its journal needs the original bytes
-  // of what it writes over in the file as it stands, the free records it fills, and the
-  // record count; the records appended past the end go again by cutting the file to its
-  // old size. When the catalog has free records, a first pass places the entries as the
-  // merge will (until none is left), keeping only which bytes get written over, and is
-  // thrown away. Then the change is made for real, its writes streamed to the file as
-  // they come, the journal made durable before the first of them.
+  // The whole merge is one change of the catalog. A first pass places every entry as the
+  // merge will and keeps what the journal needs: the regions of the file as it stands
+  // that get written over (the free records filled, and the record count), and the bytes
+  // the change writes, every record count it can end with among them (a cancel keeps
+  // what was merged so far). It is thrown away, and the change is made for real, its
+  // writes streamed to the file as they come, the journal made durable before the first.
   std::vector<JournalRegion> regions = {JournalRegion{kCatalogCountOffset, 2}};
+  std::vector<JournalImage::Saved> written;
   std::vector<const EntrySummary*> added;
-  PassEnd plan;
-  plan.records = total;
-  bool planned = HasFreeRecord(session.index);
-  if (planned) {
-    BeginChange(session);
-    plan = AddRecords(
-        session, events, open_reader, total, true,
-        [&](const CatalogChange& writes) {
-          for (const CatalogChange::Piece& piece : writes.Pieces()) {
-            if (piece.offset < catalog_size) {
-              regions.push_back(JournalRegion{piece.offset, piece.Length()});
-            }
+  BeginChange(session);
+  const PassEnd plan = AddRecords(
+      session, events, open_reader, total, true,
+      [&](const CatalogChange& writes) {
+        for (const CatalogChange::Piece& piece : writes.Pieces()) {
+          if (piece.offset < catalog_size) {
+            regions.push_back(JournalRegion{piece.offset, piece.Length()});
           }
-          return io::Ok;
-        },
-        added);
-    AbandonChange(session);
-    // From where no free record was left on, every entry is appended.
-    if (plan.rest_appended) {
-      planned = false;
-      plan.records = total;
-    }
-  }
+          std::vector<std::uint8_t> bytes = piece.bytes;
+          if (bytes.empty()) bytes.assign(piece.zeros, 0);
+          // Records that continue each other are kept as one.
+          if (!written.empty() &&
+              written.back().offset + written.back().bytes.size() == piece.offset &&
+              written.back().offset >= catalog_size) {
+            written.back().bytes.insert(written.back().bytes.end(), bytes.begin(), bytes.end());
+          } else {
+            written.push_back(JournalImage::Saved{piece.offset, std::move(bytes)});
+          }
+        }
+        CatalogChange count;
+        PutRecordCount(count, session.index.RecordCount);
+        written.push_back(JournalImage::Saved{kCatalogCountOffset, count.Pieces().front().bytes});
+        return io::Ok;
+      },
+      added);
+  AbandonChange(session);
 
   const RetryAsk ask = StoreRetryAsk(session, events);
   for (;;) {
@@ -201,13 +242,13 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
         session, events, open_reader, plan.records, false,
         [&](const CatalogChange& change) {
           if (!begun) {
-            if (const IoResult r = stream.Begin(regions); r != io::Ok) return r;
+            if (const IoResult r = stream.Begin(regions, written); r != io::Ok) return r;
             begun = true;
           }
           return stream.Put(change);
         },
         added);
-    if (planned && !end.write_failed && end.stop == MergeStop::Done) end = plan;
+    if (!end.write_failed && end.stop == MergeStop::Done) end = plan;
     if (!begun) {
       // Nothing was written: nothing was added, or the journal could not be made.
       AbandonChange(session);
