@@ -168,17 +168,36 @@ void CreateCommand(CatalogSession& session, Ui& ui, int& bar_choice) {
   for (;;) {
     ShowPromptLine(ui, 24, 23, kCreatePrompts[field - 1]);
     KeyCode key = 0;
-    bool changed = false;
     const LeaveDirections& leave = kCreateLeave[field - 1];
     if (field == 1) {
-      EditLine(ui, 14, 19, path_text, kPathTextCapacity, false, PathChars(), leave, kLineEndKeys,
-               key, changed, c.Colors[5], c.Colors[6]);
+      key = EditLine(ui, path_text,
+                     {.Row = 14,
+                      .Col = 19,
+                      .MaxLen = kPathTextCapacity,
+                      .Allowed = PathChars(),
+                      .Leave = leave,
+                      .EndKeys = kLineEndKeys,
+                      .DoneAttr = c.Colors[5],
+                      .EditAttr = c.Colors[6]})
+                .Key;
     } else if (field == 2) {
-      EditLine(ui, 16, 19, comment_text, kCommentCapacity, false, PrintableChars, leave,
-               kLineEndKeys, key, changed, c.Colors[5], c.Colors[6]);
+      key = EditLine(ui, comment_text,
+                     {.Row = 16,
+                      .Col = 19,
+                      .MaxLen = kCommentCapacity,
+                      .Leave = leave,
+                      .EndKeys = kLineEndKeys,
+                      .DoneAttr = c.Colors[5],
+                      .EditAttr = c.Colors[6]})
+                .Key;
     } else {
-      OptionBar(ui, bars::kCreateCatalog, "HCC", leave, kBarEndKeys, bar_choice, key, c.Colors[0],
-                c.Colors[1]);
+      key = OptionBar(ui, bar_choice,
+                      {.Layout = bars::kCreateCatalog,
+                       .HotLetters = "HCC",
+                       .Leave = leave,
+                       .EndKeys = kBarEndKeys,
+                       .NormalAttr = c.Colors[0],
+                       .HighlightAttr = c.Colors[1]});
       if (key == keys::Enter && bar_choice >= 1 && bar_choice <= 3) {
         key = kBarEndKeys.keys[bar_choice - 1];
       }

@@ -197,9 +197,17 @@ void Chooser::PathLine(KeyCode& key) {
                  "Enter\x02.");
   // The line is edited as the screen shows it and goes back to host bytes afterwards.
   ShortString shown(Utf8ToCp437(path_.View()), kChooserPathCapacity);
-  bool changed = false;
-  EditLine(ui_, 14, 11, shown, kChooserPathShown, false, PathChars(), kPathLeave, kPathEndKeys, key,
-           changed, ui_.colors.ChooserColors[1], ui_.colors.ChooserColors[2]);
+  const FieldResult r = EditLine(ui_, shown,
+                                 {.Row = 14,
+                                  .Col = 11,
+                                  .MaxLen = kChooserPathShown,
+                                  .Allowed = PathChars(),
+                                  .Leave = kPathLeave,
+                                  .EndKeys = kPathEndKeys,
+                                  .DoneAttr = ui_.colors.ChooserColors[1],
+                                  .EditAttr = ui_.colors.ChooserColors[2]});
+  key = r.Key;
+  const bool changed = r.Changed;
   if (changed) path_ = Cp437ToUtf8(shown.View());
   if (changed || key == keys::Enter) {
     NormalizeChooserPath(files_, path_);

@@ -4,11 +4,11 @@
 #include <span>
 #include <string>
 
-#include "editor/choice_field.h"
 #include "entries/categories.h"
 #include "entries/keyword_dictionary.h"
 #include "screen/screen_library.h"
 #include "text/text_ops.h"
+#include "widgets/choice_field.h"
 #include "widgets/edit_line.h"
 #include "widgets/help_viewer.h"
 #include "widgets/message_box.h"
@@ -107,10 +107,16 @@ struct FormRun {
   }
 
   void EditText(const FormField& f) {
-    bool edited = false;
-    EditLine(ui, f.Row, f.Column, entry.Field(f.FieldNumber), f.Width, false, PrintableChars,
-             LeaveOf(f), FormEndKeys, Key, edited, colors().Colors[5], colors().Colors[6]);
-    if (edited) changed = true;
+    const FieldResult r = EditLine(ui, entry.Field(f.FieldNumber),
+                                   {.Row = f.Row,
+                                    .Col = f.Column,
+                                    .MaxLen = f.Width,
+                                    .Leave = LeaveOf(f),
+                                    .EndKeys = FormEndKeys,
+                                    .DoneAttr = colors().Colors[5],
+                                    .EditAttr = colors().Colors[6]});
+    Key = r.Key;
+    if (r.Changed) changed = true;
   }
 
   void EditDescription(const FormField& f) {
@@ -135,11 +141,20 @@ struct FormRun {
   }
 
   void EditToggle(const FormField& f) {
-    bool edited = false;
-    ChoiceField(ui, f.Row, f.Column, FlagOf(entry, f.FieldNumber), f.Width, 0, 1, kToggleTexts,
-                kToggleItemSize, LeaveOf(f), FormEndKeys, Key, edited, colors().Colors[8],
-                colors().Colors[6]);
-    if (edited) changed = true;
+    const FieldResult r = ChoiceField(ui, FlagOf(entry, f.FieldNumber),
+                                      {.Row = f.Row,
+                                       .Col = f.Column,
+                                       .Width = f.Width,
+                                       .Min = 0,
+                                       .Max = 1,
+                                       .Choices = kToggleTexts,
+                                       .ItemSize = kToggleItemSize,
+                                       .Leave = LeaveOf(f),
+                                       .EndKeys = FormEndKeys,
+                                       .NormalAttr = colors().Colors[8],
+                                       .EditAttr = colors().Colors[6]});
+    Key = r.Key;
+    if (r.Changed) changed = true;
   }
 
   void EditCategory(const FormField& f) {
@@ -164,8 +179,13 @@ struct FormRun {
   }
 
   void EditOptionBar() {
-    OptionBar(ui, bars::kEntryForm, kBarHotLetters, kBarLeave, kBarEndKeys, ui.form_choice, Key,
-              colors().Colors[0], colors().Colors[1]);
+    Key = OptionBar(ui, ui.form_choice,
+                    {.Layout = bars::kEntryForm,
+                     .HotLetters = kBarHotLetters,
+                     .Leave = kBarLeave,
+                     .EndKeys = kBarEndKeys,
+                     .NormalAttr = colors().Colors[0],
+                     .HighlightAttr = colors().Colors[1]});
     if (Key == keys::Enter) Key = kBarEndKeys.keys[ui.form_choice - 1];
   }
 
@@ -330,8 +350,15 @@ void CategoryMenu(Ui& ui, std::uint16_t& category, bool& changed) {
 
   while (!menu_done) {
     if (show_groups) {
-      PickList(ui, kGroupTop + 1, kGroupLeft + 1, 2, kMenuRowWidth, group_letters, kGroupEndKeys,
-               group, key, menu[0], menu[3]);
+      key = PickList(ui, group,
+                     {.Row = kGroupTop + 1,
+                      .Col = kGroupLeft + 1,
+                      .CursorCol = 2,
+                      .Width = kMenuRowWidth,
+                      .HotLetters = group_letters,
+                      .EndKeys = kGroupEndKeys,
+                      .NormalAttr = menu[0],
+                      .HighlightAttr = menu[3]});
     }
     ui.screen.PaintRect(kGroupTop + group, kGroupLeft + 1, 1, kMenuRowWidth, menu[2]);
     menu_done = key == keys::Esc;
@@ -347,8 +374,15 @@ void CategoryMenu(Ui& ui, std::uint16_t& category, bool& changed) {
       const int top = std::min(group + 9, 22 - n);
       ui.screen.DrawFrame(top, kSubLeft, n + 2, kMenuWidth, menu[0], menu[1], SingleFrame);
       for (int j = 1; j <= n; ++j) ui.screen.WriteChars(top + j, 47, g.Subcategories[j - 1]);
-      PickList(ui, top + 1, kSubLeft + 1, 2, kMenuRowWidth, letters, kSubEndKeys, sub[group], key,
-               menu[0], menu[3]);
+      key = PickList(ui, sub[group],
+                     {.Row = top + 1,
+                      .Col = kSubLeft + 1,
+                      .CursorCol = 2,
+                      .Width = kMenuRowWidth,
+                      .HotLetters = letters,
+                      .EndKeys = kSubEndKeys,
+                      .NormalAttr = menu[0],
+                      .HighlightAttr = menu[3]});
       ui.screen.RestoreRect(top, kSubLeft, n + 2, kMenuWidth, full);
       if (key == keys::Enter) {
         menu_done = true;

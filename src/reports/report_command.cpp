@@ -9,12 +9,12 @@
 #include "dialogs/catalog_selection.h"
 #include "dialogs/file_chooser.h"
 #include "dialogs/screen_store_events.h"
-#include "editor/choice_field.h"
 #include "platform/paths.h"
 #include "reports/report_sinks.h"
 #include "screen/screen_library.h"
 #include "text/cp437.h"
 #include "text/text_ops.h"
+#include "widgets/choice_field.h"
 #include "widgets/edit_line.h"
 #include "widgets/help_viewer.h"
 #include "widgets/message_box.h"
@@ -223,24 +223,58 @@ void ReportCommand(const ReportContext& context, int& bar_choice) {
   for (;;) {
     ShowPromptLine(ui, 25, 23, kFieldHints[state.field - 1]);
     KeyCode key = 0;
-    bool changed = false;
     switch (state.field) {
       case 1:
-        ChoiceField(ui, 11, 22, state.type, 10, 0, 1, kTypeChoices, 9, kLeaveUpDown, kEndKeys, key,
-                    changed, c.Colors[5], c.Colors[6]);
+        key = ChoiceField(ui, state.type,
+                          {.Row = 11,
+                           .Col = 22,
+                           .Width = 10,
+                           .Min = 0,
+                           .Max = 1,
+                           .Choices = kTypeChoices,
+                           .ItemSize = 9,
+                           .Leave = kLeaveUpDown,
+                           .EndKeys = kEndKeys,
+                           .NormalAttr = c.Colors[5],
+                           .EditAttr = c.Colors[6]})
+                  .Key;
         break;
       case 2:
-        ChoiceField(ui, 13, 22, state.destination, 10, 0, 1, kDestinationChoices, 10, kLeaveUpDown,
-                    kEndKeys, key, changed, c.Colors[5], c.Colors[6]);
+        key = ChoiceField(ui, state.destination,
+                          {.Row = 13,
+                           .Col = 22,
+                           .Width = 10,
+                           .Min = 0,
+                           .Max = 1,
+                           .Choices = kDestinationChoices,
+                           .ItemSize = 10,
+                           .Leave = kLeaveUpDown,
+                           .EndKeys = kEndKeys,
+                           .NormalAttr = c.Colors[5],
+                           .EditAttr = c.Colors[6]})
+                  .Key;
         break;
       case 3:
         // The file name characters and '/', which separates directories on this host.
-        EditLine(ui, 15, 22, state.file_name, kReportFileNameCapacity, false, PathChars(),
-                 kLeaveUpDown, kEndKeys, key, changed, c.Colors[5], c.Colors[6]);
+        key = EditLine(ui, state.file_name,
+                       {.Row = 15,
+                        .Col = 22,
+                        .MaxLen = kReportFileNameCapacity,
+                        .Allowed = PathChars(),
+                        .Leave = kLeaveUpDown,
+                        .EndKeys = kEndKeys,
+                        .DoneAttr = c.Colors[5],
+                        .EditAttr = c.Colors[6]})
+                  .Key;
         break;
       default:
-        OptionBar(ui, bars::kReportDialog, "HSC", kLeaveUpDown, kEndKeys, bar_choice, key,
-                  c.Colors[0], c.Colors[1]);
+        key = OptionBar(ui, bar_choice,
+                        {.Layout = bars::kReportDialog,
+                         .HotLetters = "HSC",
+                         .Leave = kLeaveUpDown,
+                         .EndKeys = kEndKeys,
+                         .NormalAttr = c.Colors[0],
+                         .HighlightAttr = c.Colors[1]});
         if (key == keys::Enter && bar_choice >= 1 && bar_choice <= 3) {
           key = kEndKeys.keys[bar_choice - 1];
         }

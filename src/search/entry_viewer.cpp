@@ -174,10 +174,14 @@ void DeleteShownEntry(SearchContext& ctx, IndexList& list, int slot) {
 KeyCode RunViewerBar(SearchContext& ctx) {
   Ui& ui = ctx.ui;
   ui.library.ShowScreen(20, 1, kViewerBarImage);
-  KeyCode key = 0;
   int& option = ctx.search.choices.viewer_bar;
-  OptionBar(ui, bars::kEntryViewer, kViewerLetters, kLeaveUp, ViewerKeys, option, key,
-            ui.colors.Colors[0], ui.colors.Colors[1]);
+  KeyCode key = OptionBar(ui, option,
+                          {.Layout = bars::kEntryViewer,
+                           .HotLetters = kViewerLetters,
+                           .Leave = kLeaveUp,
+                           .EndKeys = ViewerKeys,
+                           .NormalAttr = ui.colors.Colors[0],
+                           .HighlightAttr = ui.colors.Colors[1]});
   if (key == keys::Enter) key = kOptionKeys[option - 1];
   return key;
 }

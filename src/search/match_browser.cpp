@@ -272,8 +272,13 @@ void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view pr
     } else {
       ShowPromptLine(ui, 25, 22, kBarPrompt);
       ui.screen.PaintRect(page.CurrentRow(list), kBarCol, 1, kBarWidth, ui.colors.ListColors[2]);
-      OptionBar(ui, bars::kMatchList, kHotLetters, kLeaveUpDown, BrowserKeys,
-                search.choices.browser_bar, key, ui.colors.Colors[0], ui.colors.Colors[1]);
+      key = OptionBar(ui, search.choices.browser_bar,
+                      {.Layout = bars::kMatchList,
+                       .HotLetters = kHotLetters,
+                       .Leave = kLeaveUpDown,
+                       .EndKeys = BrowserKeys,
+                       .NormalAttr = ui.colors.Colors[0],
+                       .HighlightAttr = ui.colors.Colors[1]});
       page.HideBar(list);
       if (key == keys::Enter) key = kOptionKeys[search.choices.browser_bar - 1];
       if (key == keys::Up || key == keys::Down || key == keys::Tab || key == keys::ShiftTab) {

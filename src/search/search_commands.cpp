@@ -77,10 +77,14 @@ void SearchByText(SearchContext& ctx, int row, std::uint8_t mode) {
   ui.library.ShowScreen(r, 35, kInputImage);
   static constexpr KeyList kEndKeys = MakeKeyList(keys::Enter, keys::Esc);
   ShortString text(kSearchTermCapacity);
-  KeyCode key = 0;
-  bool changed = false;
-  EditLine(ui, r + 1, 51, text, kSearchTermCapacity, false, PrintableChars, kNoLeave, kEndKeys, key,
-           changed, colors.Colors[5], colors.Colors[6]);
+  const KeyCode key = EditLine(ui, text,
+                               {.Row = r + 1,
+                                .Col = 51,
+                                .MaxLen = kSearchTermCapacity,
+                                .EndKeys = kEndKeys,
+                                .DoneAttr = colors.Colors[5],
+                                .EditAttr = colors.Colors[6]})
+                          .Key;
   TrimTrailingChar(text, ' ');
   TrimLeadingChar(text, ' ');
   if (key != keys::Enter || text.Empty()) return;
@@ -180,8 +184,13 @@ void SearchByKeywords(SearchContext& ctx) {
             key);
       } else {
         ShowPromptLine(ui, 25, 22, kKeywordBarPrompt);
-        OptionBar(ui, bars::kKeywordSearch, kKeywordBarLetters, kLeaveUpDown, kBarEndKeys,
-                  search.choices.keyword_bar, key, colors.Colors[0], colors.Colors[1]);
+        key = OptionBar(ui, search.choices.keyword_bar,
+                        {.Layout = bars::kKeywordSearch,
+                         .HotLetters = kKeywordBarLetters,
+                         .Leave = kLeaveUpDown,
+                         .EndKeys = kBarEndKeys,
+                         .NormalAttr = colors.Colors[0],
+                         .HighlightAttr = colors.Colors[1]});
         if (key == keys::Enter) key = kKeywordBarKeys[search.choices.keyword_bar - 1];
       }
       switch (key) {
@@ -246,10 +255,16 @@ void BrowseSearchMenu(SearchContext& ctx) {
       ui.library.ShowScreen(1, 1, kMenuImage);
       shown = true;
     }
-    KeyCode key = 0;
     int& line = ctx.search.choices.menu_line;
-    PickList(ui, 3, 4, 3, 26, kMenuLetters, kEndKeys, line, key, ui.colors.Colors[0],
-             ui.colors.Colors[1]);
+    const KeyCode key = PickList(ui, line,
+                                 {.Row = 3,
+                                  .Col = 4,
+                                  .CursorCol = 3,
+                                  .Width = 26,
+                                  .HotLetters = kMenuLetters,
+                                  .EndKeys = kEndKeys,
+                                  .NormalAttr = ui.colors.Colors[0],
+                                  .HighlightAttr = ui.colors.Colors[1]});
     if (key == keys::Esc) return;
     if (key == keys::F1) {
       HelpViewer(ui, help::kBrowseSearchMenu);

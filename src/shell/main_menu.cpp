@@ -59,9 +59,12 @@ void MainMenu(Ui& ui, const MainMenuCommands& commands) {
       ui.library.ShowScreen(12, 3, kMenuPanelImage);
       panel_shown = true;
     }
-    KeyCode key = 0;
-    OptionBar(ui, bars::kMainMenu, kHotLetters, kNoLeave, kEndKeys, item, key, ui.colors.Colors[0],
-              ui.colors.Colors[1]);
+    const KeyCode key = OptionBar(ui, item,
+                                  {.Layout = bars::kMainMenu,
+                                   .HotLetters = kHotLetters,
+                                   .EndKeys = kEndKeys,
+                                   .NormalAttr = ui.colors.Colors[0],
+                                   .HighlightAttr = ui.colors.Colors[1]});
     if (key == keys::F1) {
       // The viewer puts the screen back, so the panel stays as it is.
       HelpViewer(ui, help::kMainMenu);

@@ -130,12 +130,23 @@ void StatisticsScreen(CatalogSession& session, Ui& ui, int& bar_choice) {
     ShowPromptLine(ui, 25, 23, kPrompts[focus - 1]);
     KeyCode key = 0;
     if (focus == 1) {
-      bool changed = false;
-      EditLine(ui, 7, kFigureCol, comment, kCommentCapacity, false, PrintableChars, kLeaveUpDown,
-               kEndKeys, key, changed, c.Colors[5], c.Colors[6]);
+      key = EditLine(ui, comment,
+                     {.Row = 7,
+                      .Col = kFigureCol,
+                      .MaxLen = kCommentCapacity,
+                      .Leave = kLeaveUpDown,
+                      .EndKeys = kEndKeys,
+                      .DoneAttr = c.Colors[5],
+                      .EditAttr = c.Colors[6]})
+                .Key;
     } else {
-      OptionBar(ui, bars::kStatistics, "HSC", kLeaveUpDown, kEndKeys, bar_choice, key, c.Colors[0],
-                c.Colors[1]);
+      key = OptionBar(ui, bar_choice,
+                      {.Layout = bars::kStatistics,
+                       .HotLetters = "HSC",
+                       .Leave = kLeaveUpDown,
+                       .EndKeys = kEndKeys,
+                       .NormalAttr = c.Colors[0],
+                       .HighlightAttr = c.Colors[1]});
       if (key == keys::Enter && bar_choice >= 1 && bar_choice <= 3) {
         key = kEndKeys.keys[bar_choice - 1];
       }

@@ -59,9 +59,12 @@ void HelpViewer(Ui& ui, const HelpTopic& topic) {
       ui.library.ShowScreen(kPageRow, kPageCol, topic.pages[page - 1]);
       ui.screen.WriteChars(22, 14, std::to_string(page));
     }
-    KeyCode key = 0;
-    OptionBar(ui, bars::kHelpViewer, "PNE", kNoLeave, end_keys, ui.help_choice, key,
-              ui.colors.Colors[0], ui.colors.Colors[1]);
+    KeyCode key = OptionBar(ui, ui.help_choice,
+                            {.Layout = bars::kHelpViewer,
+                             .HotLetters = "PNE",
+                             .EndKeys = end_keys,
+                             .NormalAttr = ui.colors.Colors[0],
+                             .HighlightAttr = ui.colors.Colors[1]});
     if (key == keys::Enter && ui.help_choice >= 1 && ui.help_choice <= 3) {
       key = kItemKeys[ui.help_choice - 1];
     }

@@ -44,12 +44,19 @@ inline constexpr OptionBarLayout kHelpViewer{24, 4, 1, 1, 22, 1, 3, 0, 7};
 int OptionItemRow(const OptionBarLayout& layout, int item);
 int OptionItemCol(const OptionBarLayout& layout, int item);
 
-// Runs the bar until an end key or an allowed leave direction ends it. hot_letters has one
-// character per item (its length is the number of items; a blank is skipped by movement).
-// choice (1..n) is the highlighted item in and out; key receives the key that ended the
-// bar. On return no item is highlighted.
-void OptionBar(Ui& ui, const OptionBarLayout& layout, std::string_view hot_letters,
-               const LeaveDirections& leave, const KeyList& end_keys, int& choice, KeyCode& key,
-               std::uint8_t normal_attr, std::uint8_t highlight_attr);
+struct OptionBarOptions {
+  OptionBarLayout Layout{};
+  // One character per item (its length is the number of items; a blank is skipped by
+  // movement).
+  std::string_view HotLetters;
+  LeaveDirections Leave = kNoLeave;
+  KeyList EndKeys{};
+  std::uint8_t NormalAttr = 0;
+  std::uint8_t HighlightAttr = 0;
+};
+
+// Runs the bar until an end key or an allowed leave direction ends it and gives that key
+// back. choice (1..n) is the highlighted item in and out. On return no item is highlighted.
+KeyCode OptionBar(Ui& ui, int& choice, const OptionBarOptions& options);
 
 }  // namespace qlz

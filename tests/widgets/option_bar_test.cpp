@@ -60,9 +60,13 @@ TEST_P(OptionBarMoves, EndsWithChoiceAndKey) {
   WidgetRig rig(false);
   for (KeyCode k : c.keys) rig.terminal.PressKey(k);
   int choice = c.start;
-  KeyCode key = 0;
-  OptionBar(rig.ui, c.bar->layout, c.bar->hot, c.bar->leave, c.bar->end_keys, choice, key, kNormal,
-            kHigh);
+  const KeyCode key = OptionBar(rig.ui, choice,
+                                {.Layout = c.bar->layout,
+                                 .HotLetters = c.bar->hot,
+                                 .Leave = c.bar->leave,
+                                 .EndKeys = c.bar->end_keys,
+                                 .NormalAttr = kNormal,
+                                 .HighlightAttr = kHigh});
   EXPECT_EQ(choice, c.choice);
   EXPECT_EQ(key, c.key);
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u) << "the bar ended early";
@@ -123,9 +127,12 @@ TEST(OptionBar, HighlightCursorAndNormalOnReturn) {
   // Main menu item 5: rows 16-18, columns 29-51; cursor offset (1, 2).
   rig.terminal.PressKeys({keys::Esc});
   int choice = 5;
-  KeyCode key = 0;
-  OptionBar(rig.ui, bars::kMainMenu, "CLMABAHAL", kNoLeave, kMainMenu.end_keys, choice, key,
-            kNormal, kHigh);
+  OptionBar(rig.ui, choice,
+            {.Layout = bars::kMainMenu,
+             .HotLetters = "CLMABAHAL",
+             .EndKeys = kMainMenu.end_keys,
+             .NormalAttr = kNormal,
+             .HighlightAttr = kHigh});
   for (int r = 15; r <= 19; ++r) {
     for (int c = 28; c <= 52; ++c) {
       const bool inside = r >= 16 && r <= 18 && c >= 29 && c <= 51;
@@ -149,9 +156,12 @@ TEST(OptionBar, MonochromeTrianglesBlinkAndMoveWithTheHighlight) {
   // Main menu: item 1 at rows 12-14, columns 3-25; item 2 at rows 16-18.
   rig.terminal.PressKeys({keys::Down, keys::Esc});
   int choice = 1;
-  KeyCode key = 0;
-  OptionBar(rig.ui, bars::kMainMenu, "CLMABAHAL", kNoLeave, kMainMenu.end_keys, choice, key,
-            kNormal, kHigh);
+  OptionBar(rig.ui, choice,
+            {.Layout = bars::kMainMenu,
+             .HotLetters = "CLMABAHAL",
+             .EndKeys = kMainMenu.end_keys,
+             .NormalAttr = kNormal,
+             .HighlightAttr = kHigh});
   ASSERT_EQ(choice, 2);
   // The terminal shows the grid of the last key read: item 2 marked, item 1 cleared.
   for (int r = 16; r <= 18; ++r) {

@@ -52,8 +52,15 @@ TEST(PickList, BrowseMenuMovement) {
     for (KeyCode k : c.keys) rig.terminal.PressKey(k);
     rig.terminal.PressKey(keys::Enter);
     int choice = c.start;
-    KeyCode key = 0;
-    PickList(rig.ui, 3, 4, 3, 26, kBrowseMenu, kEndKeys, choice, key, kNormal, kHigh);
+    const KeyCode key = PickList(rig.ui, choice,
+                                 {.Row = 3,
+                                  .Col = 4,
+                                  .CursorCol = 3,
+                                  .Width = 26,
+                                  .HotLetters = kBrowseMenu,
+                                  .EndKeys = kEndKeys,
+                                  .NormalAttr = kNormal,
+                                  .HighlightAttr = kHigh});
     EXPECT_EQ(choice, c.choice) << "from " << c.start << " with " << c.keys.size() << " keys";
     EXPECT_EQ(key, keys::Enter);
     EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
@@ -68,8 +75,15 @@ TEST(PickList, HighlightsOneRowAndLeavesNoneOnReturn) {
     const auto before = rig.Snapshot();
     rig.terminal.PressKeys({keys::Down, keys::F1});
     int choice = 1;
-    KeyCode key = 0;
-    PickList(rig.ui, 3, 4, 3, 26, kBrowseMenu, kEndKeys, choice, key, kNormal, kHigh);
+    const KeyCode key = PickList(rig.ui, choice,
+                                 {.Row = 3,
+                                  .Col = 4,
+                                  .CursorCol = 3,
+                                  .Width = 26,
+                                  .HotLetters = kBrowseMenu,
+                                  .EndKeys = kEndKeys,
+                                  .NormalAttr = kNormal,
+                                  .HighlightAttr = kHigh});
     ASSERT_EQ(choice, 3);
     EXPECT_EQ(key, keys::F1);
     // At the last key read row 3 of the list (screen row 5) was the current one.

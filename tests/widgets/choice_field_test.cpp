@@ -1,4 +1,4 @@
-#include "editor/choice_field.h"
+#include "widgets/choice_field.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +47,18 @@ TEST_P(ChoiceFieldCases, ValueChangedAndKey) {
   WidgetRig rig(false);
   for (KeyCode k : c.keys) rig.terminal.PressKey(k);
   std::uint8_t value = c.value;
-  KeyCode key = 0;
-  bool changed = false;
-  ChoiceField(rig.ui, 11, 22, value, 10, c.min, c.max, c.choices, 10, c.leave, kEndKeys, key,
-              changed, kNormal, kEdit);
+  const auto [key, changed] = ChoiceField(rig.ui, value,
+                                          {.Row = 11,
+                                           .Col = 22,
+                                           .Width = 10,
+                                           .Min = c.min,
+                                           .Max = c.max,
+                                           .Choices = c.choices,
+                                           .ItemSize = 10,
+                                           .Leave = c.leave,
+                                           .EndKeys = kEndKeys,
+                                           .NormalAttr = kNormal,
+                                           .EditAttr = kEdit});
   EXPECT_EQ(value, c.value_after);
   EXPECT_EQ(changed, c.changed);
   EXPECT_EQ(key, c.key);
@@ -151,11 +159,19 @@ TEST(ChoiceField, ShowsPaddedTextInEditAttrThenNormal) {
   rig.FillBackground();
   rig.terminal.PressKeys({keys::Space, keys::Enter});
   std::uint8_t value = 0;
-  KeyCode key = 0;
-  bool changed = false;
   constexpr std::string_view kDestinations[] = {"Printer", "Disk file"};
-  ChoiceField(rig.ui, 13, 22, value, 10, 0, 1, kDestinations, 10, kNoLeave, kEndKeys, key, changed,
-              kNormal, kEdit);
+  const bool changed = ChoiceField(rig.ui, value,
+                                   {.Row = 13,
+                                    .Col = 22,
+                                    .Width = 10,
+                                    .Min = 0,
+                                    .Max = 1,
+                                    .Choices = kDestinations,
+                                    .ItemSize = 10,
+                                    .EndKeys = kEndKeys,
+                                    .NormalAttr = kNormal,
+                                    .EditAttr = kEdit})
+                           .Changed;
   // At the last key read "Disk file" padded to 10, in the edit attribute, cursor on it.
   EXPECT_EQ(rig.terminal.RowText(13, 22, 10), "Disk file ");
   for (int c = 22; c < 32; ++c) EXPECT_EQ(rig.terminal.CellAt(13, c).attr, kEdit) << c;
@@ -172,10 +188,18 @@ TEST(ChoiceField, OutOfRangeIsShownAsFirstChoiceAndTextsCutToItemSize) {
   WidgetRig rig(false);
   rig.terminal.PressKeys({keys::Enter});
   std::uint8_t value = 9;
-  KeyCode key = 0;
-  bool changed = false;
-  ChoiceField(rig.ui, 11, 22, value, 10, 0, 1, kReportTypes, 5, kNoLeave, kEndKeys, key, changed,
-              kNormal, kEdit);
+  const bool changed = ChoiceField(rig.ui, value,
+                                   {.Row = 11,
+                                    .Col = 22,
+                                    .Width = 10,
+                                    .Min = 0,
+                                    .Max = 1,
+                                    .Choices = kReportTypes,
+                                    .ItemSize = 5,
+                                    .EndKeys = kEndKeys,
+                                    .NormalAttr = kNormal,
+                                    .EditAttr = kEdit})
+                           .Changed;
   EXPECT_EQ(rig.terminal.RowText(11, 22, 10), "Summ      ");
   EXPECT_EQ(value, 0);
   EXPECT_FALSE(changed);
