@@ -44,27 +44,6 @@ bool IsCandidateName(std::string_view file_name) {
          HostTextLength(file_name.substr(0, file_name.size() - 4)) <= kNameCapacity;
 }
 
-// Splits the first lines off a block read from the start of a text file.
-class LineReader {
- public:
-  explicit LineReader(std::string_view text) : text_(text) {}
-
-  // The next line cut to max characters (the rest of the line is skipped); empty at the
-  // end of the text, as a text-file reader gives.
-  std::string_view Next(std::size_t max) {
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
-    std::string_view line = text_.substr(start, pos_ - start);
-    if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
-    if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-    return line.substr(0, std::min(line.size(), max));
-  }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
 // The chooser's list rows: five fixed rows, name, extension and comment on each.
 class ChooserPage final : public ListPage<int> {
  public:
@@ -280,34 +259,6 @@ bool Chooser::Run(CatalogPath& location) {
 }
 
 }  // namespace
-
-CharSet PathChars() {
-  CharSet set = FileNameChars;
-  set.set('/');
-  return set;
-}
-
-bool ReadCatalogHeaderLines(FileSystem& files, std::string_view path, ShortString& comment) {
-  IoResult result = io::Ok;
-  std::unique_ptr<File> file = files.Open(path, OpenMode::Read, result);
-  if (!file || result != io::Ok) return false;
-  // Three lines of at most 80 characters and their line ends fit in this block; a longer
-  // line is cut anyway, and a file whose first lines are longer is no catalog.
-  char block[3 * (kHeaderLineLength + 2)];
-  std::size_t got = 0;
-  const IoResult read = file->ReadSome(block, sizeof block, got);
-  const IoResult closed = file->Close();
-  if (read != io::Ok || closed != io::Ok) return false;
-  std::string_view text(block, got);
-  if (const std::size_t end = text.find('\x1A'); end != std::string_view::npos) {
-    text = text.substr(0, end);
-  }
-  LineReader lines(text);
-  if (lines.Next(kHeaderLineLength) != HeaderMagic) return false;
-  if (lines.Next(kHeaderLineLength) != ProgramLine) return false;
-  comment = lines.Next(kHeaderLineLength);
-  return true;
-}
 
 IoResult ScanCatalogFiles(FileSystem& files, std::string_view dir, ChooserList& list) {
   list.Count = 0;
