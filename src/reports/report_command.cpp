@@ -1,5 +1,6 @@
 #include "reports/report_command.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -25,7 +26,17 @@ namespace {
 
 constexpr int kReportImage = 22;
 
-constexpr std::array<std::string_view, 2> kTypeChoices = {"Summary", "Complete"};
+// The report type field's choices: the layouts' names, and their longest length and one.
+constexpr std::array<std::string_view, kReportLayoutCount> kTypeChoices = [] {
+  std::array<std::string_view, kReportLayoutCount> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = kReportLayouts[i].Name;
+  return names;
+}();
+constexpr int kTypeItemSize = [] {
+  std::size_t longest = 0;
+  for (const ReportLayout& layout : kReportLayouts) longest = std::max(longest, layout.Name.size());
+  return static_cast<int>(longest) + 1;
+}();
 constexpr std::array<std::string_view, 2> kDestinationChoices = {"Printer", "Disk file"};
 
 constexpr std::string_view kFieldHints[4] = {
@@ -60,10 +71,19 @@ void DrawDialog(const ReportContext& context, const ReportDialogState& state) {
   s.FillRect(1, 1, 25, 80, c.Colors[2], ' ');
   ui.library.ShowScreen(5, 2, kReportImage);
   s.WriteChars(7, 22, LongToText(count).View());
-  s.WriteChars(8, 22,
-               LongToText(PageTotalOf(ReportType::Summary, count)).Str() + " for summary, or " +
-                   LongToText(PageTotalOf(ReportType::Complete, count)).Str() + " for complete.");
-  s.WriteText(11, 22, c.Colors[5], PadRight(kTypeChoices[state.type & 1], 10).View());
+  // "n for summary, or m for complete.": the pages of each layout.
+  std::string pages;
+  for (int i = 0; i < kReportLayoutCount; ++i) {
+    if (i > 0) pages += ", or ";
+    pages += LongToText(PageTotalOf(static_cast<ReportType>(i), count)).View();
+    pages += " for ";
+    ShortString name(kReportLayouts[i].Name);
+    LowerCaseInPlace(name);
+    pages += name.View();
+  }
+  s.WriteChars(8, 22, pages + ".");
+  const ReportLayout& layout = LayoutOf(static_cast<ReportType>(state.type));
+  s.WriteText(11, 22, c.Colors[5], PadRight(layout.Name, 10).View());
   s.WriteText(13, 22, c.Colors[5], PadRight(kDestinationChoices[state.destination & 1], 10).View());
   s.WriteText(15, 22, c.Colors[5], PadRight(state.file_name.View(), 55).View());
   ShowPromptLine(ui, 25, 3,
@@ -148,7 +168,7 @@ bool ConfirmReport(Ui& ui, FileSystem& files, ReportDialogState& state) {
 bool RunReport(const ReportContext& context, ReportDialogState& state) {
   Ui& ui = context.ui;
   CatalogSession& session = context.session;
-  const auto type = static_cast<ReportType>(state.type & 1);
+  const auto type = static_cast<ReportType>(state.type % kReportLayoutCount);
   const auto destination = static_cast<ReportDestination>(state.destination & 1);
   const int count = static_cast<int>(context.search.matches.size());
   ui.screen.FillRect(1, 1, 25, 80, ui.colors.Colors[2], ' ');
@@ -228,9 +248,9 @@ void ReportCommand(const ReportContext& context, int& bar_choice) {
                            .Col = 22,
                            .Width = 10,
                            .Min = 0,
-                           .Max = 1,
+                           .Max = kReportLayoutCount - 1,
                            .Choices = kTypeChoices,
-                           .ItemSize = 9,
+                           .ItemSize = kTypeItemSize,
                            .Leave = kLeaveUpDown,
                            .EndKeys = kEndKeys,
                            .NormalAttr = c.Colors[5],

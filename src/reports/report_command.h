@@ -23,7 +23,7 @@ constexpr int kDefaultDirMax = 47;
 
 // What a report reads of the search that filled the match list. Nothing of it changes.
 struct ReportSearch {
-  std::uint8_t mode = AllEntries;                // SearchMode
+  SearchMode mode = AllEntries;
   std::string_view term1;                        // term 1 of SearchTerms
   std::span<const EntrySummary* const> matches;  // MatchList[1..MatchCount]
 };

@@ -14,6 +14,7 @@
 #include "screen/text_screen.h"
 #include "search/match_browser.h"
 #include "search/match_sort.h"
+#include "search/search_modes.h"
 #include "text/text_ops.h"
 #include "widgets/help_viewer.h"
 #include "widgets/message_box.h"
@@ -64,20 +65,18 @@ void PaintOccurrences(Ui& ui, const FormField& place, const EntryRecord& entry,
 
 void HighlightMatches(Ui& ui, const SearchState& search, const EntryRecord& entry) {
   const TermList& terms = search.SearchTerms;
-  switch (search.SearchMode) {
-    case TitleSearch:
-    case AuthorSearch:
-    case ContainsSearch: {
-      const int first = search.SearchMode == AuthorSearch ? 2 : 1;
-      const int last = search.SearchMode == ContainsSearch ? kFormFieldCount : first;
-      for (int pos = first; pos <= last; ++pos) {
+  const SearchModeRow* mode = SearchModeOf(search.SearchMode);
+  if (mode == nullptr) return;
+  switch (mode->Marks) {
+    case MatchMarks::TermInText:
+      for (int pos = 1; pos <= kFormFieldCount; ++pos) {
         const FormField& place = FormFieldAt(pos);
-        if (place.Kind == FieldKind::Text)
-          PaintOccurrences(ui, place, entry, terms.Terms[1].View());
+        if (place.Kind != FieldKind::Text) continue;
+        if (mode->MarkedField != 0 && place.FieldNumber != mode->MarkedField) continue;
+        PaintOccurrences(ui, place, entry, terms.Terms[1].View());
       }
       break;
-    }
-    case KeywordSearch: {
+    case MatchMarks::TermsInKeywords: {
       const FormField& place = FormFieldAt(kKeywordsPos);
       for (int t = 1; t <= terms.Count; ++t) {
         const std::string_view term = terms.Terms[t].View();
@@ -89,7 +88,7 @@ void HighlightMatches(Ui& ui, const SearchState& search, const EntryRecord& entr
       }
       break;
     }
-    default:
+    case MatchMarks::None:
       break;
   }
 }
@@ -118,7 +117,7 @@ void ShowEntry(SearchContext& ctx, const EntryRecord& entry, bool clear) {
   if (ctx.search.SearchMode != AllEntries) HighlightMatches(ctx.ui, ctx.search, entry);
 }
 
-void EditShownEntry(SearchContext& ctx, IndexList& list, std::uint8_t order, int& slot,
+void EditShownEntry(SearchContext& ctx, IndexList& list, ListOrder order, int& slot,
                     EntryRecord& entry) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;
@@ -186,7 +185,7 @@ KeyCode RunViewerBar(SearchContext& ctx) {
   return key;
 }
 
-void ViewEntries(SearchContext& ctx, IndexList& list, std::uint8_t order) {
+void ViewEntries(SearchContext& ctx, IndexList& list, ListOrder order) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;
   const int d = list.Current - list.Top;
@@ -262,7 +261,7 @@ void ViewEntries(SearchContext& ctx, IndexList& list, std::uint8_t order) {
   if (list.Count > 0) PlaceTopAbove(list, d);
 }
 
-void EditCurrentEntry(SearchContext& ctx, IndexList& list, std::uint8_t order) {
+void EditCurrentEntry(SearchContext& ctx, IndexList& list, ListOrder order) {
   int slot = 0;
   EntryRecord entry;
   if (!LoadMatchEntry(ctx, ctx.search.MatchList[list.Current], slot, entry)) return;

@@ -44,7 +44,7 @@ constexpr std::string_view kIssueBottom = "\xD4\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\
 
 }  // namespace
 
-int GroupKey(const EntrySummary& summary, std::uint8_t order) {
+int GroupKey(const EntrySummary& summary, ListOrder order) {
   switch (order) {
     case ByIssue:
       return summary.IssueNo;
@@ -197,7 +197,7 @@ void JumpToLetter(const SearchState& search, IndexList& list, KeyCode key) {
   PlaceTopAbove(list, d);
 }
 
-void SortWithNotice(Ui& ui, SearchState& search, std::uint8_t order) {
+void SortWithNotice(Ui& ui, SearchState& search, ListOrder order) {
   std::string text = "Sorting ";
   text += LongToText(search.MatchCount).View();
   text += " entries.";
@@ -207,9 +207,9 @@ void SortWithNotice(Ui& ui, SearchState& search, std::uint8_t order) {
 }
 
 void ChangeListOrder(SearchContext& ctx, IndexList& list, MatchListPage& page) {
-  const std::uint8_t order = page.Order == ByTitle   ? ByIssue
-                             : page.Order == ByIssue ? ByCategory
-                                                     : ByTitle;
+  const ListOrder order = page.Order == ByTitle   ? ByIssue
+                          : page.Order == ByIssue ? ByCategory
+                                                  : ByTitle;
   page.SetOrder(order);
   SearchState& search = ctx.search;
   search.ListOrder = order;
@@ -222,7 +222,7 @@ void ChangeListOrder(SearchContext& ctx, IndexList& list, MatchListPage& page) {
   page.Redraw(list);
 }
 
-void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view prefix,
+void BrowseMatchList(SearchContext& ctx, ListOrder order, std::string_view prefix,
                      std::string_view text) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;

@@ -22,7 +22,7 @@ constexpr int kNoGroup = -1;
 // The browser's page: it draws the rows of the match list for its Order and paints the bar.
 class MatchListPage final : public ListPage<int> {
  public:
-  MatchListPage(Ui& ui, SearchState& search, std::uint8_t order) : ui_(ui), search_(search) {
+  MatchListPage(Ui& ui, SearchState& search, ListOrder order) : ui_(ui), search_(search) {
     SetOrder(order);
   }
 
@@ -35,7 +35,7 @@ class MatchListPage final : public ListPage<int> {
   // Draws the page of list from its top, as it stands.
   void Redraw(IndexList& list);
 
-  void SetOrder(std::uint8_t order) { Order = order; }
+  void SetOrder(ListOrder order) { Order = order; }
   // The screen row of the item under the bar.
   int CurrentRow(const ListWindow<int>& list) const {
     const int i = list.BarRow;
@@ -47,7 +47,7 @@ class MatchListPage final : public ListPage<int> {
   std::uint8_t LastBoxBottom = 0;
   std::uint8_t ItemsDrawn = 0;
   std::uint8_t Row = 0;
-  std::uint8_t Order = ByTitle;
+  ListOrder Order = ByTitle;
   int LastGroup = kNoGroup;
 
  private:
@@ -73,11 +73,11 @@ class MatchListPage final : public ListPage<int> {
 
 // The group key of an entry in the order: the upper-cased first title character, the
 // issue number or the category word.
-int GroupKey(const EntrySummary& summary, std::uint8_t order);
+int GroupKey(const EntrySummary& summary, ListOrder order);
 
 // Runs the browser over the current match list; returns when the user leaves or the list
 // becomes empty. prefix and text make the heading around the match count.
-void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view prefix,
+void BrowseMatchList(SearchContext& ctx, ListOrder order, std::string_view prefix,
                      std::string_view text);
 
 // Moves the bar to the next item after Current (cyclically) whose title begins with the
@@ -89,6 +89,6 @@ void JumpToLetter(const SearchState& search, IndexList& list, KeyCode key);
 void ChangeListOrder(SearchContext& ctx, IndexList& list, MatchListPage& page);
 
 // Sorts the match list under a "Sorting n entries." notice.
-void SortWithNotice(Ui& ui, SearchState& search, std::uint8_t order);
+void SortWithNotice(Ui& ui, SearchState& search, ListOrder order);
 
 }  // namespace qlz

@@ -11,6 +11,7 @@
 #include "search/entry_scan.h"
 #include "search/keyword_index.h"
 #include "search/match_browser.h"
+#include "search/search_modes.h"
 #include "text/text_ops.h"
 #include "widgets/edit_line.h"
 #include "widgets/help_viewer.h"
@@ -39,7 +40,7 @@ constexpr std::string_view kKeywordBarPrompt =
 
 }  // namespace
 
-void BrowseAllEntries(SearchContext& ctx, std::uint8_t order) {
+void BrowseAllEntries(SearchContext& ctx, ListOrder order) {
   Ui& ui = ctx.ui;
   CollectAllEntries(ctx.session, ctx.search);
   if (ctx.search.MatchCount == 0) {
@@ -53,22 +54,10 @@ void BrowseAllEntries(SearchContext& ctx, std::uint8_t order) {
   prefix += ctx.session.path.Name.View();
   prefix += ctx.session.path.Ext.View();
   prefix += "\" contains";
-  BrowseMatchList(ctx, order, prefix, "total entries");
+  BrowseMatchList(ctx, order, prefix, SearchHeading("", AllEntries, ctx.search.MatchCount));
 }
 
-std::string SearchHeading(std::string_view text, std::uint8_t mode, int count) {
-  const bool one = count == 1;
-  std::string heading = one ? "entry contains " : "entries contain ";
-  heading += '"';
-  heading += text;
-  heading += '"';
-  if (mode == TitleSearch) heading += one ? " in its Title field" : " in their Title field";
-  if (mode == AuthorSearch) heading += one ? " in its Author field" : " in their Author field";
-  if (heading.size() > 80) heading.resize(80);
-  return heading;
-}
-
-void SearchByText(SearchContext& ctx, int row, std::uint8_t mode) {
+void SearchByText(SearchContext& ctx, int row, SearchMode mode) {
   Ui& ui = ctx.ui;
   const ColorScheme& colors = ui.colors;
   ui.screen.FillRect(2, 31, 22, 48, colors.Colors[2], ' ');
@@ -101,14 +90,7 @@ void SearchByText(SearchContext& ctx, int row, std::uint8_t mode) {
   search.SearchMode = mode;
   // The bar is the one set up above; the events step it and poll for Esc.
   ScreenStoreEvents events(ui, ctx.session.files);
-  bool ran = false;
-  if (mode == TitleSearch) {
-    ran = CollectTitleMatches(ctx.session, events, search);
-  } else if (mode == AuthorSearch) {
-    ran = CollectAuthorMatches(ctx.session, events, search);
-  } else {
-    ran = CollectContainsMatches(ctx.session, events, search);
-  }
+  const bool ran = SearchModeOf(mode)->Scan(ctx.session, events, search);
   const std::string heading = SearchHeading(text.View(), mode, search.MatchCount);
   if (!ran) return;
   SortWithNotice(ui, search, ByTitle);
@@ -229,12 +211,10 @@ void SearchByKeywords(SearchContext& ctx) {
                        "Searching for keywords...");
           search.SearchMode = KeywordSearch;
           ScreenStoreEvents events(ui, ctx.session.files);
-          if (CollectKeywordMatches(ctx.session, events, search)) {
+          if (SearchModeOf(KeywordSearch)->Scan(ctx.session, events, search)) {
             SortWithNotice(ui, search, ByTitle);
-            const bool one = search.MatchCount == 1;
-            BrowseMatchList(
-                ctx, ByTitle, one ? "Only" : "",
-                one ? "entry has a matching keyword" : "entries have a matching keyword");
+            BrowseMatchList(ctx, ByTitle, search.MatchCount == 1 ? "Only" : "",
+                            SearchHeading("", KeywordSearch, search.MatchCount));
           }
           reopen = true;
           break;

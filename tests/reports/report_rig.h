@@ -95,7 +95,7 @@ class ReportRig : public DialogRig<ReportTerminal> {
 
   std::unique_ptr<CatalogSession> session;
   MemoryPrinter printer;
-  std::uint8_t mode = TitleSearch;
+  SearchMode mode = TitleSearch;
   std::string term = "prog";
   std::vector<const EntrySummary*> matches;
   int bar_choice = 1;

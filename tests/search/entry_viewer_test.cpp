@@ -76,7 +76,7 @@ class ViewerTest : public ::testing::Test {
 
 struct HighlightCase {
   const char* what;
-  std::uint8_t mode;
+  SearchMode mode;
   std::vector<std::string> terms;
   std::vector<std::string> marked;
 };

@@ -43,7 +43,7 @@ class BrowserTest : public ::testing::Test {
     return text;
   }
   static std::string ShotRow(const Shot& shot, int row) { return shot.Text(row, 3, 77); }
-  void Browse(std::uint8_t order = ByTitle) {
+  void Browse(ListOrder order = ByTitle) {
     SearchContext ctx = rig.Context();
     BrowseMatchList(ctx, order, "Only", "test entries");
   }

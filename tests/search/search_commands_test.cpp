@@ -37,7 +37,7 @@ class CommandsTest : public ::testing::Test {
     const std::size_t b = row.find_last_not_of(' ');
     return a == std::string::npos ? "" : row.substr(a, b - a + 1);
   }
-  void RunText(std::uint8_t mode) {
+  void RunText(SearchMode mode) {
     SearchContext ctx = rig.Context();
     SearchByText(ctx, 11, mode);
     EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
@@ -71,7 +71,7 @@ TEST_F(CommandsTest, BlankTextOrEscReturnsWithoutSearching) {
 }
 
 struct HeadingCase {
-  std::uint8_t mode;
+  SearchMode mode;
   std::string typed;
   std::string heading;
   std::vector<std::string> found;
