@@ -10,6 +10,7 @@
 #include "dialogs/store_messages.h"
 #include "platform/paths.h"
 #include "screen/cell.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "text/cp437.h"
 #include "widgets/edit_line.h"
@@ -23,7 +24,6 @@ namespace qlz {
 
 namespace {
 
-constexpr int kCreateImage = 25;
 constexpr int kPathTextCapacity = 56;
 constexpr int kCommentCapacity = 40;
 // A message box line holds at most this many characters.
@@ -135,7 +135,7 @@ void CreateCommand(CatalogSession& session, Ui& ui, int& bar_choice) {
   int field = 1;
   ShortString comment_text(kCommentCapacity);
   ShortString path_text(Utf8ToCp437(session.path.Dir.View()), kPathTextCapacity);
-  ui.library.ShowScreen(11, 3, kCreateImage);
+  ui.library.ShowScreen(11, 3, pictures::kCreateCatalog);
   const ColorScheme& c = ui.colors;
   for (;;) {
     ShowPromptLine(ui, 24, 23, kCreatePrompts[field - 1]);

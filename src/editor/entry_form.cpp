@@ -6,6 +6,7 @@
 
 #include "entries/categories.h"
 #include "entries/keyword_dictionary.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "text/text_ops.h"
 #include "widgets/choice_field.h"
@@ -312,7 +313,7 @@ void FormHelpLine(Ui& ui, int pos) {
 
 void EditEntryForm(Ui& ui, EntryRecord& entry, bool& changed) {
   FormRun run{ui, entry, changed, entry};
-  ui.library.ShowScreen(23, 1, kFormCommandImage);
+  ui.library.ShowScreen(23, 1, pictures::kFormCommands);
   ShowPromptLine(ui, 25, 2, form_text::kF1Prompt);
   while (!run.Done) {
     run.ShowHintAndBrackets();

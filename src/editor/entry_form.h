@@ -41,11 +41,6 @@ inline constexpr std::string_view kLongKeyword2 =
 inline constexpr std::string_view kCorrect = "IS THIS ENTRY CORRECT?";
 }  // namespace form_text
 
-// The pictures of the form: its background (shown at (1, 1)) and its command area with the
-// option bar labels (shown at (23, 1)).
-constexpr int kFormBackgroundImage = 11;
-constexpr int kFormCommandImage = 10;
-
 // The keys that end a text field, a toggle or the category field.
 inline constexpr KeyList FormEndKeys =
     MakeKeyList(keys::Tab, keys::ShiftTab, keys::Enter, keys::Esc, keys::F1, keys::F4, keys::F10,

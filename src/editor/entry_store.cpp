@@ -5,6 +5,7 @@
 #include "dialogs/store_messages.h"
 #include "editor/entry_form.h"
 #include "entries/keyword_dictionary.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "widgets/message_box.h"
 
@@ -56,7 +57,7 @@ std::int16_t EditAndStoreEntry(CatalogSession& session, Ui& ui, bool is_existing
 }
 
 void AddEntriesCommand(CatalogSession& session, Ui& ui) {
-  ui.library.ShowScreen(1, 1, kFormBackgroundImage);
+  ui.library.ShowScreen(1, 1, pictures::kEntryForm);
   while (CheckEntryMemory(session, ui)) {
     EntryRecord entry;
     bool changed = false;

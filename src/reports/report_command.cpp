@@ -10,6 +10,7 @@
 #include "dialogs/screen_store_events.h"
 #include "platform/paths.h"
 #include "reports/report_sinks.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "text/cp437.h"
 #include "text/text_ops.h"
@@ -23,8 +24,6 @@
 
 namespace qlz {
 namespace {
-
-constexpr int kReportImage = 22;
 
 // The report type field's choices: the layouts' names, and their longest length and one.
 constexpr std::array<std::string_view, kReportLayoutCount> kTypeChoices = [] {
@@ -69,7 +68,7 @@ void DrawDialog(const ReportContext& context, const ReportDialogState& state) {
   const ColorScheme& c = ui.colors;
   const int count = static_cast<int>(context.search.matches.size());
   s.FillRect(1, 1, 25, 80, c.Colors[2], ' ');
-  ui.library.ShowScreen(5, 2, kReportImage);
+  ui.library.ShowScreen(5, 2, pictures::kReportDialog);
   s.WriteChars(7, 22, LongToText(count).View());
   // "n for summary, or m for complete.": the pages of each layout.
   std::string pages;

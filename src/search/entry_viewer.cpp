@@ -10,6 +10,7 @@
 #include "editor/entry_store.h"
 #include "editor/form_layout.h"
 #include "entries/keyword_dictionary.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "search/match_browser.h"
@@ -23,8 +24,6 @@
 namespace qlz {
 namespace {
 
-constexpr int kFormImage = 11;
-constexpr int kViewerBarImage = 9;
 constexpr std::string_view kViewerLetters = "PNHLEPRD";
 constexpr LeaveDirections kLeaveUp{1, 0, 0, 0};
 constexpr KeyCode kOptionKeys[8] = {keys::PgUp, keys::PgDn, keys::F1, keys::F2,
@@ -112,7 +111,7 @@ bool LoadMatchEntry(SearchContext& ctx, const EntrySummary* summary, int& slot,
 }
 
 void ShowEntry(SearchContext& ctx, const EntryRecord& entry, bool clear) {
-  if (clear) ctx.ui.library.ShowScreen(1, 1, kFormImage);
+  if (clear) ctx.ui.library.ShowScreen(1, 1, pictures::kEntryForm);
   DrawEntryForm(ctx.ui, entry);
   if (ctx.search.SearchMode != AllEntries) HighlightMatches(ctx.ui, ctx.search, entry);
 }
@@ -172,7 +171,7 @@ void DeleteShownEntry(SearchContext& ctx, IndexList& list, int slot) {
 
 KeyCode RunViewerBar(SearchContext& ctx) {
   Ui& ui = ctx.ui;
-  ui.library.ShowScreen(20, 1, kViewerBarImage);
+  ui.library.ShowScreen(20, 1, pictures::kViewerBar);
   int& option = ctx.search.choices.viewer_bar;
   KeyCode key = OptionBar(ui, option,
                           {.Layout = bars::kEntryViewer,
@@ -196,7 +195,7 @@ void ViewEntries(SearchContext& ctx, IndexList& list, ListOrder order) {
   EntryRecord entry;
   do {
     if (!drawn) {
-      ui.library.ShowScreen(1, 1, kFormImage);
+      ui.library.ShowScreen(1, 1, pictures::kEntryForm);
       drawn = true;
     }
     if (shown != list.Current) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "text/text_ops.h"
@@ -10,15 +11,11 @@
 namespace qlz {
 namespace {
 
-constexpr int kPanelImage = 13;
 constexpr int kFirstRow = 6;
 constexpr int kLastRow = 19;
 constexpr int kTextCol = 51;
 constexpr int kBarCol = 49;
 constexpr int kBarWidth = 29;
-constexpr std::string_view kUpMarker = "\x18 MORE \x18";
-constexpr std::string_view kDownMarker = "\x19 MORE \x19";
-constexpr std::string_view kNoMarker = "        ";
 constexpr std::string_view kBoxTop = "\xDA\xC4\xC4\xC4\xB7";
 constexpr std::string_view kBoxJoin = "\xC3\xC4\xC4\xC4\xB6";
 constexpr std::string_view kBoxBottom = "\xD4\xCD\xCD\xCD\xBC";
@@ -91,10 +88,10 @@ void KeywordPage::BeginPage(const KeywordNode* above) {
   LastBoxBottom = 0;
   screen.FillRect(5, 44, 16, 33, colors.ListColors[0], ' ');
   if (above != nullptr) {
-    screen.WriteText(5, kTextCol, colors.ListColors[2], kUpMarker);
+    screen.WriteText(5, kTextCol, colors.ListColors[2], kMoreAbove);
     LastLetter = Initial(above);
   } else {
-    screen.WriteText(5, kTextCol, colors.ListColors[0], kNoMarker);
+    screen.WriteText(5, kTextCol, colors.ListColors[0], kNoMore);
     LastLetter = 0;
   }
   ItemsDrawn = 0;
@@ -104,9 +101,9 @@ void KeywordPage::BeginPage(const KeywordNode* above) {
 void KeywordPage::EndPage(bool more_below) {
   const ColorScheme& colors = ui_.colors;
   if (more_below) {
-    ui_.screen.WriteText(20, kTextCol, colors.ListColors[2], kDownMarker);
+    ui_.screen.WriteText(20, kTextCol, colors.ListColors[2], kMoreBelow);
   } else {
-    ui_.screen.WriteText(20, kTextCol, colors.ListColors[0], kNoMarker);
+    ui_.screen.WriteText(20, kTextCol, colors.ListColors[0], kNoMore);
   }
 }
 
@@ -125,7 +122,7 @@ void BrowseKeywordIndex(Ui& ui, const KeywordDictionary& dict, KeywordIndexBrows
                          .Bottom = dict.Head,
                          .Redraw = true};
     fresh_start = false;
-    ui.library.ShowScreen(2, 40, kPanelImage);
+    ui.library.ShowScreen(2, 40, pictures::kKeywordPanel);
   }
   bool done = false;
   while (!done) {

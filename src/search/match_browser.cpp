@@ -3,6 +3,7 @@
 #include <string>
 
 #include "entries/categories.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "search/entry_viewer.h"
@@ -16,16 +17,12 @@
 namespace qlz {
 namespace {
 
-constexpr int kBrowserImage = 12;
 constexpr int kFirstRow = 6;
 constexpr int kLastRow = MatchListPage::kLastListRow;
 constexpr int kMarkerCol = 16;
 constexpr int kTitleCol = 16;
 constexpr int kBarCol = 14;
 constexpr int kBarWidth = 64;
-constexpr std::string_view kUpMarker = "\x18 MORE \x18";
-constexpr std::string_view kDownMarker = "\x19 MORE \x19";
-constexpr std::string_view kNoMarker = "        ";
 constexpr std::string_view kHotLetters = "HVERD";
 constexpr std::string_view kListPrompt = "Use \x02\x18\x19 Home End PgUp PgDn\x02 to move in list.";
 constexpr std::string_view kBarPrompt =
@@ -159,10 +156,10 @@ void MatchListPage::BeginPage(int above) {
   LastBoxBottom = 0;
   screen.FillRect(5, 3, 16, 74, colors.ListColors[0], ' ');
   if (above != 0) {
-    screen.WriteText(5, kMarkerCol, colors.ListColors[2], kUpMarker);
+    screen.WriteText(5, kMarkerCol, colors.ListColors[2], kMoreAbove);
     LastGroup = GroupOf(above);
   } else {
-    screen.WriteText(5, kMarkerCol, colors.ListColors[0], kNoMarker);
+    screen.WriteText(5, kMarkerCol, colors.ListColors[0], kNoMore);
     LastGroup = kNoGroup;
   }
   ItemsDrawn = 0;
@@ -172,9 +169,9 @@ void MatchListPage::BeginPage(int above) {
 void MatchListPage::EndPage(bool more_below) {
   const ColorScheme& colors = ui_.colors;
   if (more_below) {
-    ui_.screen.WriteText(20, kMarkerCol, colors.ListColors[2], kDownMarker);
+    ui_.screen.WriteText(20, kMarkerCol, colors.ListColors[2], kMoreBelow);
   } else {
-    ui_.screen.WriteText(20, kMarkerCol, colors.ListColors[0], kNoMarker);
+    ui_.screen.WriteText(20, kMarkerCol, colors.ListColors[0], kNoMore);
   }
 }
 
@@ -247,7 +244,7 @@ void BrowseMatchList(SearchContext& ctx, ListOrder order, std::string_view prefi
   bool done = false;
   while (!done) {
     if (!drawn) {
-      ui.library.ShowScreen(1, 1, kBrowserImage);
+      ui.library.ShowScreen(1, 1, pictures::kMatchList);
       std::string heading = heading_prefix;
       heading += " ";
       heading += LongToText(search.MatchCount).View();

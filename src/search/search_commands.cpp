@@ -6,6 +6,7 @@
 #include "catalog/catalog_index.h"
 #include "dialogs/screen_store_events.h"
 #include "entries/keyword_dictionary.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "search/entry_scan.h"
@@ -24,10 +25,6 @@
 namespace qlz {
 namespace {
 
-constexpr int kMenuImage = 8;
-constexpr int kKeywordSearchImage = 14;
-constexpr int kInputImage = 15;
-constexpr int kProgressImage = 16;
 constexpr std::string_view kMenuLetters = "B B B   S S S   S  R";
 constexpr std::string_view kKeywordBarLetters = "HSCC";
 constexpr KeyCode kKeywordBarKeys[4] = {keys::F1, keys::F4, keys::F8, keys::Esc};
@@ -63,7 +60,7 @@ void SearchByText(SearchContext& ctx, int row, SearchMode mode) {
   ui.screen.FillRect(2, 31, 22, 48, colors.Colors[2], ' ');
   ui.screen.FillRect(24, 2, 1, 78, colors.Colors[2], ' ');
   int r = row - 1;
-  ui.library.ShowScreen(r, 35, kInputImage);
+  ui.library.ShowScreen(r, 35, pictures::kSearchInput);
   static constexpr KeyList kEndKeys = MakeKeyList(keys::Enter, keys::Esc);
   ShortString text(kSearchTermCapacity);
   const KeyCode key = EditLine(ui, text,
@@ -81,7 +78,7 @@ void SearchByText(SearchContext& ctx, int row, SearchMode mode) {
   r = std::min(r, 16);
   StartProgressBar(ui, r + 5, 39, 32, ctx.session.index.RecordCount, "search");
   ui.screen.SetCursor(r + 3, 61);
-  ui.library.ShowScreen(r, 35, kProgressImage);
+  ui.library.ShowScreen(r, 35, pictures::kSearchProgress);
   ui.screen.WriteChars(r + 1, 51, text.View());
 
   SearchState& search = ctx.search;
@@ -149,7 +146,7 @@ void SearchByKeywords(SearchContext& ctx) {
                  MessageKind::PressAnyKey, colors.Colors[11]);
       return;
     }
-    ui.library.ShowScreen(1, 1, kKeywordSearchImage);
+    ui.library.ShowScreen(1, 1, pictures::kKeywordSearch);
     ShowSearchTerms(ui, terms);
     bool list_focus = true;
     bool fresh = true;
@@ -232,7 +229,7 @@ void BrowseSearchMenu(SearchContext& ctx) {
   bool shown = false;
   for (;;) {
     if (!shown) {
-      ui.library.ShowScreen(1, 1, kMenuImage);
+      ui.library.ShowScreen(1, 1, pictures::kBrowseSearchMenu);
       shown = true;
     }
     int& line = ctx.search.choices.menu_line;

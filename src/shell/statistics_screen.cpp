@@ -5,6 +5,7 @@
 #include "catalog/catalog_index.h"
 #include "dialogs/screen_store_events.h"
 #include "entries/format_thousands.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "shell/main_menu.h"
 #include "text/text_ops.h"
@@ -19,7 +20,6 @@ namespace qlz {
 
 namespace {
 
-constexpr int kStatisticsImage = 23;
 constexpr int kFigureCol = 29;
 // Figures run from column 29 to column 77, inside the panel's frame.
 constexpr std::size_t kFigureRoom = 49;
@@ -44,7 +44,7 @@ void DrawFigures(CatalogSession& session, Ui& ui) {
   TextScreen& screen = ui.screen;
   const CatalogPath& path = session.path;
   screen.FillRect(1, 1, 25, 80, ui.colors.Colors[2], ' ');
-  ui.library.ShowScreen(3, 3, kStatisticsImage);
+  ui.library.ShowScreen(3, 3, pictures::kStatistics);
 
   std::string line1, line2;
   SplitStatisticsPath(Utf8ToCp437(path.Dir.Str() + path.Name.Str() + path.Ext.Str()), line1, line2);

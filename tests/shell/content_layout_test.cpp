@@ -14,6 +14,7 @@
 
 #include "platform/posix_file_system.h"
 #include "screen/color_scheme.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "support/memory_terminal.h"
