@@ -46,10 +46,6 @@ std::string FileOf(const CatalogPath& path) {
   return Utf8ToCp437(path.Name.Str() + path.Ext.Str());
 }
 
-void ShowError(Ui& ui, std::string_view line1, std::string_view line2) {
-  MessageBox(ui, line1, line2, MessageKind::PressAnyKey, ui.colors.Colors[11]);
-}
-
 }  // namespace
 
 bool LoadFailureLines(CatalogSession& session, StoreResult result, std::string& line1,

@@ -21,8 +21,7 @@ void ClearWorkArea(Ui& ui) {
 
 void ReportMergeDiskError(Ui& ui, int count, const CatalogPath& chosen) {
   ClearWorkArea(ui);
-  MessageBox(ui, "The file merge was aborted due to a disk error.", MergeCountLine(count, chosen),
-             MessageKind::PressAnyKey, ui.colors.Colors[11]);
+  ShowError(ui, "The file merge was aborted due to a disk error.", MergeCountLine(count, chosen));
 }
 
 }  // namespace
@@ -69,8 +68,7 @@ void MergeCatalog(CatalogSession& session, Ui& ui) {
   CatalogPath chosen = session.path;
   if (!ChooseCatalogFile(session.files, ui, chosen, "MERGE")) return;
   if (IsOpenCatalogFile(session, chosen)) {
-    MessageBox(ui, "You cannot merge a file with itself.", "Please select another file to merge.",
-               MessageKind::PressAnyKey, ui.colors.Colors[11]);
+    ShowError(ui, "You cannot merge a file with itself.", "Please select another file to merge.");
     return;
   }
   MergeChosenFile(session, ui, chosen);

@@ -411,20 +411,18 @@ void CategoryMenu(Ui& ui, std::uint16_t& category, bool& changed) {
 bool ValidateEntry(Ui& ui, EntryRecord& entry, int& pos) {
   const std::uint8_t error = ui.colors.Colors[11];
   if (entry.Field(TitleField).Empty()) {
-    MessageBox(ui, form_text::kNoTitle, "", MessageKind::PressAnyKey, error);
+    ShowError(ui, form_text::kNoTitle, "");
     pos = kTitlePos;
     return false;
   }
   const int r = NormalizeKeywordList(entry.Field(KeywordsField));
   if (r == KeywordListTooLong) {
-    MessageBox(ui, form_text::kTooManyKeywords1, form_text::kTooManyKeywords2,
-               MessageKind::PressAnyKey, error);
+    ShowError(ui, form_text::kTooManyKeywords1, form_text::kTooManyKeywords2);
     pos = kKeywordsPos;
     return false;
   }
   if (r == KeywordTooLong) {
-    MessageBox(ui, form_text::kLongKeyword1, form_text::kLongKeyword2, MessageKind::PressAnyKey,
-               error);
+    ShowError(ui, form_text::kLongKeyword1, form_text::kLongKeyword2);
     pos = kKeywordsPos;
     return false;
   }

@@ -25,8 +25,7 @@ StoreResult StoreVersion(CatalogSession& session, StoreEvents& events, bool is_e
 void ShowFailure(Ui& ui, bool is_existing, StoreResult result) {
   if (is_existing && result != StoreDiskFull && result != StoreCatalogFull &&
       result != StoreNoMemory) {
-    MessageBox(ui, entry_text::kEditedNotWritten1, entry_text::kEditedNotWritten2,
-               MessageKind::PressAnyKey, ui.colors.Colors[11]);
+    ShowError(ui, entry_text::kEditedNotWritten1, entry_text::kEditedNotWritten2);
     return;
   }
   ShowStoreError(ui, result);

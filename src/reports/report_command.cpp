@@ -50,10 +50,6 @@ constexpr std::string_view kFieldHints[4] = {
 constexpr KeyList kEndKeys =
     MakeKeyList(keys::F1, keys::F4, keys::Esc, keys::Enter, keys::Tab, keys::ShiftTab);
 
-void ShowError(Ui& ui, std::string_view line1, std::string_view line2) {
-  MessageBox(ui, line1, line2, MessageKind::PressAnyKey, ui.colors.Colors[11]);
-}
-
 void ShowOutputError(Ui& ui, ReportDestination destination) {
   ShowError(ui,
             destination == ReportDestination::Printer

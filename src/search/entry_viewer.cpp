@@ -98,13 +98,11 @@ bool LoadMatchEntry(SearchContext& ctx, const EntrySummary* summary, int& slot,
   ScreenStoreEvents events(ui, ctx.session.files);
   slot = SlotOfSummary(ctx.session.index, summary);
   if (slot == 0) {
-    MessageBox(ui, "The catalog entry you selected could not be located.", "",
-               MessageKind::PressAnyKey, ui.colors.Colors[11]);
+    ShowError(ui, "The catalog entry you selected could not be located.", "");
     return false;
   }
   if (ReadEntry(ctx.session, events, slot, entry) != StoreOk) {
-    MessageBox(ui, "The catalog entry you selected could not be loaded from disk.", "",
-               MessageKind::PressAnyKey, ui.colors.Colors[11]);
+    ShowError(ui, "The catalog entry you selected could not be loaded from disk.", "");
     return false;
   }
   return true;
@@ -161,8 +159,7 @@ void DeleteShownEntry(SearchContext& ctx, IndexList& list, int slot) {
   const StoreResult r = DeleteEntry(ctx.session, events, at);
   if (r != StoreOk) {
     // The store undoes a failed delete: the entry stays, and so does everything else.
-    MessageBox(ui, "A disk error occurred while trying to delete the selected entry.", "",
-               MessageKind::PressAnyKey, attr);
+    ShowError(ui, "A disk error occurred while trying to delete the selected entry.", "");
     return;
   }
   DropFromList(search, list, summary);
@@ -235,16 +232,14 @@ void ViewEntries(SearchContext& ctx, IndexList& list, ListOrder order) {
         if (list.Current > 1) {
           --list.Current;
         } else {
-          MessageBox(ui, "This is the first entry in the search list.", "",
-                     MessageKind::PressAnyKey, ui.colors.Colors[11]);
+          ShowError(ui, "This is the first entry in the search list.", "");
         }
         break;
       case keys::PgDn:
         if (list.Current < list.Count) {
           ++list.Current;
         } else {
-          MessageBox(ui, "This is the last entry in the search list.", "", MessageKind::PressAnyKey,
-                     ui.colors.Colors[11]);
+          ShowError(ui, "This is the last entry in the search list.", "");
         }
         break;
       case keys::F2:

@@ -226,8 +226,7 @@ void BrowseMatchList(SearchContext& ctx, ListOrder order, std::string_view prefi
   const std::string heading_prefix(prefix.substr(0, 80));
   const std::string heading_text(text.substr(0, 80));
   if (search.MatchCount == 0) {
-    MessageBox(ui, "There are no matching entries to browse.", "", MessageKind::PressAnyKey,
-               ui.colors.Colors[11]);
+    ShowError(ui, "There are no matching entries to browse.", "");
     return;
   }
   search.ListOrder = order;

@@ -41,9 +41,8 @@ void BrowseAllEntries(SearchContext& ctx, ListOrder order) {
   Ui& ui = ctx.ui;
   CollectAllEntries(ctx.session, ctx.search);
   if (ctx.search.MatchCount == 0) {
-    MessageBox(ui, "There are not any catalog entries to browse.       ",
-               "Please create some entries or load another catalog.", MessageKind::PressAnyKey,
-               ui.colors.Colors[11]);
+    ShowError(ui, "There are not any catalog entries to browse.       ",
+              "Please create some entries or load another catalog.");
     return;
   }
   SortWithNotice(ui, ctx.search, order);
@@ -119,8 +118,7 @@ void ToggleSearchTerm(Ui& ui, TermList& terms, std::string_view keyword, bool& f
     std::string line1 = "You can search for up to ";
     line1 += LongToText(kMaxSearchTerms).View();
     line1 += " keywords at a time only.";
-    MessageBox(ui, line1, "Perform another search to find other keywords.      ",
-               MessageKind::PressAnyKey, ui.colors.Colors[11]);
+    ShowError(ui, line1, "Perform another search to find other keywords.      ");
     return;
   }
   ++terms.Count;
@@ -142,8 +140,7 @@ void SearchByKeywords(SearchContext& ctx) {
   for (;;) {
     // (Re)opening the dialog.
     if (!HasKeywords(ctx.session.keywords)) {
-      MessageBox(ui, "There are not any keywords entered for this catalog.", "",
-                 MessageKind::PressAnyKey, colors.Colors[11]);
+      ShowError(ui, "There are not any keywords entered for this catalog.", "");
       return;
     }
     ui.library.ShowScreen(1, 1, pictures::kKeywordSearch);

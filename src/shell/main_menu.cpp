@@ -76,8 +76,7 @@ void MainMenu(Ui& ui, const MainMenuCommands& commands) {
 
     const bool open = commands.catalog_open && commands.catalog_open();
     if (NeedsCatalog(item) && !open) {
-      MessageBox(ui, shell_text::kNeedCatalog1, shell_text::kNeedCatalog2, MessageKind::PressAnyKey,
-                 ui.colors.Colors[11]);
+      ShowError(ui, shell_text::kNeedCatalog1, shell_text::kNeedCatalog2);
       continue;
     }
     panel_shown = false;

@@ -174,9 +174,8 @@ void StatisticsScreen(CatalogSession& session, Ui& ui, int& bar_choice) {
           ScreenStoreEvents events(ui, session.files);
           if (WriteCatalogHeader(session, events) != StoreOk) {
             session.path.Comment = saved;
-            MessageBox(ui, "A disk error occurred while writing to the catalog file.",
-                       "The comment could not be written to disk.", MessageKind::PressAnyKey,
-                       ui.colors.Colors[11]);
+            ShowError(ui, "A disk error occurred while writing to the catalog file.",
+                      "The comment could not be written to disk.");
           }
         }
         close = true;
