@@ -90,13 +90,13 @@ TEST(ReportDialogTest, CompleteDiskReportHasTheGoldenBytesAndChangesNothingElse)
   EXPECT_EQ(rig.matches, matches);
   EXPECT_EQ(rig.session->index.EntryCount, 7);
   // The question before writing: centred on row 20, the cursor on its last blank.
-  const ReportTerminal::Cursor at_question = rig.terminal.Cursors().back();
+  const Snapshot& at_question = rig.terminal.snapshots.back();
   EXPECT_EQ(rig.terminal.Seen().back().find("Press W to write this disk file or press ESC "
                                             "to cancel:  "),
             At(20, 13))
       << rig.terminal.Seen().back();
-  EXPECT_EQ(at_question.row, 20);
-  EXPECT_EQ(at_question.col, 69);
+  EXPECT_EQ(at_question.cursor_row, 20);
+  EXPECT_EQ(at_question.cursor_col, 69);
 }
 
 TEST(ReportDialogTest, RefusedNamesLeaveTheExistingFileUntouched) {
@@ -245,7 +245,7 @@ TEST(ReportDialogTest, PrinterReportAfterTheQuestion) {
   const std::string& asked = rig.terminal.Seen()[1];
   EXPECT_EQ(asked.find("Press P to print this report or press ESC to cancel:  "), At(20, 14))
       << asked;
-  EXPECT_EQ(rig.terminal.Cursors()[1].col, 67);
+  EXPECT_EQ(rig.terminal.snapshots[1].cursor_col, 67);
   // After Esc the rows under the question are the dialog's again.
   EXPECT_EQ(rig.terminal.Seen()[2].substr(At(19, 1), 3 * 85),
             rig.terminal.Seen()[0].substr(At(19, 1), 3 * 85));
@@ -342,9 +342,9 @@ TEST(PrintEntryTest, PrintsTheCompleteLayoutAndThreeEmptyLines) {
   // While it asked: the bar's text, the cursor hidden in the corner.
   EXPECT_NE(rig.terminal.Seen()[0].find("Press P to print this entry or press ESC to cancel."),
             std::string::npos);
-  EXPECT_EQ(rig.terminal.Cursors()[0].row, 25);
-  EXPECT_EQ(rig.terminal.Cursors()[0].col, 80);
-  EXPECT_EQ(rig.terminal.Cursors()[0].shape, kHiddenCursor);
+  EXPECT_EQ(rig.terminal.snapshots[0].cursor_row, 25);
+  EXPECT_EQ(rig.terminal.snapshots[0].cursor_col, 80);
+  EXPECT_EQ(rig.terminal.snapshots[0].shape, kHiddenCursor);
   // Afterwards: the rows and the cursor as before.
   const CellBlock after = rig.screen.SaveRect(23, 1, 3, 80);
   EXPECT_TRUE(std::equal(before.cells, before.cells + 240, after.cells));

@@ -20,23 +20,6 @@
 
 namespace qlz::testing {
 
-class ReportTerminal : public RecordingTerminal {
- public:
-  struct Cursor {
-    int row;
-    int col;
-    CursorShape shape;
-  };
-  KeyCode ReadKey() override {
-    cursors_.push_back({CursorRow(), CursorCol(), Shape()});
-    return RecordingTerminal::ReadKey();
-  }
-  const std::vector<Cursor>& Cursors() const { return cursors_; }
-
- private:
-  std::vector<Cursor> cursors_;
-};
-
 // Keeps what is printed; opening and closing fail on request.
 class MemoryPrinter : public Printer {
  public:
@@ -67,7 +50,7 @@ class MemoryPrinter : public Printer {
   };
 };
 
-class ReportRig : public DialogRig<ReportTerminal> {
+class ReportRig : public DialogRig<RecordingTerminal> {
  public:
   ReportRig() : session(std::make_unique<CatalogSession>(files)) {}
 
