@@ -13,6 +13,7 @@
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "search/search_state.h"
+#include "widgets/screen_stack.h"
 #include "widgets/ui.h"
 
 namespace qlz {
@@ -71,9 +72,10 @@ struct App {
 
   FileSystem& files;
   DeferredTerminal terminal;
-  TextScreen screen{terminal};
-  ScreenLibrary library{files, screen};
-  Ui ui{screen, library};
+  ScreenStack stack{terminal, files};
+  TextScreen& screen = stack.screen;
+  ScreenLibrary& library = stack.library;
+  Ui& ui = stack.ui;
   // Before the session: the session gives its summaries back through this allocator when
   // it goes, which drops them from the match list.
   SearchState search;

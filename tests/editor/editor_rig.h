@@ -26,6 +26,7 @@
 #include "screen/text_screen.h"
 #include "support/fault_file_system.h"
 #include "support/recording_terminal.h"
+#include "widgets/screen_stack.h"
 #include "widgets/ui.h"
 
 namespace qlz::testing {
@@ -109,9 +110,10 @@ class EditorRig {
   PosixFileSystem posix;
   FaultFileSystem files{posix};
   RecordingTerminal terminal;
-  TextScreen screen{terminal};
-  ScreenLibrary library{files, screen};
-  Ui ui{screen, library};
+  ScreenStack stack{terminal, files};
+  TextScreen& screen = stack.screen;
+  ScreenLibrary& library = stack.library;
+  Ui& ui = stack.ui;
   std::unique_ptr<CatalogSession> session;
 
  private:

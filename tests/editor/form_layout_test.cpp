@@ -16,6 +16,7 @@
 #include "screen/text_screen.h"
 #include "support/memory_terminal.h"
 #include "widgets/option_bar.h"
+#include "widgets/screen_stack.h"
 
 namespace qlz {
 namespace {
@@ -34,8 +35,9 @@ class FormPictures : public ::testing::Test {
 
   PosixFileSystem files_;
   MemoryTerminal terminal_;
-  TextScreen screen_{terminal_};
-  ScreenLibrary library_{files_, screen_};
+  ScreenStack stack_{terminal_, files_};
+  TextScreen& screen_ = stack_.screen;
+  ScreenLibrary& library_ = stack_.library;
 };
 
 TEST_F(FormPictures, FieldsLieBetweenTheirBrackets) {
