@@ -89,7 +89,9 @@ void LoadCatalogAt(CatalogSession& session, Ui& ui, const CatalogPath& path) {
   if (LoadFailureLines(session, result, line1, line2)) ShowError(ui, line1, line2);
 }
 
-void LoadCommand(CatalogSession& session, Ui& ui) {
+void LoadCommand(const CommandContext& ctx) {
+  CatalogSession& session = ctx.session;
+  Ui& ui = ctx.ui;
   CatalogPath scratch = session.path;
   if (!ChooseCatalogFile(session.files, ui, scratch, "LOAD")) return;
   LoadCatalogAt(session, ui, scratch);
@@ -127,7 +129,10 @@ bool CreateAttempt(CatalogSession& session, Ui& ui, std::string_view path_text,
   return true;
 }
 
-void CreateCommand(CatalogSession& session, Ui& ui, int& bar_choice) {
+void CreateCommand(const CommandContext& ctx) {
+  CatalogSession& session = ctx.session;
+  Ui& ui = ctx.ui;
+  int& bar_choice = ctx.choices.create_bar;
   int field = 1;
   ShortString comment_text(kCommentCapacity);
   ShortString path_text(Utf8ToCp437(session.path.Dir.View()), kPathTextCapacity);

@@ -64,7 +64,9 @@ int MergeChosenFile(CatalogSession& session, Ui& ui, const CatalogPath& chosen) 
   return merged;
 }
 
-void MergeCatalog(CatalogSession& session, Ui& ui) {
+void MergeCatalog(const CommandContext& ctx) {
+  CatalogSession& session = ctx.session;
+  Ui& ui = ctx.ui;
   CatalogPath chosen = session.path;
   if (!ChooseCatalogFile(session.files, ui, chosen, "MERGE")) return;
   if (IsOpenCatalogFile(session, chosen)) {

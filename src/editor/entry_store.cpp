@@ -55,7 +55,9 @@ std::int16_t EditAndStoreEntry(CatalogSession& session, Ui& ui, bool is_existing
   return result > 0 ? result : 0;
 }
 
-void AddEntriesCommand(CatalogSession& session, Ui& ui) {
+void AddEntriesCommand(const CommandContext& ctx) {
+  CatalogSession& session = ctx.session;
+  Ui& ui = ctx.ui;
   ui.library.ShowScreen(1, 1, pictures::kEntryForm);
   while (CheckEntryMemory(session, ui)) {
     EntryRecord entry;

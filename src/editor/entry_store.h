@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "catalog/catalog_session.h"
+#include "dialogs/command_context.h"
 #include "entries/entry_record.h"
 #include "widgets/ui.h"
 
@@ -33,6 +34,6 @@ std::int16_t EditAndStoreEntry(CatalogSession& session, Ui& ui, bool is_existing
 
 // Main menu item 4: blank forms one after another until one is left without an accepted
 // change.
-void AddEntriesCommand(CatalogSession& session, Ui& ui);
+void AddEntriesCommand(const CommandContext& ctx);
 
 }  // namespace qlz

@@ -226,8 +226,9 @@ bool RunReport(const ReportContext& context, ReportDialogState& state) {
   return true;
 }
 
-void ReportCommand(const ReportContext& context, int& bar_choice) {
+void ReportCommand(const ReportContext& context) {
   Ui& ui = context.ui;
+  int& bar_choice = context.choices.report_bar;
   const ColorScheme& c = ui.colors;
   ReportDialogState state;
   const std::string dir = Utf8ToCp437(context.session.path.Dir.View());

@@ -169,7 +169,7 @@ void DeleteShownEntry(SearchContext& ctx, IndexList& list, int slot) {
 KeyCode RunViewerBar(SearchContext& ctx) {
   Ui& ui = ctx.ui;
   ui.library.ShowScreen(20, 1, pictures::kViewerBar);
-  int& option = ctx.search.choices.viewer_bar;
+  int& option = ctx.choices.viewer_bar;
   KeyCode key = OptionBar(ui, option,
                           {.Layout = bars::kEntryViewer,
                            .HotLetters = kViewerLetters,

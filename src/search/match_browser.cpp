@@ -268,7 +268,7 @@ void BrowseMatchList(SearchContext& ctx, ListOrder order, std::string_view prefi
     } else {
       ShowPromptLine(ui, 25, 22, kBarPrompt);
       ui.screen.PaintRect(page.CurrentRow(list), kBarCol, 1, kBarWidth, ui.colors.ListColors[2]);
-      key = OptionBar(ui, search.choices.browser_bar,
+      key = OptionBar(ui, ctx.choices.browser_bar,
                       {.Layout = bars::kMatchList,
                        .HotLetters = kHotLetters,
                        .Leave = kLeaveUpDown,
@@ -276,7 +276,7 @@ void BrowseMatchList(SearchContext& ctx, ListOrder order, std::string_view prefi
                        .NormalAttr = ui.colors.Colors[0],
                        .HighlightAttr = ui.colors.Colors[1]});
       page.HideBar(list);
-      if (key == keys::Enter) key = kOptionKeys[search.choices.browser_bar - 1];
+      if (key == keys::Enter) key = kOptionKeys[ctx.choices.browser_bar - 1];
       if (key == keys::Up || key == keys::Down || key == keys::Tab || key == keys::ShiftTab) {
         bar_focus = false;
       }

@@ -160,14 +160,14 @@ void SearchByKeywords(SearchContext& ctx) {
             key);
       } else {
         ShowPromptLine(ui, 25, 22, kKeywordBarPrompt);
-        key = OptionBar(ui, search.choices.keyword_bar,
+        key = OptionBar(ui, ctx.choices.keyword_bar,
                         {.Layout = bars::kKeywordSearch,
                          .HotLetters = kKeywordBarLetters,
                          .Leave = kLeaveUpDown,
                          .EndKeys = kBarEndKeys,
                          .NormalAttr = colors.Colors[0],
                          .HighlightAttr = colors.Colors[1]});
-        if (key == keys::Enter) key = kKeywordBarKeys[search.choices.keyword_bar - 1];
+        if (key == keys::Enter) key = kKeywordBarKeys[ctx.choices.keyword_bar - 1];
       }
       switch (key) {
         case keys::Tab:
@@ -186,7 +186,7 @@ void SearchByKeywords(SearchContext& ctx) {
           break;
         case keys::Enter:
           list_focus = false;
-          search.choices.keyword_bar = 1;
+          ctx.choices.keyword_bar = 1;
           break;
         case keys::Esc:
           return;
@@ -229,7 +229,7 @@ void BrowseSearchMenu(SearchContext& ctx) {
       ui.library.ShowScreen(1, 1, pictures::kBrowseSearchMenu);
       shown = true;
     }
-    int& line = ctx.search.choices.menu_line;
+    int& line = ctx.choices.menu_line;
     const KeyCode key = PickList(ui, line,
                                  {.Row = 3,
                                   .Col = 4,

@@ -43,14 +43,6 @@ struct TermList {
   std::uint8_t Count = 0;
 };
 
-// The items the search dialogs' pick list and bars reopen on, kept for the whole run.
-struct SearchChoices {
-  int menu_line = 1;    // the browse and search submenu: Browse by Title
-  int keyword_bar = 2;  // the keyword search's bar: Search
-  int browser_bar = 1;  // the match list's bar: Help
-  int viewer_bar = 1;   // the entry viewer's bar: Previous
-};
-
 struct SearchState {
   // MatchList[1] to MatchList[MatchCount]; MatchList[0] is unused.
   const EntrySummary* MatchList[kMaxRecords + 1] = {};
@@ -58,7 +50,6 @@ struct SearchState {
   qlz::SearchMode SearchMode = AllEntries;
   TermList SearchTerms;
   qlz::ListOrder ListOrder = ByTitle;
-  SearchChoices choices;
 
   // Removes every reference to summary, the others closing up in their order.
   void DropReferences(const EntrySummary* summary);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "catalog/catalog_session.h"
+#include "dialogs/command_context.h"
 #include "platform/file_system.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
@@ -47,13 +48,6 @@ class DeferredTerminal : public Terminal {
 
  private:
   Terminal* terminal_ = nullptr;
-};
-
-// The items the option bars and pick lists reopen on, kept for the whole run.
-struct RememberedChoices {
-  int create_bar = 2;      // the create dialog's bar: Create
-  int statistics_bar = 2;  // the statistics screen's bar: Save
-  int report_bar = 1;      // the report dialog's bar: Help
 };
 
 struct App {

@@ -120,7 +120,10 @@ std::string PercentText(std::int64_t x, std::int64_t size) {
   return "  (" + LongToText(percent).Str() + "%)";
 }
 
-void StatisticsScreen(CatalogSession& session, Ui& ui, int& bar_choice) {
+void StatisticsScreen(const CommandContext& ctx) {
+  CatalogSession& session = ctx.session;
+  Ui& ui = ctx.ui;
+  int& bar_choice = ctx.choices.statistics_bar;
   DrawFigures(session, ui);
   const ColorScheme& c = ui.colors;
   ShortString comment(session.path.Comment.View(), kCommentCapacity);

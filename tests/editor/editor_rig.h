@@ -17,6 +17,7 @@
 #include "catalog/entry_storage.h"
 #include "catalog/store_events.h"
 #include "catalog/store_rig.h"
+#include "dialogs/command_context.h"
 #include "editor/form_layout.h"
 #include "platform/char_keys.h"
 #include "platform/posix_file_system.h"
@@ -115,6 +116,8 @@ class EditorRig {
   ScreenLibrary& library = stack.library;
   Ui& ui = stack.ui;
   std::unique_ptr<CatalogSession> session;
+  RememberedChoices choices;
+  CommandContext Context() { return {ui, *session, choices}; }
 
  private:
   std::vector<Shown> shots_;

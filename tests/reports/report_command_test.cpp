@@ -272,7 +272,8 @@ TEST(ReportDialogTest, PrintQueueGetsTheReportAsUtf8) {
   rig.term = "caf\x82";  // "café"
   QueuePrinter queue;
   ReportDialogState state;
-  ReportContext context{rig.ui, *rig.session, queue, {rig.mode, rig.term, rig.matches}};
+  ReportContext context{
+      {rig.ui, *rig.session, rig.choices}, queue, {rig.mode, rig.term, rig.matches}};
   EXPECT_TRUE(RunReport(context, state));
   EXPECT_EQ(lp.Input(), Text(HeaderLines("\"SAMPLE.QLX\" (Title contains \"caf\u00e9\")",
                                          Blanks(1) + "P.   1 of   1") +

@@ -73,15 +73,16 @@ class ReportRig : public DialogRig<RecordingTerminal> {
     ASSERT_EQ(static_cast<int>(matches.size()), count);
   }
 
-  ReportContext Context() { return {ui, *session, printer, {mode, term, matches}}; }
-  void Command() { ReportCommand(Context(), bar_choice); }
+  ReportContext Context() { return {{ui, *session, choices}, printer, {mode, term, matches}}; }
+  void Command() { ReportCommand(Context()); }
 
   std::unique_ptr<CatalogSession> session;
   MemoryPrinter printer;
   SearchMode mode = TitleSearch;
   std::string term = "prog";
   std::vector<const EntrySummary*> matches;
-  int bar_choice = 1;
+  RememberedChoices choices;
+  int& bar_choice = choices.report_bar;
 };
 
 inline const std::string kSampleTitle = "\"SAMPLE.QLX\" (Title contains \"prog\")";

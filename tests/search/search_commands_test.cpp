@@ -238,7 +238,7 @@ TEST_F(CommandsTest, TheSubmenuRemembersItsLineAndPaintsTheTextSearchLine) {
   SearchContext ctx = rig.Context();
   BrowseSearchMenu(ctx);
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
-  EXPECT_EQ(rig.search->choices.menu_line, 20);
+  EXPECT_EQ(rig.choices.menu_line, 20);
   const Snapshot& input = rig.terminal.snapshots[4];
   EXPECT_TRUE(input.Shows("Search for:"));
   for (int col = 4; col <= 29; ++col) EXPECT_EQ(input.At(11, col).attr, rig.ui.colors.Colors[1]);

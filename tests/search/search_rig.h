@@ -69,12 +69,13 @@ class SearchRig : public DialogRig<RecordingTerminal> {
   }
 
   const Snapshot& Last() const { return terminal.snapshots.back(); }
-  SearchContext Context() { return SearchContext{ui, *session, *search, commands}; }
+  SearchContext Context() { return SearchContext{{ui, *session, choices}, *search, commands}; }
 
   std::unique_ptr<SearchState> search;
   SearchSummaryAllocator summaries;
   std::unique_ptr<CatalogSession> session;
   SearchCommands commands;
+  RememberedChoices choices;
 };
 
 // width cells of a row from column first as they should read: blanks with each UTF-8 text
