@@ -348,18 +348,23 @@ void CategoryMenu(Ui& ui, std::uint16_t& category, bool& changed) {
     group_letters += Upper(CategoryTable[g - 1].Name);
   }
   KeyCode key = kNoKey;
+  // The group list and each subcategory list: rows of the menu's width in its colours.
+  const auto menu_list = [menu](int row, int col, std::string_view letters,
+                                const KeyList& end_keys) {
+    return PickListOptions{.Row = row,
+                           .Col = col,
+                           .CursorCol = 2,
+                           .Width = kMenuRowWidth,
+                           .HotLetters = letters,
+                           .EndKeys = end_keys,
+                           .NormalAttr = menu[0],
+                           .HighlightAttr = menu[3]};
+  };
 
   while (!menu_done) {
     if (show_groups) {
       key = PickList(ui, group,
-                     {.Row = kGroupTop + 1,
-                      .Col = kGroupLeft + 1,
-                      .CursorCol = 2,
-                      .Width = kMenuRowWidth,
-                      .HotLetters = group_letters,
-                      .EndKeys = kGroupEndKeys,
-                      .NormalAttr = menu[0],
-                      .HighlightAttr = menu[3]});
+                     menu_list(kGroupTop + 1, kGroupLeft + 1, group_letters, kGroupEndKeys));
     }
     ui.screen.PaintRect(kGroupTop + group, kGroupLeft + 1, 1, kMenuRowWidth, menu[2]);
     menu_done = key == keys::Esc;
@@ -375,15 +380,7 @@ void CategoryMenu(Ui& ui, std::uint16_t& category, bool& changed) {
       const int top = std::min(group + 9, 22 - n);
       ui.screen.DrawFrame(top, kSubLeft, n + 2, kMenuWidth, menu[0], menu[1], SingleFrame);
       for (int j = 1; j <= n; ++j) ui.screen.WriteChars(top + j, 47, g.Subcategories[j - 1]);
-      key = PickList(ui, sub[group],
-                     {.Row = top + 1,
-                      .Col = kSubLeft + 1,
-                      .CursorCol = 2,
-                      .Width = kMenuRowWidth,
-                      .HotLetters = letters,
-                      .EndKeys = kSubEndKeys,
-                      .NormalAttr = menu[0],
-                      .HighlightAttr = menu[3]});
+      key = PickList(ui, sub[group], menu_list(top + 1, kSubLeft + 1, letters, kSubEndKeys));
       ui.screen.RestoreRect(top, kSubLeft, n + 2, kMenuWidth, full);
       if (key == keys::Enter) {
         menu_done = true;

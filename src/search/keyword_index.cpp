@@ -87,24 +87,14 @@ void KeywordPage::BeginPage(const KeywordNode* above) {
   const ColorScheme& colors = ui_.colors;
   LastBoxBottom = 0;
   screen.FillRect(5, 44, 16, 33, colors.ListColors[0], ' ');
-  if (above != nullptr) {
-    screen.WriteText(5, kTextCol, colors.ListColors[2], kMoreAbove);
-    LastLetter = Initial(above);
-  } else {
-    screen.WriteText(5, kTextCol, colors.ListColors[0], kNoMore);
-    LastLetter = 0;
-  }
+  WriteMoreMarker(ui_, 5, kTextCol, above != nullptr, kMoreAbove);
+  LastLetter = above != nullptr ? Initial(above) : 0;
   ItemsDrawn = 0;
   Row = kFirstRow;
 }
 
 void KeywordPage::EndPage(bool more_below) {
-  const ColorScheme& colors = ui_.colors;
-  if (more_below) {
-    ui_.screen.WriteText(20, kTextCol, colors.ListColors[2], kMoreBelow);
-  } else {
-    ui_.screen.WriteText(20, kTextCol, colors.ListColors[0], kNoMore);
-  }
+  WriteMoreMarker(ui_, 20, kTextCol, more_below, kMoreBelow);
 }
 
 void BrowseKeywordIndex(Ui& ui, const KeywordDictionary& dict, KeywordIndexBrowser& browser,

@@ -155,24 +155,14 @@ void MatchListPage::BeginPage(int above) {
   TextScreen& screen = ui_.screen;
   LastBoxBottom = 0;
   screen.FillRect(5, 3, 16, 74, colors.ListColors[0], ' ');
-  if (above != 0) {
-    screen.WriteText(5, kMarkerCol, colors.ListColors[2], kMoreAbove);
-    LastGroup = GroupOf(above);
-  } else {
-    screen.WriteText(5, kMarkerCol, colors.ListColors[0], kNoMore);
-    LastGroup = kNoGroup;
-  }
+  WriteMoreMarker(ui_, 5, kMarkerCol, above != 0, kMoreAbove);
+  LastGroup = above != 0 ? GroupOf(above) : kNoGroup;
   ItemsDrawn = 0;
   Row = kFirstRow;
 }
 
 void MatchListPage::EndPage(bool more_below) {
-  const ColorScheme& colors = ui_.colors;
-  if (more_below) {
-    ui_.screen.WriteText(20, kMarkerCol, colors.ListColors[2], kMoreBelow);
-  } else {
-    ui_.screen.WriteText(20, kMarkerCol, colors.ListColors[0], kNoMore);
-  }
+  WriteMoreMarker(ui_, 20, kMarkerCol, more_below, kMoreBelow);
 }
 
 void MatchListPage::Redraw(IndexList& list) {

@@ -19,6 +19,20 @@ constexpr std::string_view kToggle[] = {" ", "\x04"};
 constexpr std::string_view kThree[] = {"Alpha", "Beta", "Apple"};
 const KeyList kEndKeys = MakeKeyList(keys::Enter, keys::Esc, keys::Tab);
 
+// A field of the two choices at (row, 22), 10 wide, in the test colours.
+ChoiceFieldOptions TwoChoices(int row, std::span<const std::string_view> choices, int item_size) {
+  return {.Row = row,
+          .Col = 22,
+          .Width = 10,
+          .Min = 0,
+          .Max = 1,
+          .Choices = choices,
+          .ItemSize = item_size,
+          .EndKeys = kEndKeys,
+          .NormalAttr = kNormal,
+          .EditAttr = kEdit};
+}
+
 KeyCode Letter(char c) {
   return static_cast<KeyCode>(0x2000 | static_cast<std::uint8_t>(c));
 }
@@ -160,18 +174,7 @@ TEST(ChoiceField, ShowsPaddedTextInEditAttrThenNormal) {
   rig.terminal.PressKeys({keys::Space, keys::Enter});
   std::uint8_t value = 0;
   constexpr std::string_view kDestinations[] = {"Printer", "Disk file"};
-  const bool changed = ChoiceField(rig.ui, value,
-                                   {.Row = 13,
-                                    .Col = 22,
-                                    .Width = 10,
-                                    .Min = 0,
-                                    .Max = 1,
-                                    .Choices = kDestinations,
-                                    .ItemSize = 10,
-                                    .EndKeys = kEndKeys,
-                                    .NormalAttr = kNormal,
-                                    .EditAttr = kEdit})
-                           .Changed;
+  const bool changed = ChoiceField(rig.ui, value, TwoChoices(13, kDestinations, 10)).Changed;
   // At the last key read "Disk file" padded to 10, in the edit attribute, cursor on it.
   EXPECT_EQ(rig.terminal.RowText(13, 22, 10), "Disk file ");
   for (int c = 22; c < 32; ++c) EXPECT_EQ(rig.terminal.CellAt(13, c).attr, kEdit) << c;
@@ -188,18 +191,7 @@ TEST(ChoiceField, OutOfRangeIsShownAsFirstChoiceAndTextsCutToItemSize) {
   WidgetRig rig(false);
   rig.terminal.PressKeys({keys::Enter});
   std::uint8_t value = 9;
-  const bool changed = ChoiceField(rig.ui, value,
-                                   {.Row = 11,
-                                    .Col = 22,
-                                    .Width = 10,
-                                    .Min = 0,
-                                    .Max = 1,
-                                    .Choices = kReportTypes,
-                                    .ItemSize = 5,
-                                    .EndKeys = kEndKeys,
-                                    .NormalAttr = kNormal,
-                                    .EditAttr = kEdit})
-                           .Changed;
+  const bool changed = ChoiceField(rig.ui, value, TwoChoices(11, kReportTypes, 5)).Changed;
   EXPECT_EQ(rig.terminal.RowText(11, 22, 10), "Summ      ");
   EXPECT_EQ(value, 0);
   EXPECT_FALSE(changed);
