@@ -5,6 +5,7 @@
 #include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
+#include "search/group_box.h"
 #include "text/text_ops.h"
 #include "widgets/help_viewer.h"
 
@@ -16,9 +17,6 @@ constexpr int kLastRow = 19;
 constexpr int kTextCol = 51;
 constexpr int kBarCol = 49;
 constexpr int kBarWidth = 29;
-constexpr std::string_view kBoxTop = "\xDA\xC4\xC4\xC4\xB7";
-constexpr std::string_view kBoxJoin = "\xC3\xC4\xC4\xC4\xB6";
-constexpr std::string_view kBoxBottom = "\xD4\xCD\xCD\xCD\xBC";
 
 std::uint8_t Initial(const KeywordNode* node) {
   const std::string_view text = node->Text();
@@ -54,19 +52,11 @@ bool KeywordPage::DrawRow(const KeywordNode* node) {
   TextScreen& screen = ui_.screen;
   const std::uint8_t letter = Initial(node);
   if (letter != LastLetter) {
-    if (Row == kLastRow) {
-      Row = kLastRow + 1;
+    const char label[] = {static_cast<char>(letter), ' '};
+    if (!OpenGroupBox(screen, LetterBox(44), std::string_view(label, 2), kFirstRow, kLastRow, Row,
+                      LastBoxBottom)) {
       return false;
     }
-    if (Row == kFirstRow) Row = kFirstRow - 1;
-    screen.WriteChars(Row, 44, Row == LastBoxBottom ? kBoxJoin : kBoxTop);
-    ++Row;
-    std::string middle = "\xB3 ";
-    middle += static_cast<char>(letter);
-    middle += " \xBA";
-    screen.WriteChars(Row, 44, middle);
-    LastBoxBottom = static_cast<std::uint8_t>(Row + 1);
-    screen.WriteChars(LastBoxBottom, 44, kBoxBottom);
     LastLetter = letter;
   }
   screen.WriteChars(Row, kTextCol, node->Text());

@@ -31,14 +31,6 @@ constexpr std::string_view kBarPrompt =
 // The key each option stands for.
 constexpr KeyCode kOptionKeys[5] = {keys::F1, keys::F2, keys::F4, keys::F6, keys::F8};
 
-// Letter and issue boxes: the top edge alone or joined to the box above, and the bottom.
-constexpr std::string_view kLetterTop = "\xDA\xC4\xC4\xC4\xB7";
-constexpr std::string_view kLetterJoin = "\xC3\xC4\xC4\xC4\xB6";
-constexpr std::string_view kLetterBottom = "\xD4\xCD\xCD\xCD\xBC";
-constexpr std::string_view kIssueTop = "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB7";
-constexpr std::string_view kIssueJoin = "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB6";
-constexpr std::string_view kIssueBottom = "\xD4\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC";
-
 }  // namespace
 
 int GroupKey(const EntrySummary& summary, ListOrder order) {
@@ -76,19 +68,9 @@ void MatchListPage::DrawTitle(int item) {
 bool MatchListPage::DrawItemInBox(int item, const GroupBox& box, std::string_view label) {
   const int g = GroupOf(item);
   if (g != LastGroup) {
-    if (Row == kLastRow) {
-      Row = kLastRow + 1;
+    if (!OpenGroupBox(ui_.screen, box, label, kFirstRow, kLastRow, Row, LastBoxBottom)) {
       return false;
     }
-    if (Row == kFirstRow) Row = kFirstRow - 1;
-    ui_.screen.WriteChars(Row, box.Column, Row == LastBoxBottom ? box.Join : box.Top);
-    ++Row;
-    std::string middle = "\xB3 ";
-    middle += label;
-    middle += "\xBA";
-    ui_.screen.WriteChars(Row, box.Column, middle);
-    LastBoxBottom = static_cast<std::uint8_t>(Row + 1);
-    ui_.screen.WriteChars(LastBoxBottom, box.Column, box.Bottom);
     LastGroup = g;
   }
   DrawTitle(item);
@@ -100,7 +82,7 @@ bool MatchListPage::DrawItemByLetter(int item) {
   std::string label;
   label += static_cast<char>(g);
   label += " ";
-  return DrawItemInBox(item, {8, kLetterTop, kLetterJoin, kLetterBottom}, label);
+  return DrawItemInBox(item, LetterBox(8), label);
 }
 
 bool MatchListPage::DrawItemByIssue(int item) {
@@ -115,7 +97,7 @@ bool MatchListPage::DrawItemByIssue(int item) {
     label += LongToTextWidth(g, 2).View();
     label += " ";
   }
-  return DrawItemInBox(item, {4, kIssueTop, kIssueJoin, kIssueBottom}, label);
+  return DrawItemInBox(item, IssueBox(4), label);
 }
 
 bool MatchListPage::DrawItemByCategory(int item) {

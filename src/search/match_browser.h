@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "search/group_box.h"
 #include "search/search_context.h"
 #include "text/short_string.h"
 #include "widgets/scrolling_list.h"
@@ -51,13 +52,6 @@ class MatchListPage final : public ListPage<int> {
   int LastGroup = kNoGroup;
 
  private:
-  // The column and edges of the box that heads a group of the letter and issue orders.
-  struct GroupBox {
-    int Column;
-    std::string_view Top;
-    std::string_view Join;
-    std::string_view Bottom;
-  };
   // Draws item under a box holding label when its group begins; false when there is no
   // room left on the page.
   bool DrawItemInBox(int item, const GroupBox& box, std::string_view label);
