@@ -9,7 +9,7 @@
 namespace qlz {
 
 // The items the commands' option bars and pick lists reopen on, kept for the whole run.
-// (The help viewer's and the entry form's bars keep theirs in the Ui.)
+// (The help viewer, a widget, keeps its own in the Ui.)
 struct RememberedChoices {
   int create_bar = 2;      // the create dialog's bar: Create
   int statistics_bar = 2;  // the statistics screen's bar: Save
@@ -18,6 +18,7 @@ struct RememberedChoices {
   int keyword_bar = 2;     // the keyword search's bar: Search
   int browser_bar = 1;     // the match list's bar: Help
   int viewer_bar = 1;      // the entry viewer's bar: Previous
+  int form_bar = 2;        // the entry form's bar: Save
 };
 
 struct CommandContext {

@@ -86,6 +86,8 @@ std::string Upper(std::string_view name) {
 // One run of the form.
 struct FormRun {
   Ui& ui;
+  // The item the option bar reopens on, the caller's for the whole run.
+  int& bar_choice;
   EntryRecord& entry;
   bool& changed;
   EntryRecord StartCopy;
@@ -180,14 +182,14 @@ struct FormRun {
   }
 
   void EditOptionBar() {
-    Key = OptionBar(ui, ui.form_choice,
+    Key = OptionBar(ui, bar_choice,
                     {.Layout = bars::kEntryForm,
                      .HotLetters = kBarHotLetters,
                      .Leave = kBarLeave,
                      .EndKeys = kBarEndKeys,
                      .NormalAttr = colors().Colors[0],
                      .HighlightAttr = colors().Colors[1]});
-    if (Key == keys::Enter) Key = kBarEndKeys.keys[ui.form_choice - 1];
+    if (Key == keys::Enter) Key = kBarEndKeys.keys[bar_choice - 1];
   }
 
   void EditField() {
@@ -311,8 +313,8 @@ void FormHelpLine(Ui& ui, int pos) {
   ShowPromptLine(ui, 25, 22, FormHelpText(pos));
 }
 
-void EditEntryForm(Ui& ui, EntryRecord& entry, bool& changed) {
-  FormRun run{ui, entry, changed, entry};
+void EditEntryForm(Ui& ui, int& bar_choice, EntryRecord& entry, bool& changed) {
+  FormRun run{ui, bar_choice, entry, changed, entry};
   ui.library.ShowScreen(23, 1, pictures::kFormCommands);
   ShowPromptLine(ui, 25, 2, form_text::kF1Prompt);
   while (!run.Done) {

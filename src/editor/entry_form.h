@@ -51,8 +51,9 @@ void DrawEntryForm(Ui& ui, const EntryRecord& entry);
 
 // Runs the form over entry until the user leaves it. changed is the caller's flag and is
 // not reset here: on return it is true exactly when entry holds changes the user accepted
-// with F4 and confirmed; when false, entry is back to what it was on entry.
-void EditEntryForm(Ui& ui, EntryRecord& entry, bool& changed);
+// with F4 and confirmed; when false, entry is back to what it was on entry. The option bar
+// reopens on bar_choice, which the caller keeps for the whole run.
+void EditEntryForm(Ui& ui, int& bar_choice, EntryRecord& entry, bool& changed);
 
 // The hint for form position pos on the prompt line (row 25 from column 22).
 std::string_view FormHelpText(int pos);

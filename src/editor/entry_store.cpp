@@ -33,15 +33,17 @@ void ShowFailure(Ui& ui, bool is_existing, StoreResult result) {
 
 }  // namespace
 
-std::int16_t EditAndStoreEntry(CatalogSession& session, Ui& ui, bool is_existing, int slot,
+std::int16_t EditAndStoreEntry(const CommandContext& ctx, bool is_existing, int slot,
                                EntryRecord& entry, bool& changed) {
+  CatalogSession& session = ctx.session;
+  Ui& ui = ctx.ui;
   ScreenStoreEvents events(ui, session.files);
   const EntryRecord before = entry;
   StoreResult result = 0;
   bool stored = false;
   do {
     result = 0;
-    EditEntryForm(ui, entry, changed);
+    EditEntryForm(ui, ctx.choices.form_bar, entry, changed);
     if (!changed) break;
     result = StoreVersion(session, events, is_existing, slot, entry);
     if (result > 0) {
@@ -63,7 +65,7 @@ void AddEntriesCommand(const CommandContext& ctx) {
     EntryRecord entry;
     bool changed = false;
     DrawEntryForm(ui, entry);
-    EditAndStoreEntry(session, ui, false, 0, entry, changed);
+    EditAndStoreEntry(ctx, false, 0, entry, changed);
     if (!changed) break;
   }
 }

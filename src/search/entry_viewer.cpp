@@ -122,7 +122,7 @@ void EditShownEntry(SearchContext& ctx, IndexList& list, ListOrder order, int& s
   const EntrySummary* old = search.MatchList[list.Current];
   // A stored change replaces the old version in one step; anything else leaves the
   // catalog as it was (0).
-  const int r = EditAndStoreEntry(ctx.session, ui, true, slot, entry, changed);
+  const int r = EditAndStoreEntry(ctx, true, slot, entry, changed);
   if (r <= 0) return;
   // The stored version lives in slot r now; the viewer acts on that slot from here on.
   slot = r;

@@ -145,7 +145,7 @@ TEST(EditAndStoreEntry, NewEntryGivesItsSlot) {
   EntryRecord entry;
   bool changed = false;
   DrawEntryForm(rig.ui, entry);
-  EXPECT_EQ(EditAndStoreEntry(*rig.session, rig.ui, false, 0, entry, changed), 2);
+  EXPECT_EQ(EditAndStoreEntry(rig.Context(), false, 0, entry, changed), 2);
   EXPECT_TRUE(changed);
   EXPECT_EQ(entry.Field(TitleField), "Second");
 }
