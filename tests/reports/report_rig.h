@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,24 @@
 #include "support/recording_terminal.h"
 
 namespace qlz::testing {
+
+// The recording terminal with hooks on every screen sent and every keyboard test.
+class ReportTerminal : public RecordingTerminal {
+ public:
+  void Present(const Cell (&cells)[kScreenCells], int cursor_row, int cursor_col,
+               CursorShape shape) override {
+    RecordingTerminal::Present(cells, cursor_row, cursor_col, shape);
+    if (on_present) on_present();
+  }
+  bool KeyPressed() override {
+    if (before_poll) before_poll();
+    return RecordingTerminal::KeyPressed();
+  }
+
+  // Run after every screen sent and before every keyboard test.
+  std::function<void()> on_present;
+  std::function<void()> before_poll;
+};
 
 // Keeps what is printed; opening and closing fail on request.
 class MemoryPrinter : public Printer {
@@ -50,7 +69,7 @@ class MemoryPrinter : public Printer {
   };
 };
 
-class ReportRig : public DialogRig<RecordingTerminal> {
+class ReportRig : public DialogRig<ReportTerminal> {
  public:
   ReportRig() : session(std::make_unique<CatalogSession>(files)) {}
 
