@@ -6,6 +6,7 @@
 // fails in turn with each recoverable and unrecoverable result, answered by one retry or
 // by giving up: a reported success has the whole change in the file, a failure none of it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -44,6 +45,8 @@ struct Scenario {
   std::set<std::string> optional;  // the operation's own entries: there whole, or not at all
   // The change is housekeeping: the operation may succeed with the file as it was.
   bool change_optional = false;
+  // Loaded write-protected; the protection is removed while the change's prompt is up.
+  bool write_protected = false;
 };
 
 CatalogPath MergeSource(const CatalogSession& s) {
@@ -64,6 +67,18 @@ std::vector<Scenario> Scenarios() {
     return [=](CatalogSession& s, StoreEvents& e) {
       int at = slot;
       return DeleteEntry(s, e, at);
+    };
+  };
+  // The whole merge of the source, or with the user cancelling at record cancel_at.
+  const auto merge = [](int cancel_at) {
+    return [=](CatalogSession& s, StoreEvents& e) {
+      auto& events = static_cast<ScriptedStoreEvents&>(e);
+      events.cancel_at = cancel_at;
+      const MergeOutcome m = MergeCatalogFile(s, e, MergeSource(s));
+      events.cancel_at = 0;
+      const MergeStop expected = cancel_at == 0 ? MergeStop::Done : MergeStop::Cancelled;
+      if (m.stop == expected) return StoreResult{StoreOk};
+      return m.store_result < 0 ? m.store_result : StoreResult{StoreDamaged};
     };
   };
   return {
@@ -125,12 +140,39 @@ std::vector<Scenario> Scenarios() {
        },
        {"A", "Z"},
        {"M1", "M2", "M3"}},
+      {"merge appended past the end",
+       CatalogBytes(2, Rec(50, "A") + Rec(60, "Z")),
+       true,
+       merge(0),
+       {"A", "Z"},
+       {"M1", "M2", "M3"}},
+      {"merge into free space and past the end",
+       CatalogBytes(3, Rec(50, "A") + FreeRecord(120) + Rec(60, "Z")),
+       true,
+       merge(0),
+       {"A", "Z"},
+       {"M1", "M2", "M3"}},
+      // Cancelled at the fourth record: M1 and M2 are merged, M3 never is.
+      {"merge cancelled part-way",
+       CatalogBytes(3, Rec(50, "A") + FreeRecord(500) + Rec(60, "Z")),
+       true,
+       merge(4),
+       {"A", "Z"},
+       {"M1", "M2"}},
       {"replace",
        CatalogBytes(3, Rec(50, "A") + Rec(60, "B") + Rec(70, "Z")),
        true,
        [](CatalogSession& s, StoreEvents& e) { return ReplaceEntry(s, e, 2, Titled(90, "B2")); },
        {"A", "Z"},
        {"B", "B2"}},
+      {"replace, write-protected",
+       CatalogBytes(4, Rec(50, "A") + Rec(300, "B") + FreeRecord(100) + Rec(60, "Z")),
+       true,
+       [](CatalogSession& s, StoreEvents& e) { return ReplaceEntry(s, e, 2, Titled(90, "B2")); },
+       {"A", "Z"},
+       {"B", "B2"},
+       false,
+       true},
       {"create",
        "",
        false,
@@ -196,10 +238,17 @@ TEST_F(AtomicChangeTest, EveryCrashPointGivesTheCatalogBeforeOrAfter) {
     WriteStart(sc);
     const std::optional<std::string> before = CatalogOf(dir_);
     CrashRecorder crash(posix_);
+    FaultFileSystem faults(crash);
     ScriptedStoreEvents events;
-    auto session = Session(crash);
+    auto session = Session(faults);
+    if (sc.write_protected) faults.RefuseWriting(io::WriteProtected);
     if (sc.load_first) {
       ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
+    }
+    if (sc.write_protected) {
+      ASSERT_EQ(session->write_protection, WriteProtection::ReadOnlyMedia);
+      events.retry_answers = {true};
+      events.while_asked = [&] { faults.AllowWriting(); };
     }
     crash.Start(dir_.Dir());
     ASSERT_GE(sc.run(*session, events), StoreOk);
@@ -222,8 +271,10 @@ TEST_F(AtomicChangeTest, EveryCrashPointGivesTheCatalogBeforeOrAfter) {
         auto file = posix_.Open(dir_.File("TEST.QLX"), OpenMode::ReadWrite, r);
         ASSERT_TRUE(file);
         RollbackJournal journal(posix_, dir_.File("TEST.QLX"));
-        bool rolled_back = false;
-        ASSERT_EQ(journal.Recover(*file, rolled_back), io::Ok);
+        JournalRecovery recovery;
+        ASSERT_EQ(journal.Recover(*file, recovery), io::Ok);
+        // J4: a crash never leaves a journal that is not applied or removed.
+        EXPECT_TRUE(recovery.set_aside_as.empty()) << JournalFaultText(recovery.finding.fault);
         file->Close();
         now = CatalogOf(dir_);
       }
@@ -246,6 +297,106 @@ TEST_F(AtomicChangeTest, EveryCrashPointGivesTheCatalogBeforeOrAfter) {
                 points.size());
   }
   std::printf("[ crash    ] %d crash points in all\n", total_points);
+}
+
+// A change made through one name of the catalog and cut short by a crash is rolled back
+// when the catalog is next opened through another name: through a symbolic link beside
+// it, a hard link beside it, or a symbolic link in another folder (J1, J2, J4: the
+// journal lies beside the real file, or is found by the identity it records, and is
+// applied or removed, never set aside). The links stay as they were.
+TEST_F(AtomicChangeTest, ACrashThroughOneNameIsRolledBackThroughAnother) {
+  struct Link {
+    const char* name;
+    bool hard;
+    bool other_folder;
+  };
+  ScratchDir elsewhere;
+  const std::string start = CatalogBytes(3, Rec(50, "A") + FreeRecord(400) + Rec(60, "Z"));
+  for (const Link& link :
+       {Link{"symbolic link beside it", false, false}, Link{"hard link beside it", true, false},
+        Link{"symbolic link in another folder", false, true}}) {
+    SCOPED_TRACE(link.name);
+    const std::string link_dir = link.other_folder ? elsewhere.Dir() : dir_.Dir();
+    const std::string link_path = link_dir + "LINK.QLX";
+    for (const std::string& run :
+         {std::string("through the link"), std::string("through the name")}) {
+      SCOPED_TRACE(run);
+      const bool via_link = run == "through the link";
+      WriteStart(Scenario{"", start, true, nullptr, {}, {}});
+      std::remove(link_path.c_str());
+      if (link.hard) {
+        ASSERT_EQ(::link(dir_.File("TEST.QLX").c_str(), link_path.c_str()), 0);
+      } else {
+        ASSERT_EQ(::symlink(dir_.File("TEST.QLX").c_str(), link_path.c_str()), 0);
+      }
+      const std::optional<std::string> before = CatalogOf(dir_);
+      const auto session_at = [&](FileSystem& files, bool through_link) {
+        auto s = Session(files);
+        if (through_link) {
+          s->path.Dir = link_dir;
+          s->path.Name = "LINK";
+        }
+        return s;
+      };
+      CrashRecorder crash(posix_);
+      ScriptedStoreEvents events;
+      {
+        auto s = session_at(crash, via_link);
+        ASSERT_EQ(LoadCatalog(*s, events), StoreOk);
+        crash.Start(dir_.Dir());
+        ASSERT_GT(AddEntry(*s, events, Titled(100, "New")), 0);
+        crash.Stop();
+      }
+      const std::optional<std::string> after = CatalogOf(dir_);
+      ASSERT_NE(before, after);
+      int rolled = 0;
+      for (const CrashPoint& point : crash.CrashPoints()) {
+        SCOPED_TRACE(::testing::Message()
+                     << "after " << point.steps << " steps, torn at " << point.torn << ", lost "
+                     << static_cast<int>(point.lost));
+        crash.Materialize(crash.FilesAt(point));
+        const bool journal_left = [&] {
+          FileStatus st;
+          return posix_.Status(dir_.File("TEST.QLX-journal"), false, st) == io::Ok ||
+                 posix_.Status(link_dir + "LINK.QLX-journal", false, st) == io::Ok;
+        }();
+        // Opened through the other name.
+        auto s = session_at(posix_, !via_link);
+        ScriptedStoreEvents open_events;
+        ASSERT_EQ(LoadCatalog(*s, open_events), StoreOk);
+        CloseCatalogAtExit(*s, open_events);
+        const std::optional<std::string> now = CatalogOf(dir_);
+        ASSERT_TRUE(now == before || now == after);
+        rolled += journal_left && now == before ? 1 : 0;
+        // None set aside, and no journal left but one torn while being written under the
+        // other name of a hard link: nothing ties that to the file (it could be another
+        // catalog's, written now), and it holds nothing to put back.
+        std::vector<std::string> names;
+        posix_.ListFiles(dir_.Dir(), names);
+        for (const std::string& n : names) {
+          EXPECT_EQ(n.find("-refused"), std::string::npos) << n;
+          if (n.find("-journal") == std::string::npos) continue;
+          EXPECT_TRUE(link.hard && n == (via_link ? "LINK.QLX-journal" : "TEST.QLX-journal")) << n;
+          const std::string left = dir_.Read(n);
+          std::vector<std::uint8_t> catalog;
+          const JournalFinding f =
+              ClassifyJournal(reinterpret_cast<const std::uint8_t*>(left.data()), left.size(),
+                              FileIdentity{}, "LINK.QLX", nullptr, catalog);
+          EXPECT_TRUE(f.state == JournalState::Empty || f.state == JournalState::Torn) << n;
+        }
+        // The link is still a link to the catalog.
+        FileStatus real, through;
+        ASSERT_EQ(posix_.Status(dir_.File("TEST.QLX"), false, real), io::Ok);
+        ASSERT_EQ(posix_.Status(link_path, false, through), io::Ok);
+        if (link.hard) {
+          EXPECT_EQ(through.identity, real.identity);
+        } else {
+          EXPECT_EQ(through.type, FileType::Link);
+        }
+      }
+      EXPECT_GT(rolled, 0);
+    }
+  }
 }
 
 // The results a write or sync fails with: the recoverable ones offered for retry, and
@@ -337,6 +488,33 @@ TEST_F(AtomicChangeTest, EveryFailedWriteGivesTheCatalogBeforeOrAfter) {
     }
   }
   std::printf("[ failures ] %d failed-write runs\n", runs);
+}
+
+// However many entries a merge takes in, it is one change: the journal is made durable
+// once, the catalog synced once, the journal invalidated once; the records appended go
+// out in blocks, and the drive's free space is asked about once per pass.
+TEST_F(AtomicChangeTest, AMergeSyncsAFixedNumberOfTimesAndWritesInBlocks) {
+  std::string records;
+  for (int i = 0; i < 400; ++i) records += Rec(300, "S" + std::to_string(i));
+  dir_.Write("TEST.QLX", CatalogBytes(2, Rec(50, "A") + FreeRecord(700)));
+  dir_.Write("M.QLX", CatalogBytes(400, records));
+  FaultFileSystem faults(posix_);
+  ScriptedStoreEvents events;
+  auto session = Session(faults);
+  ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
+  const int syncs = faults.Calls(FaultOp::Sync);
+  const int writes = faults.Calls(FaultOp::Write);
+  const MergeOutcome m = MergeCatalogFile(*session, events, MergeSource(*session));
+  ASSERT_EQ(m.stop, MergeStop::Done);
+  EXPECT_EQ(m.merged, 400);
+  EXPECT_LE(faults.Calls(FaultOp::Sync) - syncs, 3);
+  // 400 records of about 300 bytes: two blocks, the filled free record, the count and
+  // the journal's few writes.
+  EXPECT_LE(faults.Calls(FaultOp::Write) - writes, 12);
+  CloseCatalogAtExit(*session, events);
+  bool ok = false;
+  EXPECT_EQ(LoadTitles(ok).size(), 401u);
+  EXPECT_TRUE(ok);
 }
 
 }  // namespace
