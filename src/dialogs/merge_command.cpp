@@ -42,9 +42,8 @@ int MergeChosenFile(CatalogSession& session, Ui& ui, const CatalogPath& chosen) 
       ShowCatalogInUse(ui, chosen);
       return 0;
     case MergeStop::NotAFile:
-      MessageBox(ui, "The file \"" + FileOf(chosen) + "\" is not a catalog file.",
-                 "Please select another file to merge.", MessageKind::PressAnyKey,
-                 ui.colors.Colors[11]);
+      ShowError(ui, "The file \"" + FileOf(chosen) + "\" is not a catalog file.",
+                "Please select another file to merge.");
       return 0;
     case MergeStop::Damaged:
       ReportMergeDiskError(ui, merged, chosen);

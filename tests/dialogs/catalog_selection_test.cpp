@@ -251,7 +251,7 @@ TEST_F(SelectionTest, AWriteProtectedLoadSaysSoOnceAndAChangeMeetsThePrompt) {
   rig.files.SetMountPoint("/media/cdrom");
   rig.session->path.Dir = rig.dir.Dir();
   rig.Keys({keys::Enter, keys::Space});  // choose the only file, dismiss the notice
-  LoadCommand(*rig.session, rig.ui);
+  LoadCommand(rig.Context());
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
   ASSERT_TRUE(rig.session->CatalogOpen);
   const std::string& notice = rig.terminal.Seen().back();
