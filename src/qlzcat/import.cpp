@@ -19,6 +19,7 @@ namespace qlz {
 namespace {
 
 int Import(Tool& tool, const std::string& csv_file, const std::string& target, bool skip_invalid) {
+  if (int status = kExitOk; !RefuseNonRegular(tool, csv_file, csv_file, status)) return status;
   std::vector<std::uint8_t> raw;
   IoResult r = io::Ok;
   if (!ReadWholeFile(tool.files, csv_file, raw, r))
@@ -62,7 +63,9 @@ int Import(Tool& tool, const std::string& csv_file, const std::string& target, b
   const std::string path = CatalogFileOf(session.path);
   ToolEvents events(tool.err);
   int status = kExitOk;
-  const bool existed = FileExists(tool.files, path);
+  // Anything by that name is loaded (and so refused when it is no catalog), never created
+  // over.
+  const bool existed = tool.files.KindOf(path) != FileKind::Missing || FileExists(tool.files, path);
   if (existed && !LoadForWriting(tool, target, session, events, status)) return status;
   if (session.index.RecordCount + entries.size() > static_cast<std::size_t>(kMaxRecords)) {
     CloseCatalogAtExit(session, events);

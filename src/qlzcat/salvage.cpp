@@ -17,6 +17,7 @@ namespace qlz {
 namespace {
 
 int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
+  if (int status = kExitOk; !RefuseNonRegular(tool, damaged, damaged, status)) return status;
   std::vector<std::uint8_t> bytes;
   IoResult r = io::Ok;
   if (!ReadWholeFile(tool.files, damaged, bytes, r))
@@ -27,8 +28,12 @@ int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
   std::string problem;
   if (!ToolCatalogPath(tool.files, target, session.path, problem))
     return tool.Fail(target, problem);
-  if (FileExists(tool.files, CatalogFileOf(session.path)))
-    return tool.Fail(target, "exists already");
+  // Whatever the new name names already stays as it is: a file, or a link to a device.
+  if (const FileKind kind = tool.files.KindOf(CatalogFileOf(session.path));
+      kind != FileKind::Missing || FileExists(tool.files, CatalogFileOf(session.path))) {
+    const std::string what = KindText(kind);
+    return tool.Fail(target, what.empty() ? "exists already" : what);
+  }
   std::string comment;
   ReadHeaderLines(bytes, comment);
   session.path.Comment = comment;

@@ -2,7 +2,12 @@
 // a new subcommand is one file with its options and its run, and one row of the table.
 #pragma once
 
+// GCC's null-dereference analysis gives a false alarm inside CLI11's string splitting
+// wherever it is inlined into a small file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <CLI/CLI.hpp>
+#pragma GCC diagnostic pop
 #include <string>
 #include <string_view>
 #include <vector>

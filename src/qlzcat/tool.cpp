@@ -1,5 +1,7 @@
 #include "qlzcat/tool.h"
 
+#include <memory>
+
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_location.h"
@@ -65,6 +67,7 @@ std::string CreateProblem(Tool& tool, const CatalogPath& path, StoreResult c) {
 // rolls back a change that a crash interrupted.
 bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& session,
                     StoreEvents& events, int& status) {
+  if (!CheckBeforeWriting(tool, shown, session.path, status)) return false;
   const StoreResult l = LoadCatalog(session, events);
   if (l == StoreOk) return true;
   status = tool.Fail(shown, l == StoreInUse ? std::string(kInUseText)
@@ -81,6 +84,7 @@ void NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>
 // Reads a catalog strictly, as the program loads it.
 bool ReadStrict(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes,
                 CatalogContents& contents, int& status) {
+  if (!RefuseNonRegular(tool, file, file, status)) return false;
   IoResult r = io::Ok;
   if (!ReadWholeFile(tool.files, file, bytes, r)) {
     status = tool.Fail(file, "cannot be read: " + IoText(r));
@@ -95,6 +99,42 @@ bool ReadStrict(Tool& tool, const std::string& file, std::vector<std::uint8_t>& 
     return false;
   }
   return true;
+}
+
+bool RefuseNonRegular(Tool& tool, const std::string& shown, const std::string& path, int& status) {
+  const std::string kind = KindText(tool.files.KindOf(path));
+  if (kind.empty()) return true;
+  status = tool.Fail(shown, kind);
+  return false;
+}
+
+bool CheckBeforeWriting(Tool& tool, const std::string& shown, const CatalogPath& path,
+                        int& status) {
+  const std::string file = CatalogFileOf(path);
+  if (!RefuseNonRegular(tool, shown, file, status)) return false;
+  // Write-protected: the file does not open for writing, or its directory, where the
+  // journal of every change goes, cannot be written.
+  IoResult r = io::Ok;
+  bool directory = false;
+  if (std::unique_ptr<File> probe = tool.files.Open(file, OpenMode::ReadWrite, r)) {
+    probe->Close();
+    r = tool.files.WriteAccess(path.Dir.View());
+    directory = true;
+  }
+  if (r == io::AccessDenied || r == io::WriteProtected) {
+    status = tool.Fail(shown, WriteProtectedText(r, directory));
+    return false;
+  }
+  // Damaged or foreign files are left to check and salvage; a writing command never
+  // drops or rewrites what it cannot read. A file too short or missing is left to the
+  // load, which names it.
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(tool.files, file, bytes, r) || bytes.size() < kCatalogFirstRecord) return true;
+  RollBackInMemory(tool.files, file, bytes);
+  const std::string problem = CheckCatalogBytes(bytes).FirstProblem();
+  if (problem.empty()) return true;
+  status = tool.Fail(shown, problem + std::string(kCheckListsAllText));
+  return false;
 }
 
 }  // namespace qlz

@@ -47,8 +47,8 @@ std::string LoadProblem(Tool& tool, const std::string& path, StoreResult l);
 // Why the store could not create a catalog.
 std::string CreateProblem(Tool& tool, const CatalogPath& path, StoreResult c);
 
-// Loads the catalog a writing command changes; false with status set (and the message
-// written) when it cannot be loaded.
+// Loads the catalog a writing command changes, once CheckBeforeWriting lets it; false with
+// status set (and the message written) when it is refused or cannot be loaded.
 bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& session,
                     StoreEvents& events, int& status);
 
@@ -60,5 +60,16 @@ void NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>
 // message written) at the first damage.
 bool ReadStrict(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes,
                 CatalogContents& contents, int& status);
+
+// Every command acts on regular files only: false, with the message written and status
+// 1, when path names a directory, a FIFO, a socket or a device (or a link to one). A
+// missing file passes; the command says what it says of one.
+bool RefuseNonRegular(Tool& tool, const std::string& shown, const std::string& path, int& status);
+
+// Before a writing command opens an existing catalog: false, with the message written and
+// status 1, when it is no regular file, when it cannot be written (the file, or its
+// directory where the journal goes: no permission, a read-only file system), or when
+// check finds it damaged or foreign. Nothing is written.
+bool CheckBeforeWriting(Tool& tool, const std::string& shown, const CatalogPath& path, int& status);
 
 }  // namespace qlz

@@ -1,6 +1,7 @@
 // qlzcat's subcommands on real files in a scratch directory, through a file layer that can
 // fail chosen calls.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -571,7 +572,7 @@ TEST_F(QlzcatTest, AnInterruptedCompactLeavesACompleteFile) {
       loads_whole("write " + std::to_string(n));
     }
   }
-  for (const FaultOp op : {FaultOp::Sync, FaultOp::Rename}) {
+  for (const FaultOp op : {FaultOp::Sync, FaultOp::Truncate}) {
     dir.Write("F.QLX", original);
     files.FailNth(op, 1, io::WriteFault);
     const ToolRun run = Qlzcat({"compact", dir.File("F.QLX")});
@@ -612,30 +613,70 @@ TEST_F(QlzcatTest, ReadingCommandsSeeTheCatalogAsTheJournalOfACrashPutsItBack) {
   EXPECT_EQ(Entries("J.QLX").size(), 2u);
 }
 
-TEST_F(QlzcatTest, ACrashAnywhereInACompactLeavesACatalogWithEveryEntry) {
+// In place through the journal: whatever a crash leaves, the next opening finds the old
+// catalog or the compacted one, byte for byte, and nothing beside it.
+TEST_F(QlzcatTest, ACrashAnywhereInACompactLeavesTheOldOrTheNewCatalog) {
   std::vector<std::string> titles;
   const std::string original = Fragmented(titles);
+  dir.Write("F.QLX", original);
+  ASSERT_EQ(Qlzcat({"compact", dir.File("F.QLX")}).status, 0);
+  const std::string compacted = dir.Read("F.QLX");
+  ASSERT_NE(compacted, original);
   dir.Write("F.QLX", original);
   CrashRecorder crash(posix);
   crash.Start(dir.Dir());
   ASSERT_EQ(QlzcatOn(crash, {"compact", dir.File("F.QLX")}).status, 0);
   crash.Stop();
   int points = 0;
+  int old_ones = 0;
   for (const CrashPoint& point : crash.CrashPoints()) {
-    const CrashFiles after = crash.FilesAt(point);
-    const auto it = after.find("F.QLX");
-    ASSERT_NE(it, after.end()) << "the catalog is gone after step " << point.steps;
-    const std::vector<std::uint8_t> bytes(it->second.begin(), it->second.end());
-    CatalogContents contents;
-    RecordFault fault;
-    ASSERT_TRUE(ReadCatalogContents(bytes, contents, fault))
-        << "step " << point.steps << " torn " << point.torn << ": " << DescribeRecordFault(fault);
-    std::vector<std::string> kept;
-    for (const EntryRecord& e : contents.entries) kept.push_back(e.Field(TitleField).Str());
-    EXPECT_EQ(kept, titles) << "step " << point.steps;
+    SCOPED_TRACE(::testing::Message() << "step " << point.steps << " torn " << point.torn
+                                      << " lost " << static_cast<int>(point.lost));
+    crash.Materialize(crash.FilesAt(point));
+    CatalogSession session(posix);
+    session.path.Dir = dir.Dir();
+    session.path.Name = "F";
+    session.path.Ext = ".QLX";
+    PlainStoreEvents events;
+    ASSERT_EQ(LoadCatalog(session, events), StoreOk);
+    ClearCatalog(session, events);
+    const std::string now = dir.Read("F.QLX");
+    EXPECT_TRUE(now == original || now == compacted);
+    old_ones += now == original ? 1 : 0;
+    std::vector<std::string> names;
+    posix.ListFiles(dir.Dir(), names);
+    EXPECT_EQ(names, std::vector<std::string>{"F.QLX"});
     ++points;
   }
   EXPECT_GT(points, 10);
+  EXPECT_GT(old_ones, 0);
+  EXPECT_LT(old_ones, points);
+}
+
+// The same file before and after: its other names, its permissions and its inode stay.
+TEST_F(QlzcatTest, CompactKeepsTheFileItsLinksName) {
+  std::vector<std::string> titles;
+  dir.Write("F.QLX", Fragmented(titles));
+  namespace fs = std::filesystem;
+  fs::permissions(dir.File("F.QLX"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_hard_link(dir.File("F.QLX"), dir.File("HARD.QLX"));
+  fs::create_directory(dir.File("other"));
+  fs::create_symlink(dir.File("F.QLX"), dir.File("other/SYM.QLX"));
+  const ToolRun run = Qlzcat({"compact", dir.File("other/SYM.QLX")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_symlink(dir.File("other/SYM.QLX")));
+  EXPECT_TRUE(fs::equivalent(dir.File("F.QLX"), dir.File("HARD.QLX")));
+  EXPECT_EQ(fs::hard_link_count(dir.File("F.QLX")), 2u);
+  EXPECT_EQ(fs::status(dir.File("F.QLX")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::vector<std::string> after;
+  for (const EntryRecord& e : Entries("HARD.QLX")) after.push_back(e.Field(TitleField).Str());
+  EXPECT_EQ(after, titles);
+  std::size_t entry_bytes = 0;
+  for (std::size_t i = 0; i < 6; ++i)
+    entry_bytes += EntryBytes(Entry(titles[i], "kw"), i == 2 ? 3 : 0).size();
+  EXPECT_EQ(dir.Read("HARD.QLX").size(), 120u + entry_bytes);
 }
 
 // ---- refusals and usage ------------------------------------------------------------
@@ -713,6 +754,131 @@ TEST_F(QlzcatTest, WritingCommandsNameWhatIsWrongWithACatalogTheyCannotLoad) {
     EXPECT_EQ(run.status, 1) << args[0];
     EXPECT_EQ(run.err, "qlzcat: " + nowhere + ": cannot be created: no such directory\n")
         << args[0];
+  }
+}
+
+// Every command on what is no regular file: named as what it is, nothing written, and
+// nothing made in its place.
+TEST_F(QlzcatTest, EveryCommandRefusesWhatIsNoRegularFile) {
+  namespace fs = std::filesystem;
+  MakeCatalog("GOOD.QLX", {Entry("Alpha")});
+  dir.Write("one.csv", "title\nNew\n");
+  fs::create_directory(dir.File("DIR.QLX"));
+  ASSERT_EQ(::mkfifo(dir.File("PIPE.QLX").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir.File("ZERO.QLX"));
+  fs::create_symlink(dir.File("DIR.QLX"), dir.File("TODIR.QLX"));
+  const struct {
+    std::string path;
+    std::string what;
+  } targets[] = {
+      {dir.File("DIR.QLX"), "is a directory"},   {dir.File("PIPE.QLX"), "is a named pipe (FIFO)"},
+      {dir.File("ZERO.QLX"), "is a device"},     {"/dev/null", "is a device"},
+      {dir.File("TODIR.QLX"), "is a directory"},
+  };
+  for (const auto& t : targets) {
+    const std::string& f = t.path;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"check", f},
+                                                 {"export", f},
+                                                 {"stats", f},
+                                                 {"keywords", f},
+                                                 {"dups", f},
+                                                 {"compact", f},
+                                                 {"keywords", "--rename", "a", "b", f},
+                                                 {"import", dir.File("one.csv"), f},
+                                                 {"import", f, dir.File("GOOD.QLX")},
+                                                 {"salvage", f, dir.File("NEW.QLX")},
+                                                 {"salvage", dir.File("GOOD.QLX"), f}}) {
+      const ToolRun run = Qlzcat(args);
+      EXPECT_EQ(run.status, 1) << args[0] << " " << f;
+      EXPECT_EQ(run.err, "qlzcat: " + f + ": " + t.what + ", not a catalog file\n")
+          << args[0] << " " << f;
+      EXPECT_TRUE(run.out.empty()) << args[0] << " " << f;
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(dir.File("DIR.QLX")));
+  EXPECT_TRUE(fs::is_empty(dir.File("DIR.QLX")));
+  EXPECT_TRUE(fs::is_fifo(dir.File("PIPE.QLX")));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_FALSE(fs::exists(dir.File("NEW.QLX")));
+  EXPECT_EQ(Entries("GOOD.QLX").size(), 1u);
+  for (const char* leftover : {"DIR.QLX-journal", "PIPE.QLX-journal", "ZERO.QLX-journal"})
+    EXPECT_FALSE(fs::exists(dir.File(leftover))) << leftover;
+}
+
+// A writing command changes only what check calls sound: a damaged or foreign file is
+// refused with check's reason and left byte for byte.
+TEST_F(QlzcatTest, WritingCommandsRefuseWhatCheckCallsDamaged) {
+  const std::string alpha = EntryBytes(Entry("Alpha", "maze"));
+  const std::string beta = EntryBytes(Entry("Beta", "maze"));
+  std::string foreign = CatalogBytes(2, alpha + beta);
+  foreign.replace(0, 3, "XYZ");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string problem;
+  } cases[] = {
+      {"a count below its records", CatalogBytes(1, alpha + beta),
+       "record 2 at offset " + std::to_string(120 + alpha.size()) +
+           ": records do not end where the count says (the count says 1, the file holds 2)"},
+      {"another program's header", foreign, "offset 0: the header's lines are not a catalog's"},
+      {"bytes after the last record", CatalogBytes(2, alpha + beta) + "\x01\x02",
+       "record 3 at offset"},
+  };
+  dir.Write("one.csv", "title\nNew\n");
+  const std::string file = dir.File("D.QLX");
+  for (const auto& c : cases) {
+    dir.Write("D.QLX", c.bytes);
+    const ToolRun checked = Qlzcat({"check", file});
+    EXPECT_EQ(checked.status, 1) << c.name;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"compact", file},
+          {"import", dir.File("one.csv"), file},
+          {"keywords", "--rename", "maze", "labyrinth", file},
+          {"keywords", "--merge", "maze", "arcade", file}}) {
+      const ToolRun run = Qlzcat(args);
+      EXPECT_EQ(run.status, 1) << c.name << ", " << args[0];
+      EXPECT_EQ(run.err.rfind("qlzcat: " + file + ": " + c.problem, 0), 0u)
+          << c.name << ", " << args[0] << ": " << run.err;
+      EXPECT_NE(checked.err.find(run.err.substr(9 + file.size() + 2, 20)), std::string::npos)
+          << "check names it too: " << checked.err;
+      EXPECT_EQ(dir.Read("D.QLX"), c.bytes) << c.name << ", " << args[0];
+      std::vector<std::string> names;
+      posix.ListFiles(dir.Dir(), names);
+      EXPECT_EQ(names.size(), 2u) << c.name << ", " << args[0];
+    }
+  }
+}
+
+// A catalog that cannot be written: writing commands say so and why, write nothing and
+// leave nothing beside it.
+TEST_F(QlzcatTest, WritingCommandsRefuseAWriteProtectedCatalog) {
+  MakeCatalog("RO.QLX", KeywordFixture());
+  dir.Write("one.csv", "title\nNew\n");
+  const std::string before = dir.Read("RO.QLX");
+  const std::string file = dir.File("RO.QLX");
+  const struct {
+    std::vector<std::string> args;
+    int open;  // the Open call that asks for writing
+  } commands[] = {
+      {{"compact", file}, 1},
+      {{"keywords", "--rename", "maze", "labyrinth", file}, 1},
+      {{"keywords", "--merge", "maze", "arcade", file}, 1},
+      {{"import", dir.File("one.csv"), file}, 2},
+  };
+  for (const auto& [cause, text] : {std::pair{io::AccessDenied, "no permission to write it"},
+                                    std::pair{io::WriteProtected, "read-only file system"}}) {
+    for (const auto& c : commands) {
+      files.FailNth(FaultOp::Open, c.open, cause);
+      const ToolRun run = Qlzcat(c.args);
+      files.ClearAll();
+      EXPECT_EQ(run.status, 1) << c.args[0] << " " << text;
+      EXPECT_EQ(run.err, "qlzcat: " + file + ": the catalog is write-protected (" + text + ")\n")
+          << c.args[0];
+      EXPECT_EQ(dir.Read("RO.QLX"), before);
+      std::vector<std::string> names;
+      posix.ListFiles(dir.Dir(), names);
+      EXPECT_EQ(names.size(), 2u) << c.args[0];
+    }
   }
 }
 

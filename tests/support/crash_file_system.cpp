@@ -390,4 +390,11 @@ std::string CrashRecorder::ProgramDirectory() {
   return inner_.ProgramDirectory();
 }
 
+FileKind CrashRecorder::KindOf(std::string_view path) {
+  return inner_.KindOf(path);
+}
+IoResult CrashRecorder::WriteAccess(std::string_view path) {
+  return inner_.WriteAccess(path);
+}
+
 }  // namespace qlz

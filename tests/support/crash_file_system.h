@@ -77,6 +77,8 @@ class CrashRecorder : public FileSystem {
   std::string CurrentDirectory() override;
   std::string HomeDirectory() override;
   std::string ProgramDirectory() override;
+  FileKind KindOf(std::string_view path) override;
+  IoResult WriteAccess(std::string_view path) override;
 
   enum class StepKind { Write, Cut, Sync, NewName, Link, Remove, SyncNames };
   struct Step {

@@ -163,4 +163,11 @@ std::string FaultFileSystem::ProgramDirectory() {
   return inner_.ProgramDirectory();
 }
 
+FileKind FaultFileSystem::KindOf(std::string_view path) {
+  return inner_.KindOf(path);
+}
+IoResult FaultFileSystem::WriteAccess(std::string_view path) {
+  return inner_.WriteAccess(path);
+}
+
 }  // namespace qlz

@@ -68,6 +68,8 @@ class FaultFileSystem : public FileSystem {
   std::string CurrentDirectory() override;
   std::string HomeDirectory() override;
   std::string ProgramDirectory() override;
+  FileKind KindOf(std::string_view path) override;
+  IoResult WriteAccess(std::string_view path) override;
 
   struct OpState {
     int calls = 0;
