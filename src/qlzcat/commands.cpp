@@ -23,6 +23,8 @@ constexpr Subcommand kSubcommands[] = {
     {"keywords", "Every keyword with its use count, or change one", KeywordsOptions, RunKeywords},
     {"dups", "Entries whose titles are equal, with their issues", DupsOptions, RunDups},
     {"compact", "Rewrite the catalog without free records", CompactOptions, RunCompact},
+    {"find", "Find entries by title, author, keyword or any text in many catalogs", FindOptions,
+     RunFind},
 };
 constexpr std::size_t kSubcommandCount = sizeof kSubcommands / sizeof kSubcommands[0];
 

@@ -31,6 +31,8 @@ inline constexpr std::string_view kNoFileText = "names no file";
 inline constexpr std::string_view kTooLongText =
     "a catalog's directory holds at most 67 characters, its name 8 and its extension 4";
 inline constexpr std::string_view kShortHeaderText = "shorter than the 120-byte header";
+inline constexpr std::string_view kNotACatalogText =
+    "is not a catalog (its first lines are not a catalog's header)";
 inline constexpr std::string_view kCheckListsAllText = " (qlzcat check lists all)";
 inline constexpr std::string_view kSalvageHelpsText =
     " (qlzcat check lists all; qlzcat salvage copies what can be read)";

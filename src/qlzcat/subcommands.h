@@ -27,6 +27,10 @@ struct Arguments {
   bool skip_invalid = false;        // import
   std::vector<std::string> rename;  // keywords: OLD NEW
   std::vector<std::string> merge;   // keywords: A B
+  std::string words;                // find: the text or keywords searched for
+  std::string mode;                 // find: title, author, keyword or text
+  bool csv = false;                 // find, list
+  bool recursive = false;           // find: directories walked
 };
 
 struct Subcommand {
@@ -52,6 +56,8 @@ void KeywordsOptions(CLI::App& command, Arguments& arguments);
 int RunKeywords(Tool& tool, const Arguments& arguments);
 void DupsOptions(CLI::App& command, Arguments& arguments);
 int RunDups(Tool& tool, const Arguments& arguments);
+void FindOptions(CLI::App& command, Arguments& arguments);
+int RunFind(Tool& tool, const Arguments& arguments);
 void CompactOptions(CLI::App& command, Arguments& arguments);
 int RunCompact(Tool& tool, const Arguments& arguments);
 

@@ -18,6 +18,8 @@
 #include "entries/keyword_dictionary.h"
 #include "qlzcat/catalog_walk.h"
 #include "qlzcat/commands.h"
+#include "search/entry_scan.h"
+#include "search/match_sort.h"
 #include "support/crash_file_system.h"
 
 namespace qlz {
@@ -677,6 +679,162 @@ TEST_F(QlzcatTest, CompactKeepsTheFileItsLinksName) {
   for (std::size_t i = 0; i < 6; ++i)
     entry_bytes += EntryBytes(Entry(titles[i], "kw"), i == 2 ? 3 : 0).size();
   EXPECT_EQ(dir.Read("HARD.QLX").size(), 120u + entry_bytes);
+}
+
+// ---- find --------------------------------------------------------------------------
+
+EntryRecord Program(const std::string& title, const std::string& author,
+                    const std::string& keywords, const std::string& issue,
+                    const std::string& description = "") {
+  EntryRecord e = Entry(title, keywords, issue);
+  e.Field(AuthorField) = author;
+  e.Field(Description1Field) = description;
+  return e;
+}
+
+class FindTest : public QlzcatTest {
+ protected:
+  void SetUp() override {
+    MakeCatalog("GAMES.QLX", {Program("Comet Courier", "Dana Whitlock", "arcade,\xFFspace",
+                                      "QLZ #1", "A mail rocket"),
+                              Program("Maze Mouse", "Ann Lee", "maze", "QLZ #3"),
+                              Program("comet courier", "Dana Whitlock", "arcade", "QLZ #9")});
+    MakeCatalog("TOOLS.QLX", {Program("Disk Doctor", "Bo Comet", "disk", "QLZ #2"),
+                              Program("Ledger", "Ann Lee", "finance", "QLZ #4", "no comets")});
+    std::filesystem::create_directories(dir.File("more/deep"));
+    MakeCatalog("more/deep/old.qlx", {Program("Comet Again", "X", "space", "QLZ #5")});
+  }
+
+  // catalog name, title, issue of every match, in the order printed.
+  std::vector<std::string> Found(const ToolRun& run) {
+    std::vector<std::string> found;
+    const nlohmann::json all = nlohmann::json::parse(run.out);
+    for (const auto& m : all) {
+      const std::string catalog = m["catalog"];
+      found.push_back(catalog.substr(catalog.rfind('/') + 1) + " " + m["title"].get<std::string>() +
+                      " " + m["issue"].get<std::string>());
+    }
+    return found;
+  }
+};
+
+TEST_F(FindTest, EachModeFindsWhatTheProgramsSearchFinds) {
+  const std::string games = dir.File("GAMES.QLX");
+  const std::string tools = dir.File("TOOLS.QLX");
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> found;
+  } cases[] = {
+      // Equal titles: the higher issue first.
+      {{"--title", "COMET"},
+       {"GAMES.QLX comet courier Quarterlyzine # 9", "GAMES.QLX Comet Courier Quarterlyzine # 1"}},
+      {{"--author", "lee"},
+       {"TOOLS.QLX Ledger Quarterlyzine # 4", "GAMES.QLX Maze Mouse Quarterlyzine # 3"}},
+      {{"--keyword", "space, finance"},
+       {"GAMES.QLX Comet Courier Quarterlyzine # 1", "TOOLS.QLX Ledger Quarterlyzine # 4"}},
+      // Any field: a title, an author, a description line.
+      {{"comet"},
+       {"GAMES.QLX comet courier Quarterlyzine # 9", "GAMES.QLX Comet Courier Quarterlyzine # 1",
+        "TOOLS.QLX Disk Doctor Quarterlyzine # 2", "TOOLS.QLX Ledger Quarterlyzine # 4"}},
+      {{"--text", "  mail rocket "}, {"GAMES.QLX Comet Courier Quarterlyzine # 1"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"find", "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(games);
+    args.push_back(tools);
+    const ToolRun run = Qlzcat(args);
+    EXPECT_EQ(run.status, 0) << c.args[0] << run.err;
+    EXPECT_EQ(Found(run), c.found) << c.args[0];
+  }
+}
+
+TEST_F(FindTest, TextAndCsvOutputWalkingDirectoriesAndNoMatch) {
+  const ToolRun text = Qlzcat({"find", "--title", "maze", dir.File("GAMES.QLX")});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out, dir.File("GAMES.QLX") + ": Maze Mouse | Quarterlyzine # 3 | Ann Lee\n");
+  const ToolRun csv = Qlzcat({"find", "--csv", "--title", "again", "-r", dir.Dir()});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out, "catalog,title,issue,author\r\n" + dir.File("more/deep/old.qlx") +
+                         ",Comet Again,Quarterlyzine # 5,X\r\n");
+  // Without -r a directory is no catalog.
+  const ToolRun no_walk = Qlzcat({"find", "comet", dir.File("more")});
+  EXPECT_EQ(no_walk.status, 2);
+  EXPECT_EQ(no_walk.err, "qlzcat: " + dir.File("more") + ": is a directory, not a catalog file\n");
+  const ToolRun none = Qlzcat({"find", "--json", "zebra", "-r", dir.Dir()});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(nlohmann::json::parse(none.out), nlohmann::json::array());
+  // A text longer than the program's search field.
+  EXPECT_EQ(Qlzcat({"find", std::string(21, 'x'), dir.File("GAMES.QLX")}).status, 2);
+}
+
+// find and the program's own scans agree on a catalog of the realistic kind, in every mode.
+TEST_F(FindTest, AgreesWithTheSearchCoreOnTheSameCatalog) {
+  std::vector<EntryRecord> entries;
+  const char* words[] = {"comet", "maze", "Ledger", "disk", "space", "lee"};
+  for (int i = 0; i < 300; ++i) {
+    entries.push_back(
+        Program(std::string(words[i % 6]) + " " + std::to_string(i % 37),
+                i % 5 == 0 ? "Ann Lee" : "Bo Comet", i % 3 == 0 ? "space,\xFFmaze" : "disk",
+                "QLZ #" + std::to_string(i % 50 + 1), i % 7 == 0 ? "a Comet in the text" : ""));
+  }
+  MakeCatalog("BIG.QLX", entries);
+  CatalogSession session(posix);
+  session.path.Dir = dir.Dir();
+  session.path.Name = "BIG";
+  session.path.Ext = ".QLX";
+  PlainStoreEvents events;
+  ASSERT_EQ(LoadCatalog(session, events), StoreOk);
+  const struct {
+    const char* flag;
+    const char* term;
+    bool (*scan)(CatalogSession&, StoreEvents&, SearchState&);
+  } modes[] = {
+      {"--title", "comet",
+       [](CatalogSession& s, StoreEvents& e, SearchState& t) {
+         return CollectTitleMatches(s, e, t);
+       }},
+      {"--author", "LEE", CollectAuthorMatches},
+      {"--keyword", "MAZE",
+       [](CatalogSession& s, StoreEvents& e, SearchState& t) {
+         return CollectKeywordMatches(s, e, t);
+       }},
+      {"--text", "comet", CollectContainsMatches},
+  };
+  // While a program holds the catalog for writing, find waits its turn.
+  const ToolRun held = Qlzcat({"find", "comet", dir.File("BIG.QLX")});
+  EXPECT_EQ(held.status, 2);
+  EXPECT_NE(held.err.find("is being changed"), std::string::npos) << held.err;
+  std::vector<std::vector<std::string>> programs;
+  for (const auto& m : modes) {
+    auto search = std::make_unique<SearchState>();
+    search->SearchTerms.Terms[1] = m.term;
+    search->SearchTerms.Count = 1;
+    ASSERT_TRUE(m.scan(session, events, *search));
+    SortMatchList(*search, ByTitle);
+    std::vector<std::string> program;
+    for (int i = 1; i <= search->MatchCount; ++i) {
+      program.push_back("BIG.QLX " + search->MatchList[i]->Title.Str() + " " +
+                        std::to_string(search->MatchList[i]->IssueNo));
+    }
+    programs.push_back(program);
+  }
+  ClearCatalog(session, events);
+  for (std::size_t k = 0; k < std::size(modes); ++k) {
+    const auto& m = modes[k];
+    const std::vector<std::string>& program = programs[k];
+    const ToolRun run = Qlzcat({"find", "--json", m.flag, m.term, dir.File("BIG.QLX")});
+    EXPECT_EQ(run.status, 0) << m.flag;
+    std::vector<std::string> found;
+    for (const auto& j : nlohmann::json::parse(run.out)) {
+      const std::string issue = j["issue"];
+      found.push_back("BIG.QLX " + j["title"].get<std::string>() + " " +
+                      std::to_string(std::stoi(issue.substr(issue.find('#') + 1))));
+    }
+    ASSERT_FALSE(program.empty()) << m.flag;
+    // The same entries in the same order (titles and issues tell these entries apart).
+    EXPECT_EQ(found, program) << m.flag;
+  }
 }
 
 // ---- refusals and usage ------------------------------------------------------------
