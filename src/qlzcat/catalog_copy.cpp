@@ -59,8 +59,7 @@ class MemoryFile : public File {
 
 }  // namespace
 
-bool CatalogCopy::Read(const std::string& path, std::string& problem, bool& rolled_back) {
-  rolled_back = false;
+bool CatalogCopy::Read(Tool& tool, const std::string& path, std::string& problem) {
   IoResult r = io::Ok;
   std::unique_ptr<File> file = session_.files.Open(path, OpenMode::Read, r);
   if (!file) {
@@ -81,7 +80,7 @@ bool CatalogCopy::Read(const std::string& path, std::string& problem, bool& roll
   }
   // The journal is read while the lock is held: no change can be under way, so a journal
   // beside the catalog is one a crash left.
-  if (r == io::Ok) rolled_back = RollBackInMemory(session_.files, path, bytes_);
+  if (r == io::Ok) NoteRollBack(tool, path, bytes_);
   file->Close();
   if (r != io::Ok) {
     problem = "cannot be read: " + IoText(r);

@@ -12,6 +12,7 @@
 
 #include "catalog/catalog_session.h"
 #include "platform/file_system.h"
+#include "qlzcat/tool.h"
 
 namespace qlz {
 
@@ -19,10 +20,11 @@ class CatalogCopy {
  public:
   explicit CatalogCopy(FileSystem& files) : session_(files) {}
 
-  // Reads the catalog at path. False, with problem set to what is wrong in the tool's
-  // words, when it cannot be read, is locked for writing, or is no sound catalog (as the
-  // program's load would refuse it). rolled_back tells that a journal was applied.
-  bool Read(const std::string& path, std::string& problem, bool& rolled_back);
+  // Reads the catalog at path; a journal found beside it is reported on the tool's error
+  // stream as the reading commands report it. False, with problem set to what is wrong in
+  // the tool's words, when it cannot be read, is locked for writing, or is no sound
+  // catalog (as the program's load would refuse it).
+  bool Read(Tool& tool, const std::string& path, std::string& problem);
 
   // The session over the copy: its index, summaries and a read-only file of the bytes.
   CatalogSession& Session() { return session_; }

@@ -100,16 +100,14 @@ bool SearchCatalog(Tool& tool, const std::string& path, const Arguments& a, cons
                    SearchState& search, std::vector<Match>& matches) {
   CatalogCopy copy(tool.files);
   std::string problem;
-  bool rolled_back = false;
   if (const std::string kind = KindText(tool.files.KindOf(path)); !kind.empty()) {
     tool.Fail(path, kind);
     return false;
   }
-  if (!copy.Read(path, problem, rolled_back)) {
+  if (!copy.Read(tool, path, problem)) {
     tool.Fail(path, problem);
     return false;
   }
-  if (rolled_back) tool.err << path << kRolledBackText << "\n";
   CatalogSession& session = copy.Session();
   PlainStoreEvents events;
   search.SearchTerms = terms;

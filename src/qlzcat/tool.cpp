@@ -40,7 +40,12 @@ bool ToolCatalogPath(FileSystem& files, const std::string& argument, CatalogPath
 // What is wrong with a catalog the store could not load. The store calls a missing file
 // and a file cut short a read error, as the program's messages do; here the file is read
 // again to say which, as check would name it.
-std::string LoadProblem(Tool& tool, const std::string& path, StoreResult l) {
+std::string LoadProblem(Tool& tool, const CatalogSession& session, StoreResult l) {
+  const std::string path = CatalogFileOf(session.path);
+  if (l == StoreJournalBlocked) {
+    return "cannot be loaded: its journal " + session.blocked_journal +
+           " can be neither read nor set aside; move it away, and try again";
+  }
   if (l == StoreReadError || l == StoreDamaged) {
     std::vector<std::uint8_t> bytes;
     IoResult r = io::Ok;
@@ -70,14 +75,23 @@ bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& sessio
   if (!CheckBeforeWriting(tool, shown, session.path, status)) return false;
   const StoreResult l = LoadCatalog(session, events);
   if (l == StoreOk) return true;
-  status = tool.Fail(shown, l == StoreInUse ? std::string(kInUseText)
-                                            : LoadProblem(tool, CatalogFileOf(session.path), l));
+  status =
+      tool.Fail(shown, l == StoreInUse ? std::string(kInUseText) : LoadProblem(tool, session, l));
   return false;
 }
 
 void NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes) {
-  if (RollBackInMemory(tool.files, file, bytes)) {
+  const JournalFinding journal = ApplyJournalInMemory(tool.files, file, bytes);
+  if (journal.state == JournalState::Hot) {
     tool.err << file << kRolledBackText << "\n";
+  } else if (journal.state == JournalState::Refused) {
+    tool.err << file << ": the journal " << journal.path << " does not belong to the catalog ("
+             << JournalFaultText(journal.fault)
+             << ") and is not applied (it is set aside when qlzindex or a writing qlzcat "
+                "command opens the catalog)\n";
+  } else if (journal.state == JournalState::Unreadable && !journal.catalog_failed) {
+    tool.err << file << ": the journal " << journal.path
+             << " cannot be read: " << IoText(journal.result) << "\n";
   }
 }
 
@@ -130,7 +144,7 @@ bool CheckBeforeWriting(Tool& tool, const std::string& shown, const CatalogPath&
   // load, which names it.
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(tool.files, file, bytes, r) || bytes.size() < kCatalogFirstRecord) return true;
-  RollBackInMemory(tool.files, file, bytes);
+  ApplyJournalInMemory(tool.files, file, bytes);
   const std::string problem = CheckCatalogBytes(bytes).FirstProblem();
   if (problem.empty()) return true;
   status = tool.Fail(shown, problem + std::string(kCheckListsAllText));

@@ -43,7 +43,7 @@ bool ToolCatalogPath(FileSystem& files, const std::string& argument, CatalogPath
                      std::string& problem);
 
 // What is wrong with a catalog the store could not load.
-std::string LoadProblem(Tool& tool, const std::string& path, StoreResult l);
+std::string LoadProblem(Tool& tool, const CatalogSession& session, StoreResult l);
 // Why the store could not create a catalog.
 std::string CreateProblem(Tool& tool, const CatalogPath& path, StoreResult c);
 

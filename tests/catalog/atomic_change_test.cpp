@@ -222,8 +222,10 @@ TEST_F(AtomicChangeTest, EveryCrashPointGivesTheCatalogBeforeOrAfter) {
         auto file = posix_.Open(dir_.File("TEST.QLX"), OpenMode::ReadWrite, r);
         ASSERT_TRUE(file);
         RollbackJournal journal(posix_, dir_.File("TEST.QLX"));
-        bool rolled_back = false;
-        ASSERT_EQ(journal.Recover(*file, rolled_back), io::Ok);
+        JournalRecovery recovery;
+        ASSERT_EQ(journal.Recover(*file, recovery), io::Ok);
+        // J4: a crash never leaves a journal that is not applied or removed.
+        EXPECT_TRUE(recovery.set_aside_as.empty()) << JournalFaultText(recovery.finding.fault);
         file->Close();
         now = CatalogOf(dir_);
       }
