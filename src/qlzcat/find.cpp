@@ -100,10 +100,7 @@ bool SearchCatalog(Tool& tool, const std::string& path, const Arguments& a, cons
                    SearchState& search, std::vector<Match>& matches) {
   CatalogCopy copy(tool.files);
   std::string problem;
-  if (const std::string kind = KindText(tool.files.KindOf(path)); !kind.empty()) {
-    tool.Fail(path, kind);
-    return false;
-  }
+  if (int status = 0; !RefuseNonRegular(tool, path, path, status)) return false;
   if (!copy.Read(tool, path, problem)) {
     tool.Fail(path, problem);
     return false;

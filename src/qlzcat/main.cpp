@@ -9,5 +9,5 @@
 int main(int argc, char** argv) {
   qlz::PosixFileSystem files;
   return qlz::RunQlzcat(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), files,
-                        std::cout, std::cerr);
+                        std::cin, std::cout, std::cerr);
 }

@@ -62,13 +62,13 @@ std::string IoText(IoResult r) {
 std::string KindText(FileKind kind) {
   switch (kind) {
     case FileKind::Directory:
-      return "is a directory, not a catalog file";
+      return "is a directory";
     case FileKind::Fifo:
-      return "is a named pipe (FIFO), not a catalog file";
+      return "is a named pipe (FIFO)";
     case FileKind::Socket:
-      return "is a socket, not a catalog file";
+      return "is a socket";
     case FileKind::Device:
-      return "is a device, not a catalog file";
+      return "is a device";
     case FileKind::Missing:
     case FileKind::Regular:
     case FileKind::Unknown:

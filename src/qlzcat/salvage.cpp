@@ -16,7 +16,8 @@ namespace qlz {
 
 namespace {
 
-int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
+int Salvage(Tool& tool, const std::string& damaged, const std::string& typed) {
+  std::string target = typed;
   if (int status = kExitOk; !RefuseNonRegular(tool, damaged, damaged, status)) return status;
   std::vector<std::uint8_t> bytes;
   IoResult r = io::Ok;
@@ -28,11 +29,12 @@ int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
   std::string problem;
   if (!ToolCatalogPath(tool.files, target, session.path, problem))
     return tool.Fail(target, problem);
+  if (GiveNewCatalogExtension(tool, session.path)) target += ".QLX";
   // Whatever the new name names already stays as it is: a file, or a link to a device.
   if (const FileKind kind = tool.files.KindOf(CatalogFileOf(session.path));
       kind != FileKind::Missing || FileExists(tool.files, CatalogFileOf(session.path))) {
     const std::string what = KindText(kind);
-    return tool.Fail(target, what.empty() ? "exists already" : what);
+    return tool.Fail(target, what.empty() ? "exists already" : what + ", not a catalog file");
   }
   std::string comment;
   ReadHeaderLines(bytes, comment);

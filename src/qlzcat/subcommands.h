@@ -31,6 +31,8 @@ struct Arguments {
   std::string mode;                 // find: title, author, keyword or text
   bool csv = false;                 // find, list
   bool recursive = false;           // find: directories walked
+  std::string output = "-";         // export: the file written, "-" standard output
+  bool force = false;               // export: an existing output file is replaced
 };
 
 struct Subcommand {

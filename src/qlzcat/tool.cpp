@@ -115,10 +115,18 @@ bool ReadStrict(Tool& tool, const std::string& file, std::vector<std::uint8_t>& 
   return true;
 }
 
-bool RefuseNonRegular(Tool& tool, const std::string& shown, const std::string& path, int& status) {
+bool GiveNewCatalogExtension(Tool& tool, CatalogPath& path) {
+  if (!path.Ext.Empty() || tool.files.KindOf(CatalogFileOf(path)) != FileKind::Missing)
+    return false;
+  path.Ext = ".QLX";
+  return true;
+}
+
+bool RefuseNonRegular(Tool& tool, const std::string& shown, const std::string& path, int& status,
+                      bool catalog) {
   const std::string kind = KindText(tool.files.KindOf(path));
   if (kind.empty()) return true;
-  status = tool.Fail(shown, kind);
+  status = tool.Fail(shown, catalog ? kind + ", not a catalog file" : kind);
   return false;
 }
 

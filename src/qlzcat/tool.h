@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ struct Tool {
   FileSystem& files;
   std::ostream& out;
   std::ostream& err;
+  std::istream& in;  // standard input, for the argument "-"
 
   // Writes "qlzcat: FILE: message" and gives exit status 1.
   int Fail(const std::string& file, const std::string& message);
@@ -41,6 +43,11 @@ class ToolEvents : public PlainStoreEvents {
 // location holds it.
 bool ToolCatalogPath(FileSystem& files, const std::string& argument, CatalogPath& path,
                      std::string& problem);
+
+// A catalog to be made under a name without an extension gets ".QLX", as the program's
+// create command gives it; a file that exists keeps the name it has.
+// True when it was given.
+bool GiveNewCatalogExtension(Tool& tool, CatalogPath& path);
 
 // What is wrong with a catalog the store could not load.
 std::string LoadProblem(Tool& tool, const CatalogSession& session, StoreResult l);
@@ -64,7 +71,9 @@ bool ReadStrict(Tool& tool, const std::string& file, std::vector<std::uint8_t>& 
 // Every command acts on regular files only: false, with the message written and status
 // 1, when path names a directory, a FIFO, a socket or a device (or a link to one). A
 // missing file passes; the command says what it says of one.
-bool RefuseNonRegular(Tool& tool, const std::string& shown, const std::string& path, int& status);
+// catalog: the path is to be a catalog, and the message says it is not one.
+bool RefuseNonRegular(Tool& tool, const std::string& shown, const std::string& path, int& status,
+                      bool catalog = true);
 
 // Before a writing command opens an existing catalog: false, with the message written and
 // status 1, when it is no regular file, when it cannot be written (the file, or its

@@ -40,11 +40,13 @@ struct ToolRun {
 class QlzcatTest : public ::testing::Test {
  protected:
   ToolRun Qlzcat(std::vector<std::string> args) { return QlzcatOn(files, std::move(args)); }
-  ToolRun QlzcatOn(FileSystem& layer, std::vector<std::string> args) {
+  ToolRun QlzcatOn(FileSystem& layer, std::vector<std::string> args,
+                   const std::string& input = "") {
+    std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
     ToolRun run;
-    run.status = RunQlzcat(args, layer, out, err);
+    run.status = RunQlzcat(args, layer, in, out, err);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -947,8 +949,11 @@ TEST_F(QlzcatTest, EveryCommandRefusesWhatIsNoRegularFile) {
                                                  {"salvage", f, dir.File("NEW.QLX")},
                                                  {"salvage", dir.File("GOOD.QLX"), f}}) {
       const ToolRun run = Qlzcat(args);
+      // The CSV file of an import is no catalog either way.
+      const bool csv = args[0] == "import" && args[1] == f;
       EXPECT_EQ(run.status, 1) << args[0] << " " << f;
-      EXPECT_EQ(run.err, "qlzcat: " + f + ": " + t.what + ", not a catalog file\n")
+      EXPECT_EQ(run.err,
+                "qlzcat: " + f + ": " + t.what + (csv ? "" : ", not a catalog file") + "\n")
           << args[0] << " " << f;
       EXPECT_TRUE(run.out.empty()) << args[0] << " " << f;
     }
@@ -1038,6 +1043,74 @@ TEST_F(QlzcatTest, WritingCommandsRefuseAWriteProtectedCatalog) {
       EXPECT_EQ(names.size(), 2u) << c.args[0];
     }
   }
+}
+
+// Bad invocations, each with its status and the start of its message; and "-" for the
+// standard streams.
+TEST_F(QlzcatTest, BadInvocationsSayWhatIsWrongAndStandardStreamsWork) {
+  MakeCatalog("S.QLX", {Entry("Alpha", "maze", "QLZ #2")});
+  std::filesystem::create_directory(dir.File("folder"));
+  ASSERT_EQ(::mkfifo(dir.File("pipe.csv").c_str(), 0644), 0);
+  const std::string s = dir.File("S.QLX");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // the first line
+  } cases[] = {
+      {{}, 2, "qlzcat: a command is required"},
+      {{"frobnicate"}, 2, "qlzcat: 'frobnicate' is not a qlzcat command"},
+      {{"help", "frobnicate"}, 2, "qlzcat: help: 'frobnicate' is not a qlzcat command"},
+      {{"--bogus"}, 2, "qlzcat: unknown option '--bogus'"},
+      {{"export", "-f", "json", s}, 2, "qlzcat: export: unknown option '-f'"},
+      {{"export", "--format", "xml", s}, 2, "qlzcat: export: --format: xml not in"},
+      {{"check"}, 2, "qlzcat: check: FILE is required"},
+      {{"export", s, "extra"}, 2, "qlzcat: export: unexpected argument 'extra'"},
+      {{"check", dir.File("folder")},
+       1,
+       "qlzcat: " + dir.File("folder") + ": is a directory, not a catalog file"},
+      {{"import", dir.File("pipe.csv"), s},
+       1,
+       "qlzcat: " + dir.File("pipe.csv") + ": is a named pipe (FIFO)"},
+      {{"export", "-o", dir.File("folder"), s},
+       1,
+       "qlzcat: " + dir.File("folder") + ": is a directory"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Qlzcat(c.args);
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_EQ(run.status, c.status) << shown;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')).rfind(c.err, 0), 0u) << shown << run.err;
+    EXPECT_TRUE(run.out.empty()) << shown;
+  }
+  // help and --help give the usage of the program or of a command.
+  EXPECT_EQ(Qlzcat({"help"}).out, Qlzcat({"--help"}).out);
+  const ToolRun help = Qlzcat({"help", "export"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: qlzcat export [OPTIONS] FILE"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out, Qlzcat({"export", "--help"}).out);
+
+  // "-": the rows of standard input, to standard output; a new name without an extension
+  // gets ".QLX".
+  const std::string csv = Qlzcat({"export", s}).out;
+  const ToolRun in = QlzcatOn(files, {"import", "-", dir.File("NEW")}, csv);
+  EXPECT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(in.out, dir.File("NEW") + ".QLX: 1 entry imported\n");
+  EXPECT_EQ(Qlzcat({"export", "-o", "-", dir.File("NEW.QLX")}).out, csv);
+  const ToolRun bad = QlzcatOn(files, {"import", "-", s}, "title\n" + std::string(70, 'x') + "\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err.rfind("(standard input): line 2", 0), 0u) << bad.err;
+  // -o makes a new file, and replaces one only with --force.
+  EXPECT_EQ(Qlzcat({"export", "-o", dir.File("out.csv"), s}).status, 0);
+  EXPECT_EQ(dir.Read("out.csv"), csv);
+  dir.Write("out.csv", "keep");
+  const ToolRun exists = Qlzcat({"export", "-o", dir.File("out.csv"), s});
+  EXPECT_EQ(exists.status, 1);
+  EXPECT_EQ(exists.err,
+            "qlzcat: " + dir.File("out.csv") + ": exists already (--force replaces it)\n");
+  EXPECT_EQ(dir.Read("out.csv"), "keep");
+  EXPECT_EQ(Qlzcat({"export", "--force", "-o", dir.File("out.csv"), s}).status, 0);
+  EXPECT_EQ(dir.Read("out.csv"), csv);
 }
 
 TEST_F(QlzcatTest, UsageErrorsAreStatusTwoAndHelpIsZero) {
