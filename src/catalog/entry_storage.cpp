@@ -190,6 +190,27 @@ bool HasEntryMemory(const CatalogSession& s) {
   return !s.largest_free_block || s.largest_free_block() > kAddReserve;
 }
 
+StoreResult RewriteEntryInPlace(CatalogSession& s, StoreEvents& events, int slot,
+                                EntryRecord entry) {
+  if (!s.CatalogOpen || !s.file || !ValidEntrySlot(s.index, slot)) return StoreWriteError;
+  IndexSlot& at = s.index.Slots[slot];
+  std::uint8_t record[kMaxEntryRecord] = {};
+  const int payload = EncodeEntry(entry, record + kCatalogRecordHeaderSize);
+  if (static_cast<std::size_t>(payload) + kCatalogRecordHeaderSize > at.RecordLength)
+    return StoreCatalogFull;
+  WriteRecordHeader(
+      RecordHeader{static_cast<std::uint16_t>(at.RecordLength - 3u), kEntryRecordKind}, record);
+  EntrySummary* summary = BuildSummary(s, record + 3, static_cast<std::size_t>(payload));
+  if (summary == nullptr) return StoreNoMemory;
+  BeginChange(s);
+  NoteNewSummary(s, summary);
+  NoteDroppedSummary(s, at.Summary);
+  at.Summary = summary;
+  PendingWrites(s).Write(at.FilePosition, record, at.RecordLength);
+  const StoreResult r = EndChange(s, StoreRetryAsk(s, events));
+  return r == StoreOk ? static_cast<StoreResult>(slot) : r;
+}
+
 StoreResult CompactCatalog(CatalogSession& s, StoreEvents& events, CompactFigures& figures) {
   figures = CompactFigures{};
   if (!s.CatalogOpen || !s.file) return StoreReadError;

@@ -36,6 +36,14 @@ StoreResult ReplaceEntry(CatalogSession& session, StoreEvents& events, int slot,
 // Reads and decodes the entry of slot. StoreOk or StoreReadError.
 StoreResult ReadEntry(CatalogSession& session, StoreEvents& events, int slot, EntryRecord& entry);
 
+// Writes entry over the entry of slot in that record, as one atomic change (or part of
+// the change open), for a catalog whose records are all taken: the record keeps its place
+// and length and the bytes after the encoding are zero slack. Gives slot, or
+// StoreCatalogFull when the encoding is longer than the record, StoreNoMemory,
+// StoreWriteError (then nothing has changed). On success the old summary is released.
+StoreResult RewriteEntryInPlace(CatalogSession& session, StoreEvents& events, int slot,
+                                EntryRecord entry);
+
 // What CompactCatalog took out.
 struct CompactFigures {
   int free_records = 0;

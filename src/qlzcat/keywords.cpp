@@ -88,6 +88,10 @@ int EditKeywords(Tool& tool, const std::string& file, const std::string& from_te
     if (summary != nullptr && FindKeywordInList(summary->Keywords.View(), from) > 0)
       holding.push_back(summary);
   }
+  if (holding.empty()) {
+    CloseCatalogAtExit(session, events);
+    return tool.Fail(file, "no entry holds the keyword \"" + from_text + "\"; nothing changed");
+  }
   int changed = 0;
   int refused = 0;
   // Every entry changes in one step: should anything fail, the catalog stays as it was.
@@ -112,8 +116,19 @@ int EditKeywords(Tool& tool, const std::string& file, const std::string& from_te
     }
     if (edit == KeywordEdit::Unchanged) continue;
     entry.Field(KeywordsField) = list.View();
-    // As the entry editor stores a changed entry: the old one is replaced by the new.
-    if (const StoreResult done = ReplaceEntry(session, events, slot, entry); done <= 0)
+    // As the entry editor stores a changed entry: the old one is replaced by the new. In
+    // a catalog whose records are all taken there may be no room for that; the entry is
+    // then rewritten in its own record, when it fits there.
+    const bool full = session.index.RecordCount >= kMaxRecords;
+    const StoreResult done = full ? RewriteEntryInPlace(session, events, slot, entry)
+                                  : ReplaceEntry(session, events, slot, entry);
+    if (done == StoreCatalogFull) {
+      return give_up("\"" + Cp437ToUtf8(entry.Field(TitleField).View()) +
+                     "\" cannot be stored: the catalog holds 2500 records, the most it can, and "
+                     "the changed entry is longer than its record (a new keyword no longer than "
+                     "the old one fits; or move some entries to another catalog)");
+    }
+    if (done <= 0)
       return give_up("\"" + Cp437ToUtf8(entry.Field(TitleField).View()) +
                      "\" cannot be stored: " + StoreText(done));
     ++changed;

@@ -105,6 +105,11 @@ bool ReadStrict(Tool& tool, const std::string& file, std::vector<std::uint8_t>& 
     return false;
   }
   NoteRollBack(tool, file, bytes);
+  std::string comment;
+  if (bytes.size() >= kCatalogFirstRecord && !ReadHeaderLines(bytes, comment)) {
+    status = tool.Fail(file, std::string(kNotACatalogText));
+    return false;
+  }
   RecordFault fault;
   if (!ReadCatalogContents(bytes, contents, fault)) {
     status = bytes.size() < kCatalogFirstRecord

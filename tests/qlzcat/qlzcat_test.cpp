@@ -458,6 +458,60 @@ TEST_F(QlzcatTest, KeywordRenameAndMergeRewriteEveryEntryHoldingTheKeyword) {
   EXPECT_EQ(Qlzcat({"keywords", "--rename", "a", "b,c", dir.File("KW2.QLX")}).status, 1);
 }
 
+// A catalog of 2500 entries has no record to spare: a rename or merge rewrites each entry
+// in its own record when it fits there, and otherwise changes nothing and says why.
+TEST_F(QlzcatTest, KeywordRenameAndMergeWorkOnAFullCatalog) {
+  std::string csv = "TITLE,Keywords\n";  // column names in any case
+  for (int i = 0; i < kMaxRecords; ++i) {
+    csv += "Program " + std::to_string(i) + ",\"" +
+           (i % 2 == 0 ? "lander greeting, arcade" : "lander greeting") + "\"\n";
+  }
+  dir.Write("full.csv", csv);
+  const std::string file = dir.File("FULL.QLX");
+  ASSERT_EQ(Qlzcat({"import", dir.File("full.csv"), file}).status, 0);
+  const std::string before = dir.Read("FULL.QLX");
+
+  // Longer than every record holds: refused whole.
+  const ToolRun longer =
+      Qlzcat({"keywords", "--rename", "arcade", "arcade and action!!", file});
+  EXPECT_EQ(longer.status, 1);
+  EXPECT_NE(longer.err.find("the catalog holds 2500 records, the most it can"), std::string::npos)
+      << longer.err;
+  EXPECT_NE(longer.err.find("the catalog is unchanged"), std::string::npos);
+  EXPECT_EQ(dir.Read("FULL.QLX"), before);
+
+  const ToolRun renamed = Qlzcat({"keywords", "--rename", "lander greeting", "lg", file});
+  EXPECT_EQ(renamed.status, 0) << renamed.err;
+  EXPECT_EQ(renamed.out, file + ": 2500 entries changed\n");
+  const ToolRun merged = Qlzcat({"keywords", "--merge", "arcade", "lg", file});
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.out, file + ": 1250 entries changed\n");
+  EXPECT_EQ(Qlzcat({"check", file}).status, 0);
+  const std::vector<EntryRecord> after = Entries("FULL.QLX");
+  ASSERT_EQ(after.size(), 2500u);
+  for (const EntryRecord& e : after) EXPECT_EQ(e.Field(KeywordsField).View(), "lg");
+  EXPECT_EQ(dir.Read("FULL.QLX").size(), before.size());
+
+  // A keyword no entry holds: said so, nothing done.
+  const std::string now = dir.Read("FULL.QLX");
+  const ToolRun none = Qlzcat({"keywords", "--rename", "zebra", "horse", file});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err,
+            "qlzcat: " + file + ": no entry holds the keyword \"zebra\"; nothing changed\n");
+  EXPECT_EQ(dir.Read("FULL.QLX"), now);
+}
+
+TEST_F(QlzcatTest, ReadingCommandsCallAFileThatIsNoCatalogSo) {
+  dir.Write("TEXT.QLX", std::string(300, 'x'));
+  for (const char* command : {"export", "stats", "keywords", "dups"}) {
+    const ToolRun run = Qlzcat({command, dir.File("TEXT.QLX")});
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_EQ(run.err, "qlzcat: " + dir.File("TEXT.QLX") +
+                           ": is not a catalog (its first lines are not a catalog's header)\n")
+        << command;
+  }
+}
+
 TEST_F(QlzcatTest, KeywordListCountsPastTheDictionaryLimitInIndexOrder) {
   std::string records;
   for (int i = 0; i < 300; ++i) records += EntryBytes(Entry("T", "games" + kSep + "Zap"));
