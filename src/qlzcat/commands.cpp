@@ -97,12 +97,12 @@ std::string FailureText(CLI::App* const* commands, const CLI::Error& e) {
 int RunQlzcat(const std::vector<std::string>& args, FileSystem& files, std::ostream& out,
               std::ostream& err) {
   std::istringstream nothing;
-  return RunQlzcat(args, files, nothing, out, err);
+  return RunQlzcat(args, files, nothing, out, err, false);
 }
 
 int RunQlzcat(const std::vector<std::string>& args, FileSystem& files, std::istream& in,
-              std::ostream& out, std::ostream& err) {
-  Tool tool{files, out, err, in};
+              std::ostream& out, std::ostream& err, bool err_is_terminal) {
+  Tool tool{files, out, err, in, err_is_terminal};
   CLI::App app{"Checks, repairs, exports, imports and tidies the catalog files of qlzindex.",
                "qlzcat"};
   app.set_version_flag("--version", std::string("qlzcat ") + QLZ_VERSION);

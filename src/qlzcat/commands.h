@@ -20,7 +20,8 @@ constexpr int kExitUsage = 2;
 // "-"), empty in the first form.
 int RunQlzcat(const std::vector<std::string>& args, FileSystem& files, std::ostream& out,
               std::ostream& err);
+// err_is_terminal: progress of long work is shown on err.
 int RunQlzcat(const std::vector<std::string>& args, FileSystem& files, std::istream& in,
-              std::ostream& out, std::ostream& err);
+              std::ostream& out, std::ostream& err, bool err_is_terminal);
 
 }  // namespace qlz

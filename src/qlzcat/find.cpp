@@ -141,8 +141,13 @@ int Find(Tool& tool, const Arguments& a) {
   auto search = std::make_unique<SearchState>();
   std::vector<Match> matches;
   bool failed = false;
-  for (const std::string& c : catalogs) {
-    if (!SearchCatalog(tool, c, a, terms, *search, matches)) failed = true;
+  {
+    Progress progress(tool, "find", static_cast<int>(catalogs.size()));
+    int done = 0;
+    for (const std::string& c : catalogs) {
+      if (!SearchCatalog(tool, c, a, terms, *search, matches)) failed = true;
+      progress.Step(++done);
+    }
   }
   // The program's title order; equal entries keep the order of the catalogs.
   std::stable_sort(matches.begin(), matches.end(), [](const Match& x, const Match& y) {

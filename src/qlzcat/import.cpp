@@ -100,7 +100,10 @@ int Import(Tool& tool, const std::string& source, const std::string& typed, bool
     return tool.Fail(target, "nothing imported: " + why);
   };
   BeginChange(session);
+  Progress progress(tool, "import", static_cast<int>(entries.size()));
+  int done = 0;
   for (const auto& [line, entry] : entries) {
+    progress.Step(++done);
     const StoreResult slot = AddEntry(session, events, entry);
     if (slot <= 0) {
       AbandonChange(session);

@@ -15,6 +15,22 @@ int Tool::Fail(const std::string& file, const std::string& message) {
   return kExitFinding;
 }
 
+Progress::Progress(Tool& tool, std::string what, int total)
+    : tool_(tool), what_(std::move(what)), total_(total) {}
+
+Progress::~Progress() {
+  if (shown_ >= 0) tool_.err << "\r\x1b[K" << std::flush;
+}
+
+void Progress::Step(int done) {
+  if (!tool_.err_is_terminal || total_ <= 0) return;
+  // A hundred steps at most: the terminal is not the bottleneck.
+  const int percent = static_cast<int>(static_cast<long long>(done) * 100 / total_);
+  if (percent == shown_) return;
+  shown_ = percent;
+  tool_.err << "\rqlzcat: " << what_ << ": " << done << " of " << total_ << "\x1b[K" << std::flush;
+}
+
 bool ToolEvents::RetryDeviceError(IoResult result, bool writing, std::string_view path, int) {
   err_ << "qlzcat: " << path << ": " << IoText(result)
        << (writing ? " while writing\n" : " while reading\n");

@@ -22,10 +22,28 @@ struct Tool {
   FileSystem& files;
   std::ostream& out;
   std::ostream& err;
-  std::istream& in;  // standard input, for the argument "-"
+  std::istream& in;              // standard input, for the argument "-"
+  bool err_is_terminal = false;  // progress is shown only then
 
   // Writes "qlzcat: FILE: message" and gives exit status 1.
   int Fail(const std::string& file, const std::string& message);
+};
+
+// The progress of long work on standard error while it is a terminal, one line rewritten
+// in place ("salvage: 1200 of 2500"), cleared at the end; nothing at all otherwise.
+class Progress {
+ public:
+  Progress(Tool& tool, std::string what, int total);
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  void Step(int done);
+
+ private:
+  Tool& tool_;
+  std::string what_;
+  int total_;
+  int shown_ = -1;
 };
 
 // The store's events for qlzcat: nothing to show or cancel, and a device error is told as

@@ -46,7 +46,7 @@ class QlzcatTest : public ::testing::Test {
     std::ostringstream out;
     std::ostringstream err;
     ToolRun run;
-    run.status = RunQlzcat(args, layer, in, out, err);
+    run.status = RunQlzcat(args, layer, in, out, err, false);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -236,6 +236,46 @@ std::vector<EntryRecord> GlyphEntries() {
     entries.push_back(e);
   }
   return entries;
+}
+
+// A salvage is one change, as an import is: a few syncs for 2500 entries, not some per
+// entry; every entry that decodes is kept; progress only on a terminal.
+TEST_F(QlzcatTest, SalvageOfAFullDamagedCatalogIsOneChange) {
+  std::string csv = "title,issue\n";
+  for (int i = 0; i < kMaxRecords; ++i)
+    csv += "Program " + std::to_string(i) + ",QLZ #" + std::to_string(i % 200 + 1) + "\n";
+  dir.Write("full.csv", csv);
+  ASSERT_EQ(Qlzcat({"import", dir.File("full.csv"), dir.File("FULL.QLX")}).status, 0);
+  std::string bytes = dir.Read("FULL.QLX");
+  // Record 1001's kind byte becomes one no catalog has.
+  std::size_t at = 120;
+  for (int r = 1; r < 1001; ++r) {
+    const RecordHeader h =
+        ReadRecordHeader(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at);
+    at += 3u + h.PayloadLength;
+  }
+  bytes[at + 2] = 7;
+  dir.Write("FULL.QLX", bytes);
+  const int syncs = files.Calls(FaultOp::Sync);
+  const ToolRun run = Qlzcat({"salvage", dir.File("FULL.QLX"), dir.File("NEW")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, dir.File("NEW.QLX") + ": 2499 entries salvaged from " + dir.File("FULL.QLX") +
+                         ", 1 damaged record skipped\n");
+  EXPECT_LE(files.Calls(FaultOp::Sync) - syncs, 8);
+  EXPECT_EQ(run.err.find('\r'), std::string::npos);
+  const std::vector<EntryRecord> kept = Entries("NEW.QLX");
+  ASSERT_EQ(kept.size(), 2499u);
+  EXPECT_EQ(kept[999].Field(TitleField).View(), "Program 999");
+  EXPECT_EQ(kept[1000].Field(TitleField).View(), "Program 1001");
+
+  // On a terminal the work shows its progress on standard error, and clears it.
+  std::istringstream in;
+  std::ostringstream out, err;
+  ASSERT_EQ(RunQlzcat({"salvage", dir.File("FULL.QLX"), dir.File("SHOWN.QLX")}, files, in, out, err,
+                      true),
+            0);
+  EXPECT_NE(err.str().find("\rqlzcat: salvage: "), std::string::npos);
+  EXPECT_NE(err.str().find("\r\x1b[K"), std::string::npos);
 }
 
 TEST_F(QlzcatTest, ExportThenImportIntoANewCatalogGivesTheSameEntries) {
@@ -472,8 +512,7 @@ TEST_F(QlzcatTest, KeywordRenameAndMergeWorkOnAFullCatalog) {
   const std::string before = dir.Read("FULL.QLX");
 
   // Longer than every record holds: refused whole.
-  const ToolRun longer =
-      Qlzcat({"keywords", "--rename", "arcade", "arcade and action!!", file});
+  const ToolRun longer = Qlzcat({"keywords", "--rename", "arcade", "arcade and action!!", file});
   EXPECT_EQ(longer.status, 1);
   EXPECT_NE(longer.err.find("the catalog holds 2500 records, the most it can"), std::string::npos)
       << longer.err;
