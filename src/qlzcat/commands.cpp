@@ -29,6 +29,7 @@ constexpr Subcommand kSubcommands[] = {
     {"compact", "Rewrite the catalog without free records", CompactOptions, RunCompact},
     {"find", "Find entries by title, author, keyword or any text in many catalogs", FindOptions,
      RunFind},
+    {"list", "Every entry in the order of title, category or issue", ListOptions, RunList},
 };
 constexpr std::size_t kSubcommandCount = sizeof kSubcommands / sizeof kSubcommands[0];
 

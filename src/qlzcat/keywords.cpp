@@ -1,5 +1,6 @@
 // qlzcat keywords: every keyword with its use count, or one renamed or merged.
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ bool KeywordBefore(const std::string& a, const std::string& b) {
   });
 }
 
-int ListKeywords(Tool& tool, const std::string& file) {
+int ListKeywords(Tool& tool, const std::string& file, bool json) {
   std::vector<std::uint8_t> bytes;
   CatalogContents contents;
   int status = kExitOk;
@@ -40,6 +41,13 @@ int ListKeywords(Tool& tool, const std::string& file) {
       auto [it, added] = counts.emplace(std::string(k), std::make_pair(std::string(k), 0));
       ++it->second.second;
     }
+  }
+  if (json) {
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const auto& [key, value] : counts)
+      all.push_back({{"keyword", Cp437ToUtf8(value.first)}, {"count", value.second}});
+    tool.out << all.dump(2) << "\n";
+    return kExitOk;
   }
   for (const auto& [key, value] : counts) {
     std::string n = std::to_string(value.second);
@@ -156,6 +164,7 @@ void KeywordsOptions(CLI::App& command, Arguments& arguments) {
       ->expected(2)
       ->type_name("A B")
       ->excludes(rename_opt);
+  command.add_flag("--json", arguments.json, "the list as a JSON array");
   command.add_option("FILE", arguments.file, "the catalog")->required();
 }
 
@@ -165,7 +174,7 @@ int RunKeywords(Tool& tool, const Arguments& arguments) {
     return EditKeywords(tool, file, arguments.rename[0], arguments.rename[1], false);
   if (!arguments.merge.empty())
     return EditKeywords(tool, file, arguments.merge[0], arguments.merge[1], true);
-  return ListKeywords(tool, file);
+  return ListKeywords(tool, file, arguments.json);
 }
 
 }  // namespace qlz

@@ -33,6 +33,8 @@ struct Arguments {
   bool recursive = false;           // find: directories walked
   std::string output = "-";         // export: the file written, "-" standard output
   bool force = false;               // export: an existing output file is replaced
+  std::string by = "title";         // list: the order
+  std::vector<std::string> fields;  // list: the columns shown
 };
 
 struct Subcommand {
@@ -60,6 +62,8 @@ void DupsOptions(CLI::App& command, Arguments& arguments);
 int RunDups(Tool& tool, const Arguments& arguments);
 void FindOptions(CLI::App& command, Arguments& arguments);
 int RunFind(Tool& tool, const Arguments& arguments);
+void ListOptions(CLI::App& command, Arguments& arguments);
+int RunList(Tool& tool, const Arguments& arguments);
 void CompactOptions(CLI::App& command, Arguments& arguments);
 int RunCompact(Tool& tool, const Arguments& arguments);
 

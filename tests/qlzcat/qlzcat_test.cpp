@@ -597,7 +597,18 @@ TEST_F(QlzcatTest, DupsGroupTitlesEqualIgnoringCaseAndEndBlanks) {
                         Entry(" DOODLE BOARD  ", "", "QLZ #30"), Entry("doodle board", "", "")});
   const ToolRun run = Qlzcat({"dups", dir.File("D.QLX")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Doodle Board\n  Quarterlyzine # 9\n  Quarterlyzine #30\n  (no issue)\n");
+  EXPECT_EQ(run.out,
+            "Doodle Board\n"
+            "  \"Doodle Board\" | Quarterlyzine # 9 | (no author)\n"
+            "  \" DOODLE BOARD\" | Quarterlyzine #30 | (no author)\n"
+            "  \"doodle board\" | (no issue) | (no author)\n");
+  const ToolRun json = Qlzcat({"dups", "--json", dir.File("D.QLX")});
+  EXPECT_EQ(json.status, 1);
+  const nlohmann::json groups = nlohmann::json::parse(json.out);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0]["entries"].size(), 3u);
+  EXPECT_EQ(groups[0]["entries"][1]["title"], " DOODLE BOARD");
+  EXPECT_EQ(groups[0]["entries"][2]["issue"], "");
   MakeCatalog("U.QLX", {Entry("One"), Entry("Two")});
   const ToolRun none = Qlzcat({"dups", dir.File("U.QLX")});
   EXPECT_EQ(none.status, 0);
@@ -930,6 +941,68 @@ TEST_F(FindTest, AgreesWithTheSearchCoreOnTheSameCatalog) {
     // The same entries in the same order (titles and issues tell these entries apart).
     EXPECT_EQ(found, program) << m.flag;
   }
+}
+
+// ---- list and the JSON of check and keywords ------------------------------------------
+
+// list gives the entries exactly as the program's browser orders them.
+TEST_F(FindTest, ListInTheThreeOrdersIsTheProgramsSort) {
+  std::vector<EntryRecord> entries;
+  for (int i = 0; i < 200; ++i) {
+    EntryRecord e = Program("Title " + std::to_string(i % 23), "A" + std::to_string(i), "",
+                            i % 9 == 0 ? "" : "QLZ #" + std::to_string(i % 17 + 1));
+    e.Category = static_cast<std::uint16_t>(i % 5 == 0 ? 0 : 0x0100 * (i % 4 + 1) + i % 3);
+    entries.push_back(e);
+  }
+  MakeCatalog("L.QLX", entries);
+  CatalogSession session(posix);
+  session.path.Dir = dir.Dir();
+  session.path.Name = "L";
+  session.path.Ext = ".QLX";
+  PlainStoreEvents events;
+  ASSERT_EQ(LoadCatalog(session, events), StoreOk);
+  std::vector<std::vector<std::string>> program;
+  for (const std::uint8_t order : {ByTitle, ByCategory, ByIssue}) {
+    auto search = std::make_unique<SearchState>();
+    CollectAllEntries(session, *search);
+    SortMatchList(*search, order);
+    EntryReader reader(session, events);
+    std::vector<std::string> authors;
+    for (int m = 1; m <= search->MatchCount; ++m) {
+      EntryRecord e;
+      ASSERT_EQ(reader.Read(SlotOfSummary(session.index, search->MatchList[m]), e), StoreOk);
+      authors.push_back(e.Field(AuthorField).Str());
+    }
+    program.push_back(authors);
+  }
+  ClearCatalog(session, events);
+  const char* orders[] = {"title", "category", "issue"};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const ToolRun run =
+        Qlzcat({"list", "--by", orders[k], "--fields", "author", "--json", dir.File("L.QLX")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> listed;
+    for (const auto& j : nlohmann::json::parse(run.out)) listed.push_back(j["author"]);
+    EXPECT_EQ(listed, program[k]) << orders[k];
+  }
+  const ToolRun text = Qlzcat({"list", dir.File("GAMES.QLX")});
+  EXPECT_EQ(text.out,
+            "comet courier  Quarterlyzine # 9  Dana Whitlock\n"
+            "Comet Courier  Quarterlyzine # 1  Dana Whitlock\n"
+            "Maze Mouse     Quarterlyzine # 3  Ann Lee\n");
+  EXPECT_EQ(Qlzcat({"list", "--fields", "nope", dir.File("GAMES.QLX")}).status, 2);
+}
+
+TEST_F(FindTest, CheckAndKeywordsGiveJson) {
+  const ToolRun check = Qlzcat({"check", "--json", dir.File("GAMES.QLX")});
+  EXPECT_EQ(check.status, 0);
+  const nlohmann::json c = nlohmann::json::parse(check.out);
+  EXPECT_EQ(c[0]["entries"], 3);
+  EXPECT_TRUE(c[0]["problems"].empty());
+  const ToolRun keywords = Qlzcat({"keywords", "--json", dir.File("GAMES.QLX")});
+  EXPECT_EQ(nlohmann::json::parse(keywords.out),
+            nlohmann::json::parse(R"([{"keyword":"arcade","count":2},{"keyword":"maze","count":1},
+                                      {"keyword":"space","count":1}])"));
 }
 
 // ---- refusals and usage ------------------------------------------------------------
