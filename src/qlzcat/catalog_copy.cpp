@@ -95,17 +95,17 @@ bool CatalogCopy::Read(Tool& tool, const std::string& path, std::string& problem
     problem = std::string(kNotACatalogText);
     return false;
   }
-  CatalogContents contents;
-  RecordFault fault;
-  if (!ReadCatalogContents(bytes_, contents, fault)) {
-    problem = DescribeRecordFault(fault) + std::string(kCheckListsAllText);
+  // The index as the store builds it at a load (without the joins of free records, which
+  // only the writing load makes); the reader checks every record as the load does.
+  const int stored = StoredCount(bytes_);
+  if (stored > kMaxRecords) {
+    problem = "its record count " + std::to_string(stored) + " is above 2500" +
+              std::string(kCheckListsAllText);
     return false;
   }
-  // The index as the store builds it at a load (without the joins of free records, which
-  // only the writing load makes).
   CatalogIndex& index = session_.index;
   RecordReader reader(bytes_.data(), bytes_.size(), kCatalogFirstRecord);
-  for (int i = 1; i <= contents.stored_count; ++i) {
+  for (int i = 1; i <= stored; ++i) {
     RecordInfo record;
     if (!reader.NextHeader(record) || !reader.ReadBody(record)) {
       problem = DescribeRecordFault(reader.Fault()) + std::string(kCheckListsAllText);
