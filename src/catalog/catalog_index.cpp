@@ -84,17 +84,6 @@ void AcceptFreeRecord(CatalogSession& s, std::uint16_t& coalesced, std::vector<i
   ++index.RecordCount;
 }
 
-// The comment of a header whose first two lines are a catalog's.
-bool HeaderComment(const std::uint8_t* head, std::string& comment) {
-  const std::string_view text(reinterpret_cast<const char*>(head), kCatalogHeaderSize);
-  const std::string fixed = std::string(HeaderMagic) + "\r\n" + std::string(ProgramLine) + "\r\n";
-  if (text.substr(0, fixed.size()) != fixed) return false;
-  const std::string_view rest = text.substr(fixed.size());
-  comment =
-      std::string(rest.substr(0, std::min(rest.find_first_of("\r\n\x1A"), kMaxCatalogComment)));
-  return true;
-}
-
 // Opens the real file the catalog's name leads to, for reading and writing, and takes its
 // lock; then checks that the name still leads to the locked file (another program may
 // have put a new file in its place between the open and the lock) and opens again if
@@ -218,7 +207,10 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
     return StoreReadError;
   }
   // The comment as the file holds it now (a journal may just have put back another).
-  if (std::string comment; HeaderComment(head, comment)) s.path.Comment = std::string_view(comment);
+  if (std::string_view comment; ParseCatalogHeader(
+          std::string_view(reinterpret_cast<const char*>(head), kCatalogHeaderSize), comment)) {
+    s.path.Comment = comment;
+  }
   const auto stored =
       static_cast<std::uint16_t>(head[kCatalogCountOffset] | (head[kCatalogCountOffset + 1] << 8));
   std::uint16_t coalesced = 0;

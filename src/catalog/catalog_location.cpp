@@ -26,15 +26,16 @@ std::string CatalogFileOf(const CatalogPath& path) {
 
 bool ReadCatalogHeaderLines(FileSystem& files, std::string_view path, ShortString& comment) {
   // A longer line is cut anyway, and a file whose first lines are longer is no catalog.
-  // The lines are read as the catalog's journal would restore them: the comment a change
-  // that a crash interrupted was writing is not shown.
-  std::vector<std::uint8_t> bytes;
+  // The lines are read as the catalog's journal would restore them: a comment that a
+  // change cut short by a crash was writing is not shown.
+  std::vector<std::uint8_t> block;
   JournalFinding journal;
-  if (ReadCatalogRestored(files, path, bytes, journal, kHeaderTextBlock) != io::Ok) return false;
+  if (ReadCatalogRestored(files, path, block, journal, kHeaderTextBlock) != io::Ok) return false;
   std::string_view third;
   if (!ParseCatalogHeader(
-          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), third))
+          std::string_view(reinterpret_cast<const char*>(block.data()), block.size()), third)) {
     return false;
+  }
   comment = third;
   return true;
 }

@@ -27,6 +27,11 @@ std::uint64_t Get(const std::uint8_t* in, int bytes) {
   return value;
 }
 
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -71,6 +76,44 @@ bool HeadIsWhole(const std::uint8_t* bytes, std::size_t size) {
          Crc32Of(bytes, kHeadCrcAt) == Get(bytes + kHeadCrcAt, 4);
 }
 
+// Whether the catalog can be what a crash in the middle of the journal's change left: in
+// each region and past the old size, every byte the old one, zero (a cut, an extension)
+// or one that a write of the change puts there. Together with the checksum of the
+// rollback (every byte outside the regions as before) this refuses a journal beside a
+// catalog that changed since, as one restored from a backup.
+bool TornBetween(const JournalImage& image, const std::vector<std::uint8_t>& catalog) {
+  const std::size_t size = catalog.size();
+  std::vector<bool> written(size, false);
+  for (const JournalImage::Saved& w : image.written) {
+    for (std::size_t i = 0; i < w.bytes.size() && w.offset + i < size; ++i) {
+      const auto p = static_cast<std::size_t>(w.offset + i);
+      if (catalog[p] == w.bytes[i]) written[p] = true;
+    }
+  }
+  const auto possible = [&](std::size_t p, int old) {
+    return catalog[p] == 0 || catalog[p] == old || written[p];
+  };
+  for (const JournalImage::Saved& r : image.regions) {
+    for (std::size_t i = 0; i < r.bytes.size() && r.offset + i < size; ++i) {
+      if (!possible(static_cast<std::size_t>(r.offset + i), r.bytes[i])) return false;
+    }
+  }
+  for (auto p = static_cast<std::size_t>(std::min<std::uint64_t>(image.old_size, size)); p < size;
+       ++p) {
+    if (!possible(p, -1)) return false;
+  }
+  return true;
+}
+
+// The whole journal as its two checksums say, whatever its structure.
+bool BodyIsWhole(const std::uint8_t* bytes, std::size_t size) {
+  if (!HeadIsWhole(bytes, size)) return false;
+  const std::uint64_t body = Get(bytes + 40, 4);
+  if (body > size - kJournalHeadSize || size - kJournalHeadSize - body < kCrcSize) return false;
+  const std::size_t end = kJournalHeadSize + static_cast<std::size_t>(body);
+  return Crc32Of(bytes, end) == Get(bytes + end, 4);
+}
+
 FileIdentity IdentityOfHead(const std::uint8_t* bytes) {
   return FileIdentity{Get(bytes + 8, 8), Get(bytes + 16, 8)};
 }
@@ -102,7 +145,8 @@ std::string FindJournalByIdentity(FileSystem& files, const std::string& real_pat
   return {};
 }
 
-JournalFinding InspectOne(FileSystem& files, const std::string& path, const FileIdentity& id,
+JournalFinding InspectOne(FileSystem& files, const std::string& path,
+                          const std::string& catalog_path, const FileIdentity& id,
                           const std::function<IoResult(std::vector<std::uint8_t>&)>& read_catalog,
                           std::vector<std::uint8_t>& catalog) {
   JournalFinding finding;
@@ -138,8 +182,8 @@ JournalFinding InspectOne(FileSystem& files, const std::string& path, const File
     finding.result = r != io::Ok ? r : io::OtherError;
     return finding;
   }
-  JournalFinding classified =
-      ClassifyJournal(bytes.data(), bytes.size(), id, read_catalog, catalog);
+  JournalFinding classified = ClassifyJournal(bytes.data(), bytes.size(), id,
+                                              BaseNameOf(catalog_path), read_catalog, catalog);
   classified.path = path;
   return classified;
 }
@@ -184,7 +228,9 @@ std::uint32_t Crc32Of(const std::uint8_t* bytes, std::size_t size) {
 
 std::vector<std::uint8_t> EncodeJournal(const JournalImage& image) {
   std::vector<std::uint8_t> out(kMagic, kMagic + sizeof kMagic);
-  std::uint64_t body = 0;
+  const std::size_t name_size = std::min<std::size_t>(image.name.size(), kMaxJournalName);
+  std::uint64_t body = 2 + name_size + 4;
+  for (const JournalImage::Saved& r : image.written) body += kRegionHead + r.bytes.size();
   for (const JournalImage::Saved& r : image.regions) body += kRegionHead + r.bytes.size();
   out.reserve(kJournalHeadSize + body + kCrcSize);
   Put(out, image.identity.device, 8);
@@ -194,6 +240,15 @@ std::vector<std::uint8_t> EncodeJournal(const JournalImage& image) {
   Put(out, image.regions.size(), 4);
   Put(out, body, 4);
   Put(out, Crc32Of(out.data(), out.size()), 4);
+  Put(out, name_size, 2);
+  out.insert(out.end(), image.name.begin(),
+             image.name.begin() + static_cast<std::ptrdiff_t>(name_size));
+  Put(out, image.written.size(), 4);
+  for (const JournalImage::Saved& r : image.written) {
+    Put(out, r.offset, 8);
+    Put(out, r.bytes.size(), 4);
+    out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+  }
   for (const JournalImage::Saved& r : image.regions) {
     Put(out, r.offset, 8);
     Put(out, r.bytes.size(), 4);
@@ -205,7 +260,16 @@ std::vector<std::uint8_t> EncodeJournal(const JournalImage& image) {
 
 bool ValidateJournal(const JournalImage& image) {
   if (image.old_size < kMinCatalogSize || image.old_size > kMaxCatalogFileSize) return false;
-  if (image.regions.size() > kMaxJournalRegions) return false;
+  if (image.regions.size() > kMaxJournalRegions || image.written.size() > kMaxJournalRegions ||
+      image.name.size() > kMaxJournalName) {
+    return false;
+  }
+  // What the change wrote lies inside the largest catalog.
+  for (const JournalImage::Saved& w : image.written) {
+    if (w.offset > kMaxCatalogFileSize || w.bytes.size() > kMaxCatalogFileSize - w.offset) {
+      return false;
+    }
+  }
   std::uint64_t end = 0;
   for (const JournalImage::Saved& r : image.regions) {
     const std::uint64_t length = r.bytes.size();
@@ -239,6 +303,28 @@ JournalFault DecodeJournal(const std::uint8_t* bytes, std::size_t size, JournalI
   const std::size_t end = kJournalHeadSize + static_cast<std::size_t>(body);
   if (Crc32Of(bytes, end) != Get(bytes + end, 4)) return JournalFault::Damaged;
   std::size_t at = kJournalHeadSize;
+  if (end - at < 2) return JournalFault::Damaged;
+  const std::uint64_t name_size = Get(bytes + at, 2);
+  at += 2;
+  if (name_size > kMaxJournalName || name_size > end - at) return JournalFault::Damaged;
+  decoded.name.assign(reinterpret_cast<const char*>(bytes + at),
+                      static_cast<std::size_t>(name_size));
+  at += static_cast<std::size_t>(name_size);
+  if (end - at < 4) return JournalFault::Damaged;
+  const std::uint64_t pieces = Get(bytes + at, 4);
+  at += 4;
+  if (pieces > kMaxJournalRegions) return JournalFault::Damaged;
+  for (std::uint64_t i = 0; i < pieces; ++i) {
+    if (end - at < kRegionHead) return JournalFault::Damaged;
+    JournalImage::Saved piece;
+    piece.offset = Get(bytes + at, 8);
+    const std::uint64_t length = Get(bytes + at + 8, 4);
+    at += kRegionHead;
+    if (length > end - at) return JournalFault::Damaged;
+    piece.bytes.assign(bytes + at, bytes + at + length);
+    at += static_cast<std::size_t>(length);
+    decoded.written.push_back(std::move(piece));
+  }
   decoded.regions.reserve(
       static_cast<std::size_t>(std::min<std::uint64_t>(count, body / kRegionHead)));
   for (std::uint64_t i = 0; i < count; ++i) {
@@ -266,7 +352,7 @@ void RollBackInMemory(const JournalImage& image, std::vector<std::uint8_t>& cata
 }
 
 JournalFinding ClassifyJournal(
-    const std::uint8_t* journal, std::size_t size, const FileIdentity& id,
+    const std::uint8_t* journal, std::size_t size, const FileIdentity& id, std::string_view name,
     const std::function<IoResult(std::vector<std::uint8_t>&)>& read_catalog,
     std::vector<std::uint8_t>& catalog) {
   JournalFinding finding;
@@ -293,6 +379,11 @@ JournalFinding ClassifyJournal(
   }
   if (!HeadIsWhole(journal, size)) return refuse(JournalFault::Damaged);
   const bool ours = IdentityOfHead(journal) == id;
+  JournalImage image;
+  const JournalFault fault = DecodeJournal(journal, size, image);
+  // Whole by its checksums and yet outside the rules: no crash makes that, whatever the
+  // catalog holds.
+  if (fault != JournalFault::None && BodyIsWhole(journal, size)) return refuse(fault);
   if (read_catalog) {
     if (const IoResult r = read_catalog(catalog); r != io::Ok) {
       finding.state = JournalState::Unreadable;
@@ -309,17 +400,18 @@ JournalFinding ClassifyJournal(
     finding.state = JournalState::Idle;
     return finding;
   }
-  JournalImage image;
-  if (const JournalFault fault = DecodeJournal(journal, size, image); fault != JournalFault::None) {
-    return refuse(fault);
-  }
+  // Cut short or changed after it became durable (J1: the catalog was touched).
+  if (fault != JournalFault::None) return refuse(fault);
   std::vector<std::uint8_t> restored = catalog;
   RollBackInMemory(image, restored);
-  // The checksum decides: only the catalog the journal was written for gives it back. A
-  // journal of another identity that passes is this catalog's, copied or moved with it
-  // (a folder restored from a backup, a removable disk mounted under another device).
+  // The journal names this file by its identity or, for a catalog copied or moved with
+  // its journal (a folder restored from a backup, a removable disk mounted under another
+  // device), by its name; and the checksum decides that the catalog is the one the
+  // journal was written for.
+  if (!ours && image.name != name) return refuse(JournalFault::Foreign);
+  if (!TornBetween(image, catalog)) return refuse(JournalFault::Stale);
   if (Crc32Of(restored.data(), restored.size()) != image.old_crc) {
-    return refuse(ours ? JournalFault::Stale : JournalFault::Foreign);
+    return refuse(JournalFault::Stale);
   }
   catalog = std::move(restored);
   finding.state = JournalState::Hot;
@@ -331,13 +423,13 @@ JournalFinding InspectJournal(
     FileSystem& files, const std::string& real_path, const FileStatus& catalog,
     const std::function<IoResult(std::vector<std::uint8_t>&)>& read_catalog,
     std::vector<std::uint8_t>& catalog_bytes) {
-  JournalFinding finding =
-      InspectOne(files, JournalPathOf(real_path), catalog.identity, read_catalog, catalog_bytes);
+  JournalFinding finding = InspectOne(files, JournalPathOf(real_path), real_path, catalog.identity,
+                                      read_catalog, catalog_bytes);
   if (finding.state != JournalState::Absent || catalog.links < 2) return finding;
   // A change made through another hard link left its journal under that name.
   const std::string other = FindJournalByIdentity(files, real_path, catalog.identity);
   if (other.empty()) return finding;
-  return InspectOne(files, other, catalog.identity, read_catalog, catalog_bytes);
+  return InspectOne(files, other, real_path, catalog.identity, read_catalog, catalog_bytes);
 }
 
 IoResult ReadCatalogRestored(FileSystem& files, std::string_view path,
@@ -407,9 +499,11 @@ std::vector<JournalRegion> NormalizeRegions(std::vector<JournalRegion> regions,
   return out;
 }
 
-IoResult RollbackJournal::Capture(File& catalog, const std::vector<JournalRegion>& regions) {
+IoResult RollbackJournal::Capture(File& catalog, const std::vector<JournalRegion>& regions,
+                                  const std::vector<JournalImage::Saved>& written) {
   JournalImage image;
   if (const IoResult r = catalog.Identity(image.identity); r != io::Ok) return r;
+  image.name = BaseNameOf(catalog_path_);
   std::vector<std::uint8_t> whole;
   if (const IoResult r = catalog.Size(image.old_size); r != io::Ok) return r;
   whole.resize(static_cast<std::size_t>(image.old_size));
@@ -418,6 +512,7 @@ IoResult RollbackJournal::Capture(File& catalog, const std::vector<JournalRegion
     if (const IoResult r = catalog.Read(whole.data(), whole.size()); r != io::Ok) return r;
   }
   image.old_crc = Crc32Of(whole.data(), whole.size());
+  image.written = written;
   for (const JournalRegion& region : NormalizeRegions(regions, image.old_size)) {
     JournalImage::Saved saved;
     saved.offset = region.offset;
@@ -565,7 +660,9 @@ IoResult RollbackJournal::Remove() {
   if (r != io::Ok && r != io::FileNotFound) r = files_.Remove(path_);
   if (r != io::Ok && r != io::FileNotFound) return r;
   dir_synced_ = false;
-  return files_.SyncDirectory(dir_);
+  // A removal that does not last leaves an empty journal, which the next opening removes.
+  files_.SyncDirectory(dir_);
+  return io::Ok;
 }
 
 }  // namespace qlz

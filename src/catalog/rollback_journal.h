@@ -20,11 +20,13 @@
 //       and body are whole (magic, checksums), its structure holds (the old size between
 //       the 120-byte header and the largest catalog the format allows, every region
 //       inside the old size, regions in order and not overlapping, the journal bounded),
+//       it names the catalog (by its identity, or by its file name for a catalog copied or
+//       moved with its journal: a folder restored, a removable disk mounted again under
+//       another device), the catalog is one a crash in the middle of the change can
+//       leave (in the regions and past the old size only old bytes, bytes the change
+//       writes there, or zeros),
 //       and the catalog rolled back in memory has the recorded size and checksum. Only
-//       then is the result written back. The recorded identity finds the journal of a
-//       file with several names and tells a foreign journal from a stale one; it does not
-//       refuse a journal that passes the checksum (the catalog and its journal copied or
-//       moved together: a folder restored, a removable disk mounted again).
+//       then is the result written back.
 //   J3  Rolling back gives the catalog exactly as it was before the interrupted change,
 //       and nothing outside the old size.
 //   J4  Evidence is never lost: a journal that is whole but not applied (damaged, of
@@ -62,9 +64,12 @@
 //   24  8  old size of the catalog file
 //   32  4  CRC-32 of the catalog's old size bytes before the change
 //   36  4  number of regions
-//   40  4  length of the region part that follows the head
+//   40  4  length of the part that follows the head (name and regions)
 //   44  4  CRC-32 of bytes 0 to 43 (the head)
-//   48  .. regions, each: offset (8), length (4), the original bytes
+//   48  2  length of the catalog file's name (its last component, at most 255)
+//   50  .. that name
+//   ..  4  number of writes of the change, then each: offset (8), length (4), the bytes
+//   ..  .. regions, each: offset (8), length (4), the original bytes
 //   ..  4  CRC-32 of everything before it
 #pragma once
 
@@ -93,9 +98,11 @@ constexpr std::uint64_t kMaxCatalogFileSize = 120 + 2500ull * 32768;
 // few per record).
 constexpr std::size_t kJournalHeadSize = 48;
 constexpr std::uint64_t kMaxJournalRegions = 1u << 16;
-// The largest journal: its head, every region's head and the whole old catalog.
+constexpr std::size_t kMaxJournalName = 255;
+// The largest journal: its head and name, and writes and regions as large as the largest
+// catalog each.
 constexpr std::uint64_t kMaxJournalSize =
-    kJournalHeadSize + kMaxJournalRegions * 12 + kMaxCatalogFileSize + 4;
+    kJournalHeadSize + 2 + 255 + 4 + 2 * (kMaxJournalRegions * 12 + kMaxCatalogFileSize) + 4;
 
 // What a journal holds: what it belongs to, and the original bytes of the regions.
 struct JournalImage {
@@ -104,9 +111,11 @@ struct JournalImage {
     std::vector<std::uint8_t> bytes;
   };
   FileIdentity identity;
+  std::string name;  // the catalog file's own name, without its directory
   std::uint64_t old_size = 0;
   std::uint32_t old_crc = 0;
-  std::vector<Saved> regions;
+  std::vector<Saved> written;  // the bytes the change writes, in order
+  std::vector<Saved> regions;  // the original bytes of what it overwrites or cuts off
 };
 
 // Why a journal is not applied.
@@ -166,12 +175,12 @@ bool ValidateJournal(const JournalImage& image);
 // old_size bytes, the saved regions in place. image must have passed ValidateJournal.
 void RollBackInMemory(const JournalImage& image, std::vector<std::uint8_t>& catalog);
 
-// Decides what journal bytes mean for the catalog of identity id. The catalog's whole
-// bytes are asked for only when the decision needs them (read_catalog fills catalog, or
-// gives the failure); Hot leaves catalog as the journal restores it, every other state as
-// it was read. Pure: touches no file.
+// Decides what journal bytes mean for the catalog of identity id and file name name. The catalog's
+// whole bytes are asked for only when the decision needs them (read_catalog fills catalog, or gives
+// the failure); Hot leaves catalog as the journal restores it, every other state as it was read.
+// Pure: touches no file.
 JournalFinding ClassifyJournal(
-    const std::uint8_t* journal, std::size_t size, const FileIdentity& id,
+    const std::uint8_t* journal, std::size_t size, const FileIdentity& id, std::string_view name,
     const std::function<IoResult(std::vector<std::uint8_t>&)>& read_catalog,
     std::vector<std::uint8_t>& catalog);
 
@@ -216,8 +225,9 @@ class RollbackJournal {
   const std::string& Path() const { return path_; }
 
   // Reads the catalog whole: its identity, size and checksum, and the original bytes of
-  // regions, into the image kept here.
-  IoResult Capture(File& catalog, const std::vector<JournalRegion>& regions);
+  // regions, into the image kept here, with the bytes the change writes (written).
+  IoResult Capture(File& catalog, const std::vector<JournalRegion>& regions,
+                   const std::vector<JournalImage::Saved>& written = {});
   // Writes the captured image as the journal file and makes it durable: the journal is
   // synced, and its directory too when the file was created in this session. A retry
   // writes it whole again.
@@ -238,7 +248,7 @@ class RollbackJournal {
   IoResult Recover(File& catalog, JournalRecovery& recovery);
   // Closes and deletes the journal file, and syncs the directory. Nothing to do when no
   // operation ever wrote one; a journal that still needs a roll back is kept. A removal
-  // that fails is tried once more.
+  // that fails is tried once more; its result is the second failure.
   IoResult Remove();
 
  private:

@@ -88,8 +88,27 @@ std::string CreateProblem(Tool& tool, const CatalogPath& path, StoreResult c) {
 // rolls back a change that a crash interrupted.
 bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& session,
                     StoreEvents& events, int& status) {
-  if (!CheckBeforeWriting(tool, shown, session.path, status)) return false;
+  bool check_after_load = false;
+  if (!CheckBeforeWriting(tool, shown, session.path, status, check_after_load)) return false;
   const StoreResult l = LoadCatalog(session, events);
+  if (l == StoreOk && check_after_load) {
+    // The file as the load leaves it, read through the lock the load holds.
+    std::uint64_t size = 0;
+    std::vector<std::uint8_t> bytes;
+    File& file = *session.file;
+    IoResult r = file.Size(size);
+    if (r == io::Ok) {
+      bytes.assign(static_cast<std::size_t>(size), 0);
+      r = file.Seek(0);
+      if (r == io::Ok && size > 0) r = file.Read(bytes.data(), bytes.size());
+    }
+    const std::string problem =
+        r != io::Ok ? "cannot be read: " + IoText(r) : CheckCatalogBytes(bytes).FirstProblem();
+    if (problem.empty()) return true;
+    CloseCatalogAtExit(session, events);
+    status = tool.Fail(shown, problem + std::string(kCheckListsAllText));
+    return false;
+  }
   if (l == StoreOk) return true;
   status =
       tool.Fail(shown, l == StoreInUse ? std::string(kInUseText) : LoadProblem(tool, session, l));
@@ -151,8 +170,9 @@ bool RefuseNonRegular(Tool& tool, const std::string& shown, const std::string& p
   return false;
 }
 
-bool CheckBeforeWriting(Tool& tool, const std::string& shown, const CatalogPath& path,
-                        int& status) {
+bool CheckBeforeWriting(Tool& tool, const std::string& shown, const CatalogPath& path, int& status,
+                        bool& check_after_load) {
+  check_after_load = false;
   const std::string file = CatalogFileOf(path);
   if (!RefuseNonRegular(tool, shown, file, status)) return false;
   // Write-protected: the file does not open for writing, or its directory, where the
@@ -173,7 +193,13 @@ bool CheckBeforeWriting(Tool& tool, const std::string& shown, const CatalogPath&
   // load, which names it.
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(tool.files, file, bytes, r) || bytes.size() < kCatalogFirstRecord) return true;
-  ApplyJournalInMemory(tool.files, file, bytes);
+  const JournalFinding journal = ApplyJournalInMemory(tool.files, file, bytes);
+  // A journal that does not belong is the store's to set aside and report; the catalog is
+  // judged once that is done.
+  if (journal.state == JournalState::Refused || journal.state == JournalState::Unreadable) {
+    check_after_load = true;
+    return true;
+  }
   const std::string problem = CheckCatalogBytes(bytes).FirstProblem();
   if (problem.empty()) return true;
   status = tool.Fail(shown, problem + std::string(kCheckListsAllText));

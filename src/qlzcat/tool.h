@@ -50,7 +50,7 @@ class Progress {
 // the tool tells its other messages, the file first, and not retried.
 class ToolEvents : public PlainStoreEvents {
  public:
-  explicit ToolEvents(std::ostream& err) : err_(err) {}
+  explicit ToolEvents(std::ostream& err) : PlainStoreEvents(&err), err_(err) {}
   bool RetryDeviceError(IoResult result, bool writing, std::string_view path, int) override;
 
  private:
@@ -97,6 +97,9 @@ bool RefuseNonRegular(Tool& tool, const std::string& shown, const std::string& p
 // status 1, when it is no regular file, when it cannot be written (the file, or its
 // directory where the journal goes: no permission, a read-only file system), or when
 // check finds it damaged or foreign. Nothing is written.
-bool CheckBeforeWriting(Tool& tool, const std::string& shown, const CatalogPath& path, int& status);
+// check_after_load: a journal lies beside it that the store sets aside at the load, and
+// the catalog is to be judged after that, as the load leaves it.
+bool CheckBeforeWriting(Tool& tool, const std::string& shown, const CatalogPath& path, int& status,
+                        bool& check_after_load);
 
 }  // namespace qlz

@@ -18,6 +18,9 @@ JournalImage SampleImage() {
   image.identity = {7, 1234567};
   image.old_size = 1000;
   image.old_crc = 0xDEADBEEF;
+  image.name = "GAMES.QLX";
+  image.written.push_back({118, {8, 0}});
+  image.written.push_back({1000, std::vector<std::uint8_t>(10, 0x11)});
   image.regions.push_back({118, {7, 0}});
   image.regions.push_back({500, std::vector<std::uint8_t>(300, 0xAB)});
   return image;
@@ -33,6 +36,10 @@ TEST(JournalCodecTest, OnlyAWholeJournalWithItsChecksumDecodes) {
   ASSERT_EQ(image.regions.size(), 2u);
   EXPECT_EQ(image.regions[1].offset, 500u);
   EXPECT_EQ(image.regions[1].bytes, SampleImage().regions[1].bytes);
+  EXPECT_EQ(image.name, "GAMES.QLX");
+  ASSERT_EQ(image.written.size(), 2u);
+  EXPECT_EQ(image.written[1].offset, 1000u);
+  EXPECT_EQ(image.written[1].bytes, SampleImage().written[1].bytes);
   // Bytes after the end (a longer journal of before) do not matter.
   std::vector<std::uint8_t> longer = bytes;
   longer.resize(bytes.size() + 50, 0x55);
