@@ -104,6 +104,7 @@ class NoSyncFileSystem : public FileSystem {
     return host_.Rename(from, to);
   }
   IoResult SyncDirectory(std::string_view) override { return io::Ok; }
+  IoResult WriteAccess(std::string_view path) override { return host_.WriteAccess(path); }
   IoResult Status(std::string_view path, bool follow_links, FileStatus& status) override {
     return host_.Status(path, follow_links, status);
   }

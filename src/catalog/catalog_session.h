@@ -76,6 +76,16 @@ class HeapSummaryAllocator : public SummaryAllocator {
   void Release(EntrySummary* summary) override;
 };
 
+// Why the open catalog is only read: opening it for writing, or making its journal beside
+// it, was refused. Such a catalog is read and indexed as it stands; the first write of a
+// change asks for the protection to be removed (the write-protect condition) and then
+// tries once more to open the file for writing.
+enum class WriteProtection {
+  None,
+  NoPermission,   // the file or its folder may not be written (the permissions)
+  ReadOnlyMedia,  // the file system is mounted read-only
+};
+
 // The change of the catalog in progress (store_transaction.h): its writes, and what puts
 // the index back when they fail.
 struct StoreTransaction {
@@ -98,7 +108,11 @@ struct CatalogSession {
   ~CatalogSession();
 
   FileSystem& files;
-  std::unique_ptr<File> file;                // the open catalog file while CatalogOpen, locked
+  // The open catalog file while CatalogOpen: opened for reading and writing with an
+  // exclusive lock, or, write-protected, for reading with a shared lock (and then read as
+  // a journal left beside it would put it back, the file itself untouched).
+  std::unique_ptr<File> file;
+  WriteProtection write_protection = WriteProtection::None;
   std::unique_ptr<RollbackJournal> journal;  // beside it
   StoreTransaction pending;
   CatalogIndex index;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalog/catalog_format.h"
+#include "catalog/catalog_index.h"
 #include "catalog/disk_retry.h"
 
 namespace qlz {
@@ -58,7 +59,12 @@ StoreResult EndChange(CatalogSession& s, const RetryAsk& ask) {
   // Every change writes the record count with it.
   PutRecordCount(t.change, s.index.RecordCount);
   IoResult r = io::FileNotOpen;
-  if (s.file && s.journal) r = ApplyChange(*s.file, *s.journal, t.change, ask);
+  // A write-protected catalog meets the write-protect condition before its first write.
+  if (!RemoveWriteProtection(s, ask)) {
+    r = io::WriteProtected;
+  } else if (s.file && s.journal) {
+    r = ApplyChange(*s.file, *s.journal, t.change, ask);
+  }
   if (r != io::Ok) {
     Restore(s);
     return StoreWriteError;

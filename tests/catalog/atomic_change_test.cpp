@@ -45,6 +45,8 @@ struct Scenario {
   std::set<std::string> optional;  // the operation's own entries: there whole, or not at all
   // The change is housekeeping: the operation may succeed with the file as it was.
   bool change_optional = false;
+  // Loaded write-protected; the protection is removed while the change's prompt is up.
+  bool write_protected = false;
 };
 
 CatalogPath MergeSource(const CatalogSession& s) {
@@ -132,6 +134,14 @@ std::vector<Scenario> Scenarios() {
        [](CatalogSession& s, StoreEvents& e) { return ReplaceEntry(s, e, 2, Titled(90, "B2")); },
        {"A", "Z"},
        {"B", "B2"}},
+      {"replace, write-protected",
+       CatalogBytes(4, Rec(50, "A") + Rec(300, "B") + FreeRecord(100) + Rec(60, "Z")),
+       true,
+       [](CatalogSession& s, StoreEvents& e) { return ReplaceEntry(s, e, 2, Titled(90, "B2")); },
+       {"A", "Z"},
+       {"B", "B2"},
+       false,
+       true},
       {"create",
        "",
        false,
@@ -197,10 +207,17 @@ TEST_F(AtomicChangeTest, EveryCrashPointGivesTheCatalogBeforeOrAfter) {
     WriteStart(sc);
     const std::optional<std::string> before = CatalogOf(dir_);
     CrashRecorder crash(posix_);
+    FaultFileSystem faults(crash);
     ScriptedStoreEvents events;
-    auto session = Session(crash);
+    auto session = Session(faults);
+    if (sc.write_protected) faults.RefuseWriting(io::WriteProtected);
     if (sc.load_first) {
       ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
+    }
+    if (sc.write_protected) {
+      ASSERT_EQ(session->write_protection, WriteProtection::ReadOnlyMedia);
+      events.retry_answers = {true};
+      events.while_asked = [&] { faults.AllowWriting(); };
     }
     crash.Start(dir_.Dir());
     ASSERT_GE(sc.run(*session, events), StoreOk);
