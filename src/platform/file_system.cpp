@@ -13,10 +13,6 @@ FileKind FileSystem::KindOf(std::string_view path) {
   return FileKind::Unknown;
 }
 
-IoResult FileSystem::WriteAccess(std::string_view) {
-  return io::Ok;
-}
-
 bool FileExists(FileSystem& files, std::string_view file_name) {
   IoResult result = io::Ok;
   std::unique_ptr<File> file = files.Open(file_name, OpenMode::Read, result);

@@ -154,9 +154,6 @@ class FileSystem {
   // What path names. The base asks Open: Regular when the file opens for reading,
   // Missing when it is not found, else Unknown.
   virtual FileKind KindOf(std::string_view path);
-  // Whether path (a file or a directory) may be written: Ok, AccessDenied without
-  // permission, WriteProtected on a read-only file system. The base gives Ok.
-  virtual IoResult WriteAccess(std::string_view path);
 };
 
 // True when the file opens for reading and closes again without error.

@@ -455,12 +455,6 @@ FileKind PosixFileSystem::KindOf(std::string_view path) {
   return FileKind::Unknown;
 }
 
-IoResult PosixFileSystem::WriteAccess(std::string_view path) {
-  const std::string name(path.empty() ? std::string_view(".") : path);
-  if (::access(name.c_str(), W_OK) == 0) return io::Ok;
-  return errno == EROFS ? io::WriteProtected : IoResultOfErrno(errno, true);
-}
-
 std::string PosixFileSystem::MountPointOf(std::string_view path) {
   std::string where(path);
   if (where.empty() || where[0] != '/') where = CurrentDirectory() + where;

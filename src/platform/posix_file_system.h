@@ -36,7 +36,6 @@ class PosixFileSystem : public FileSystem {
   std::string HomeDirectory() override;
   std::string ProgramDirectory() override;
   FileKind KindOf(std::string_view path) override;
-  IoResult WriteAccess(std::string_view path) override;
 };
 
 }  // namespace qlz

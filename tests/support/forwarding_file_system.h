@@ -75,7 +75,6 @@ class ForwardingFileSystem : public FileSystem {
   std::string HomeDirectory() override { return inner_.HomeDirectory(); }
   std::string ProgramDirectory() override { return inner_.ProgramDirectory(); }
   FileKind KindOf(std::string_view path) override { return inner_.KindOf(path); }
-  IoResult WriteAccess(std::string_view path) override { return inner_.WriteAccess(path); }
 
  protected:
   FileSystem& Inner() const { return inner_; }
