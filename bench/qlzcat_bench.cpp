@@ -28,7 +28,7 @@ struct Shelf {
   Shelf() {
     PosixFileSystem files;
     for (int i = 0; i < kCatalogs; ++i) {
-      const std::string name = "DISK" + std::to_string(i);
+      const std::string name = std::string("DISK") + std::to_string(i);
       folder.Write(name, bench::KeywordKind::Realistic, 2500, static_cast<std::uint32_t>(100 + i));
       catalogs.push_back(folder.Path(name));
       const std::string csv = folder.Dir() + name + ".csv";

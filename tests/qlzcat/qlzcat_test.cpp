@@ -106,8 +106,8 @@ TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
     return s;
   };
   const auto count = [](std::uint16_t n) { return testing::CountBytes(n); };
-  const std::string at2 = " at offset " + std::to_string(r2);
-  const std::string at3 = " at offset " + std::to_string(r3);
+  const std::string at2 = std::string(" at offset ") + std::to_string(r2);
+  const std::string at3 = std::string(" at offset ") + std::to_string(r3);
   const struct {
     const char* name;
     std::string bytes;
@@ -137,7 +137,7 @@ TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
       {"text above 60", with(r1 + 5, "\x3D"),
        "record 1 at offset 120: entry text longer than 60 characters", 1},
       {"count too high", with(118, count(5)),
-       "record 4 at offset " + std::to_string(sound.size()) +
+       std::string("record 4 at offset ") + std::to_string(sound.size()) +
            ": record header past the end of the file (the count says 5, the file holds 3)",
        1},
       {"count too low", with(118, count(2)),
@@ -184,7 +184,7 @@ TEST_F(QlzcatTest, SalvageKeepsTheEntriesBeforeAndAfterDamageInTheMiddle) {
 
   const ToolRun run = Qlzcat({"salvage", dir.File("BAD.QLX"), dir.File("NEW.QLX")});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("skipped record 4 at offset " + std::to_string(offsets[2]) +
+  EXPECT_NE(run.err.find(std::string("skipped record 4 at offset ") + std::to_string(offsets[2]) +
                          ": unknown record kind"),
             std::string::npos)
       << run.err;
@@ -222,7 +222,8 @@ std::vector<EntryRecord> GlyphEntries() {
     e.Field(AuthorField) = std::string(chunk.rbegin(), chunk.rend()) + "A";
     e.Field(Description1Field) = std::string("D").append(chunk, chunk.size() / 2).append("d");
     e.Field(Description4Field) = "  lead";
-    e.Field(IssueField) = start % 2 ? "Quarterlyzine #" + std::to_string(start) : "Bonus";
+    e.Field(IssueField) =
+        start % 2 ? std::string("Quarterlyzine #") + std::to_string(start) : "Bonus";
     e.Field(KeywordsField) = std::string("k")
                                  .append(std::to_string(start))
                                  .append(
@@ -243,7 +244,8 @@ std::vector<EntryRecord> GlyphEntries() {
 TEST_F(QlzcatTest, SalvageOfAFullDamagedCatalogIsOneChange) {
   std::string csv = "title,issue\n";
   for (int i = 0; i < kMaxRecords; ++i)
-    csv += "Program " + std::to_string(i) + ",QLZ #" + std::to_string(i % 200 + 1) + "\n";
+    csv += std::string("Program ") + std::to_string(i) + std::string(",QLZ #") +
+           std::to_string(i % 200 + 1) + "\n";
   dir.Write("full.csv", csv);
   ASSERT_EQ(Qlzcat({"import", dir.File("full.csv"), dir.File("FULL.QLX")}).status, 0);
   std::string bytes = dir.Read("FULL.QLX");
@@ -503,7 +505,7 @@ TEST_F(QlzcatTest, KeywordRenameAndMergeRewriteEveryEntryHoldingTheKeyword) {
 TEST_F(QlzcatTest, KeywordRenameAndMergeWorkOnAFullCatalog) {
   std::string csv = "TITLE,Keywords\n";  // column names in any case
   for (int i = 0; i < kMaxRecords; ++i) {
-    csv += "Program " + std::to_string(i) + ",\"" +
+    csv += std::string("Program ") + std::to_string(i) + ",\"" +
            (i % 2 == 0 ? "lander greeting, arcade" : "lander greeting") + "\"\n";
   }
   dir.Write("full.csv", csv);
@@ -567,7 +569,7 @@ TEST_F(QlzcatTest, StatsGiveTheFiguresOfTheStatisticsScreen) {
   // 10,240 bytes: 9,000 in entry records, 1,120 in free records, the 120 of the header.
   std::string records;
   for (int i = 0; i < 15; ++i) {
-    records += EntryBytes(SizedEntry(600, "E", "kw" + std::to_string(i % 3)));
+    records += EntryBytes(SizedEntry(600, "E", std::string("kw") + std::to_string(i % 3)));
     if (i == 6) records += FreeRecord(1120);
   }
   ASSERT_EQ(records.size(), 10120u);
@@ -620,7 +622,7 @@ TEST_F(QlzcatTest, DupsGroupTitlesEqualIgnoringCaseAndEndBlanks) {
 std::string Fragmented(std::vector<std::string>& titles) {
   std::string records;
   for (int i = 0; i < 6; ++i) {
-    titles.push_back("Entry " + std::to_string(i));
+    titles.push_back(std::string("Entry ") + std::to_string(i));
     records += EntryBytes(Entry(titles.back(), "kw"), i == 2 ? 3 : 0);  // one with slack
     if (i % 2 == 0) records += FreeRecord(50 + i);
   }
@@ -677,7 +679,7 @@ TEST_F(QlzcatTest, AnInterruptedCompactLeavesACompleteFile) {
       files.SetPartialWrite(0);
       EXPECT_EQ(run.status, 1) << "write " << n;
       EXPECT_EQ(dir.Read("F.QLX"), original) << "write " << n;
-      loads_whole("write " + std::to_string(n));
+      loads_whole(std::string("write ") + std::to_string(n));
     }
   }
   for (const FaultOp op : {FaultOp::Sync, FaultOp::Truncate}) {
@@ -881,10 +883,11 @@ TEST_F(FindTest, AgreesWithTheSearchCoreOnTheSameCatalog) {
   std::vector<EntryRecord> entries;
   const char* words[] = {"comet", "maze", "Ledger", "disk", "space", "lee"};
   for (int i = 0; i < 300; ++i) {
-    entries.push_back(
-        Program(std::string(words[i % 6]) + " " + std::to_string(i % 37),
-                i % 5 == 0 ? "Ann Lee" : "Bo Comet", i % 3 == 0 ? "space,\xFFmaze" : "disk",
-                "QLZ #" + std::to_string(i % 50 + 1), i % 7 == 0 ? "a Comet in the text" : ""));
+    entries.push_back(Program(std::string(words[i % 6]) + std::string(" ") + std::to_string(i % 37),
+                              i % 5 == 0 ? "Ann Lee" : "Bo Comet",
+                              i % 3 == 0 ? "space,\xFFmaze" : "disk",
+                              std::string("QLZ #") + std::to_string(i % 50 + 1),
+                              i % 7 == 0 ? "a Comet in the text" : ""));
   }
   MakeCatalog("BIG.QLX", entries);
   CatalogSession session(posix);
@@ -951,8 +954,9 @@ TEST_F(FindTest, AgreesWithTheSearchCoreOnTheSameCatalog) {
 TEST_F(FindTest, ListInTheThreeOrdersIsTheProgramsSort) {
   std::vector<EntryRecord> entries;
   for (int i = 0; i < 200; ++i) {
-    EntryRecord e = Program("Title " + std::to_string(i % 23), "A" + std::to_string(i), "",
-                            i % 9 == 0 ? "" : "QLZ #" + std::to_string(i % 17 + 1));
+    EntryRecord e = Program(std::string("Title ") + std::to_string(i % 23),
+                            std::string("A") + std::to_string(i), "",
+                            i % 9 == 0 ? "" : std::string("QLZ #") + std::to_string(i % 17 + 1));
     e.Category = static_cast<std::uint16_t>(i % 5 == 0 ? 0 : 0x0100 * (i % 4 + 1) + i % 3);
     entries.push_back(e);
   }
@@ -1049,7 +1053,7 @@ TEST_F(QlzcatTest, WritingCommandsNameWhatIsWrongWithACatalogTheyCannotLoad) {
       {"empty", "", 0, "shorter than the 120-byte header"},
       {"a text file", "hello world\n", 12, "shorter than the 120-byte header"},
       {"cut in the second record", sound.data(), second + 5,
-       "record 2 at offset " + std::to_string(second) +
+       std::string("record 2 at offset ") + std::to_string(second) +
            ": record length past the end of the file (qlzcat check lists all)"},
   };
   const std::string file = dir.File("C.QLX");
@@ -1149,7 +1153,7 @@ TEST_F(QlzcatTest, WritingCommandsRefuseWhatCheckCallsDamaged) {
     std::string problem;
   } cases[] = {
       {"a count below its records", CatalogBytes(1, alpha + beta),
-       "record 2 at offset " + std::to_string(120 + alpha.size()) +
+       std::string("record 2 at offset ") + std::to_string(120 + alpha.size()) +
            ": records do not end where the count says (the count says 1, the file holds 2)"},
       {"another program's header", foreign, "offset 0: the header's lines are not a catalog's"},
       {"bytes after the last record", CatalogBytes(2, alpha + beta) + "\x01\x02",
