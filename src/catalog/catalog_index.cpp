@@ -389,6 +389,7 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
       if (events.StepProgress(i)) return StoreCancelled;
       if (slot.Kind == kEntryRecordKind) {
         ++s.index.RecordCount;
+        slot.Summary->Slot = s.index.RecordCount;
         ++s.index.EntryCount;
       } else if (join) {
         AcceptFreeRecord(s, coalesced, joined);
@@ -550,10 +551,16 @@ void ClearIndex(CatalogSession& s, bool release) {
   std::fill(std::begin(index.Slots), std::end(index.Slots), IndexSlot{});
   index.RecordCount = 0;
   index.EntryCount = 0;
+  index.FreeSlots.clear();
+  index.FreeSlotsKnown = false;
 }
 
 int SlotOfSummary(const CatalogIndex& index, const EntrySummary* summary) {
   if (summary == nullptr) return 0;
+  if (summary->Slot >= 1 && summary->Slot <= index.RecordCount &&
+      index.Slots[summary->Slot].Summary == summary) {
+    return summary->Slot;
+  }
   for (int i = 1; i <= index.RecordCount; ++i) {
     if (index.Slots[i].Summary == summary) return i;
   }

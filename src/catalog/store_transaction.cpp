@@ -22,6 +22,11 @@ void Restore(CatalogSession& s) {
   std::copy(t.saved_slots.begin(), t.saved_slots.end(), index.Slots + 1);
   index.RecordCount = t.saved_count;
   index.EntryCount = t.saved_entries;
+  index.FreeSlotsKnown = false;
+  for (int i = 1; i <= index.RecordCount; ++i) {
+    if (index.Slots[i].Summary != nullptr)
+      index.Slots[i].Summary->Slot = static_cast<std::uint16_t>(i);
+  }
   s.HeaderDirty = t.saved_dirty;
   for (EntrySummary* summary : t.added) s.summaries->Release(summary);
   Reset(t);
@@ -73,6 +78,13 @@ StoreResult EndChange(CatalogSession& s, const RetryAsk& ask) {
   s.HeaderDirty = false;
   Reset(t);
   return StoreOk;
+}
+
+void SettleChange(CatalogSession& s) {
+  StoreTransaction& t = s.pending;
+  for (EntrySummary* summary : t.dropped) s.summaries->Release(summary);
+  s.HeaderDirty = false;
+  Reset(t);
 }
 
 void AbandonChange(CatalogSession& s) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/catalog_index.h"
@@ -47,6 +48,7 @@ int Import(Tool& tool, const std::string& source, const std::string& typed, bool
   if (!ReadImportHeader(rows[0], columns, error)) return tool.Fail(csv_file, error);
 
   std::vector<std::pair<int, EntryRecord>> entries;
+  entries.reserve(rows.size());
   std::vector<ImportProblem> problems;
   int bad_rows = 0;
   for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -54,7 +56,7 @@ int Import(Tool& tool, const std::string& source, const std::string& typed, bool
     if (rows[i].fields.size() == 1 && rows[i].fields[0].empty()) continue;
     EntryRecord e;
     if (EntryFromRow(columns, rows[i], e, problems)) {
-      entries.emplace_back(rows[i].line, e);
+      entries.emplace_back(rows[i].line, std::move(e));
     } else {
       ++bad_rows;
     }

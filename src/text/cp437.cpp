@@ -68,6 +68,11 @@ char32_t Cp437ToUnicode(std::uint8_t b) {
 }
 
 bool UnicodeToCp437(char32_t u, std::uint8_t& b) {
+  // Printable ASCII is its own code; the control range maps to glyphs.
+  if (u >= 0x20 && u < 0x7F) {
+    b = static_cast<std::uint8_t>(u);
+    return true;
+  }
   const auto& pairs = Reverse().pairs;
   std::size_t lo = 0;
   std::size_t hi = pairs.size();
@@ -210,8 +215,15 @@ std::string_view CutHostText(std::string_view host, std::size_t max_chars, std::
 
 std::string Utf8ToCp437(std::string_view utf8) {
   std::string out;
+  out.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    const auto c = static_cast<unsigned char>(utf8[pos]);
+    if (c >= 0x20 && c < 0x7F) {
+      out.push_back(static_cast<char>(c));
+      ++pos;
+      continue;
+    }
     std::uint8_t b = 0;
     out.push_back(UnicodeToCp437(NextUtf8(utf8, pos), b) ? static_cast<char>(b) : '?');
   }
@@ -222,6 +234,26 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   for (const char c : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
   return out;
+}
+
+std::string TextToUtf8(std::string_view cp437, bool lf_only) {
+  std::string out;
+  out.reserve(cp437.size() + cp437.size() / 8);
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(cp437[i]);
+    if (b == '\r' && lf_only && i + 1 < cp437.size() && cp437[i + 1] == '\n') continue;
+    if (b == '\r' || b == '\n' || b == '\f') {
+      out.push_back(static_cast<char>(b));
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(b));
+    }
+  }
+  return out;
+}
+
+std::string EncodeOutput(std::string_view cp437, OutputEncoding encoding) {
+  if (encoding == OutputEncoding::Utf8Lf) return TextToUtf8(cp437, true);
+  return std::string(cp437);
 }
 
 }  // namespace qlz
