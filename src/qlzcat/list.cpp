@@ -24,7 +24,7 @@ namespace qlz {
 namespace {
 
 int List(Tool& tool, const Arguments& a) {
-  const std::uint8_t order = a.by == "category" ? ByCategory : a.by == "issue" ? ByIssue : ByTitle;
+  const ListOrder order = a.by == "category" ? ByCategory : a.by == "issue" ? ByIssue : ByTitle;
   std::vector<std::size_t> columns;
   for (const std::string& f :
        a.fields.empty() ? std::vector<std::string>{"title", "issue", "author"} : a.fields) {

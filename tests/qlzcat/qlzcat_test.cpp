@@ -968,7 +968,7 @@ TEST_F(FindTest, ListInTheThreeOrdersIsTheProgramsSort) {
   PlainStoreEvents events;
   ASSERT_EQ(LoadCatalog(session, events), StoreOk);
   std::vector<std::vector<std::string>> program;
-  for (const std::uint8_t order : {ByTitle, ByCategory, ByIssue}) {
+  for (const ListOrder order : {ByTitle, ByCategory, ByIssue}) {
     auto search = std::make_unique<SearchState>();
     CollectAllEntries(session, *search);
     SortMatchList(*search, order);
