@@ -6,6 +6,7 @@ packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev goo
   libcli11-dev nlohmann-json3-dev man-db dpkg-dev
   libbenchmark-dev tmux clang libclang-rt-14-dev zlib1g-dev
   libsqlite3-dev)  # libsqlite3-dev: the search benchmark's baseline only
+packages+=(stress-ng)  # tests: the CPU load the end-to-end tests are measured under
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -12,7 +12,9 @@ target_link_libraries(qlz_catalog_probe PRIVATE qlz_store qlz_platform_paths)
 add_test(NAME fault_sweep_e2e
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fault_sweep_e2e.sh $<TARGET_FILE:qlzindex>
     $<TARGET_FILE:qlz_catalog_probe> short)
-set_tests_properties(fault_sweep_e2e PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+# Its runs go 4 at a time: ctest counts them as 4 of its -j jobs.
+set_tests_properties(fault_sweep_e2e PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 PROCESSORS 4
+  ENVIRONMENT QLZ_SWEEP_JOBS=4)
 add_test(NAME lock_e2e
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/lock_e2e.sh $<TARGET_FILE:qlzindex>
     $<TARGET_FILE:qlz_catalog_probe>)

@@ -43,7 +43,7 @@ set -e
 grep -q 'MINE.QLX: is open in a running qlzindex' "$work/refused" || tmux_fail "refusal: $(cat "$work/refused")"
 cmp -s "$work/cwd/MINE.QLX" "$work/mine.before" || tmux_fail "the open catalog was written"
 tmux_keys Escape
-tmux_wait_for "Leave program"
+qlz_wait_menu
 qlz_leave
 cmp -s "$prefix/share/qlzindex/SAMPLE.QLX" "$build/SAMPLE.QLX" || { echo "FAIL: the installed sample changed"; exit 1; }
 # Once the program has left, the same command goes through.

@@ -2,7 +2,8 @@
 # The manual pages render with man -l without a single warning.
 # Usage: man_pages.sh PAGE...
 set -euo pipefail
-command -v man >/dev/null || { echo "man not installed: skipped"; exit 77; }
+source "$(dirname "$0")/tmux_lib.sh"
+command -v man >/dev/null || qlz_skip "man not installed"
 export LC_ALL=C.UTF-8 MANWIDTH=80
 for page in "$@"; do
   errors=$(man --warnings -l "$page" 2>&1 >/dev/null)

@@ -34,36 +34,28 @@ cp "$work/GAMES.QLX" "$work/GAMES.orig"
 qlz_start_to_menu "$work" "$program" "P=$work/printout"
 
 # Load GAMES.QLX (L: item 2; the chooser lists the current directory).
-tmux_keys L
-tmux_settle
+tmux_press L
 tmux_keys Enter
 tmux_wait_for "GAMES"
 tmux_keys Enter
-tmux_wait_for "Leave program"
+qlz_wait_menu
 
 # In the report dialog: a Complete report (C), to a Disk file (D) named $1, then F4.
 complete_report_to_file() {
-  tmux_keys c
-  tmux_settle
-  tmux_keys Down
-  tmux_settle
-  tmux_keys d
-  tmux_settle
-  tmux_keys Down
-  tmux_settle
+  tmux_press c
+  tmux_press Down
+  tmux_press d
+  tmux_press Down
   tmux_keys -l "$1"
   tmux_keys F4
 }
 
 # Browse/Search (B: item 5), the title search line (S), "chess".
-tmux_keys B
-tmux_settle
+tmux_press B
 tmux_keys Enter
 tmux_wait_for "Search"
-tmux_keys S
-tmux_settle
-tmux_keys Enter
-tmux_settle
+tmux_press S
+tmux_press Enter
 tmux_keys -l chess
 tmux_keys Enter
 tmux_wait_for "in their Title field"
@@ -122,8 +114,7 @@ tmux_keys F6
 tmux_wait_for "Print a Report"
 complete_report_to_file CHESS.TXT
 tmux_wait_for "You specified a file which already exists."
-tmux_keys Space
-tmux_settle
+tmux_press Space
 tmux_keys Escape
 tmux_wait_for "Blitz Chess"
 cmp -s "$work/CHESS.TXT" "$work/CHESS.first" || tmux_fail "the existing report was changed"
@@ -132,7 +123,7 @@ cmp -s "$work/CHESS.TXT" "$work/CHESS.first" || tmux_fail "the existing report w
 tmux_keys F5
 tmux_wait_for "Press P to print this entry or press ESC to cancel."
 tmux_keys p
-tmux_settle
+tmux_wait_gone "Press P to print this entry or press ESC to cancel."
 python3 - "$work/printout" <<'EOF2' || tmux_fail "the printout is not the entry"
 import sys
 data = open(sys.argv[1], "rb").read()
@@ -145,10 +136,9 @@ EOF2
 
 # Leave: Esc back to the list, Esc to the submenu, Esc to the menu, then item 9.
 for _ in 1 2 3; do
-  tmux_keys Escape
-  tmux_settle
+  tmux_press Escape
 done
-tmux_wait_for "Leave program"
+qlz_wait_menu
 # L from item 5 (Browse/Search) is item 9.
 qlz_leave
 cmp -s "$work/GAMES.QLX" "$work/GAMES.orig" || tmux_fail "the report changed the catalog"

@@ -38,7 +38,6 @@ with open(sys.argv[1], "wb") as f:
     f.write(h + b"\0" * (118 - len(h)) + struct.pack("<H", len(records)) + b"".join(records))
 EOF
 
-screen_has() { tmux_screen | grep -qF -- "$1" || tmux_fail "screen does not show: $1"; }
 
 # The text on row shows in the match colour (yellow on red): the last background colour
 # set before it on that row is red.
@@ -56,8 +55,7 @@ expect_marked() {
 text_search() {
   local i
   for ((i = 0; i < ${2:-1}; ++i)); do
-    tmux_keys S
-    tmux_settle
+    tmux_press S
   done
   tmux_keys Enter
   tmux_wait_for "Search for:"
@@ -69,17 +67,15 @@ text_search() {
 qlz_start_to_menu "$work" "$program"
 
 # Load SEARCH.QLX (item 2).
-tmux_keys L
-tmux_settle
+tmux_press L
 tmux_keys Enter
 tmux_wait_for "search fixture"
 tmux_keys Enter
-tmux_wait_for "Leave program"
+qlz_wait_menu
 tmux_screen | grep -qF "could not be loaded" && tmux_fail "the load failed"
 
 # Item 5, browse and search (B).
-tmux_keys B
-tmux_settle
+tmux_press B
 tmux_keys Enter
 tmux_wait_for "Browse and Search"
 
@@ -101,8 +97,7 @@ tmux_keys Escape
 tmux_wait_for "Browse and Search"
 
 # The keyword search: F4 with no terms searches for the highlighted (first) keyword.
-tmux_keys S
-tmux_settle
+tmux_press S
 tmux_keys Enter
 tmux_wait_for "Keyword Index"
 screen_has "aardvark"
@@ -127,8 +122,7 @@ tmux_keys Escape
 tmux_wait_for "Browse and Search"
 
 # Browse by title (B wraps round to line 1); F9 through issue, category and title order.
-tmux_keys B
-tmux_settle
+tmux_press B
 tmux_keys Enter
 tmux_wait_for "Catalog Entries"
 screen_has 'Catalog file "SEARCH.QLX" contains 300 total entries'
@@ -155,7 +149,7 @@ screen_has 'Catalog file "SEARCH.QLX" contains 299 total entries'
 tmux_keys Escape
 tmux_wait_for "Browse and Search"
 tmux_keys Escape
-tmux_wait_for "Leave program"
+qlz_wait_menu
 tmux_keys Escape
 tmux_wait_for "Are you sure you want to leave"
 tmux_keys y
