@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Browse and search in the real program in tmux, on a catalog of 300 entries written here:
 # a title, an author, a keyword and an entry-text search each reach their match count in
-# the heading, the viewer shows the matched text in the highlight colour, F9 cycles the
-# three orders, a text typed as UTF-8 is searched in code page 437, and a delete from the
-# viewer leaves the file one entry shorter and sound.
+# the heading, the viewer shows the matched text in the highlight colour, F1 shows the help
+# of the keyword index and of the match list, the submenu browses by category and by issue,
+# F9 cycles the three orders, a text typed as UTF-8 is searched in code page 437, and a
+# delete from the viewer leaves the file one entry shorter and sound.
 # Usage: search_e2e.sh PATH_TO_QLZINDEX
 set -euo pipefail
 source "$(dirname "$0")/tmux_lib.sh"
@@ -96,13 +97,23 @@ screen_has '43 entries contain "smith" in their Author field'
 tmux_keys Escape
 tmux_wait_for "Browse and Search"
 
-# The keyword search: F4 with no terms searches for the highlighted (first) keyword.
+# The keyword search: F4 with no terms searches for the highlighted (first) keyword. F1
+# in the keyword index and in the match list shows their help, Esc comes back.
 tmux_press S
 tmux_keys Enter
 tmux_wait_for "Keyword Index"
 screen_has "aardvark"
+tmux_keys F1
+tmux_wait_for "KEYWORD SEARCH"
+tmux_keys Escape
+tmux_wait_gone "KEYWORD SEARCH"
 tmux_keys F4
 tmux_wait_for "Catalog Entries"
+screen_has "15 entries have a matching keyword"
+tmux_keys F1
+tmux_wait_for "THE LIST OF ENTRIES"
+tmux_keys Escape
+tmux_wait_gone "THE LIST OF ENTRIES"
 screen_has "15 entries have a matching keyword"
 tmux_keys Escape
 tmux_wait_for "Keyword Index"
@@ -118,6 +129,22 @@ tmux_wait_for "Browse and Search"
 text_search "café" 4
 screen_has 'Only 1 entry contains "café"'
 screen_has "Program 151"
+tmux_keys Escape
+tmux_wait_for "Browse and Search"
+
+# Browse by category (B twice: lines 1 and 3), then by issue (B: line 5).
+tmux_press B
+tmux_press B
+tmux_keys Enter
+tmux_wait_for "│ Applications:  Career Planning ║"
+screen_has 'Catalog file "SEARCH.QLX" contains 300 total entries'
+screen_has "Disk Tool 060"
+tmux_keys Escape
+tmux_wait_for "Browse and Search"
+tmux_press B
+tmux_keys Enter
+tmux_wait_for "│ QLZ 40 ║  Program 039"
+screen_has 'Catalog file "SEARCH.QLX" contains 300 total entries'
 tmux_keys Escape
 tmux_wait_for "Browse and Search"
 
@@ -142,6 +169,7 @@ tmux_wait_for "Entry Viewer"
 tmux_keys Delete
 tmux_wait_for "Are you sure you want to permanently DELETE this entry?"
 tmux_keys y
+tmux_wait_gone "Are you sure you want to permanently DELETE this entry?"
 tmux_wait_for "Entry Viewer"
 tmux_keys Escape
 tmux_wait_for "Catalog Entries"
