@@ -2,8 +2,9 @@
 # cmake --install into a temporary prefix: the files land where they belong, and the
 # installed program, started from a directory without its screen library, finds the
 # library under the prefix (bin/../share/qlzindex) and loads a copy of the installed
-# sample; --version and --help answer without a terminal; qlzcat checks the sample, and refuses to change the copy while the program has
-# it open; the installed man pages render.
+# sample; --version and --help answer without a terminal; qlzcat checks the sample, and
+# refuses to change the copy while the program has it open; the installed man pages
+# render.
 # Usage: install_e2e.sh BUILD_DIR SAMPLE_SOURCE
 set -euo pipefail
 source "$(dirname "$0")/tmux_lib.sh"
