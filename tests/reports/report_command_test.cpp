@@ -210,6 +210,26 @@ TEST(ReportDialogTest, DiskErrorKeepsThePagesWrittenAndShowsTheDialogAgain) {
   }
 }
 
+// A block that could not be written fails the report for good: later blocks that go out
+// do not make it a success.
+TEST(ReportSinkTest, TheFirstFailureStands) {
+  ReportRig rig;
+  IoResult opened = io::Ok;
+  FileSink sink(rig.files.Create(rig.dir.File("R.TXT"), CreateMode::Exclusive, opened));
+  ASSERT_EQ(opened, io::Ok);
+  rig.files.FailNth(FaultOp::Write, 1, io::DiskFull);
+  const std::string block(PageBufferSink::kBlockSize, 'a');
+  sink.Write(block);
+  sink.EndPage();
+  EXPECT_FALSE(sink.Good());
+  sink.Write(block);
+  sink.EndPage();
+  sink.Write("tail");
+  EXPECT_FALSE(sink.Close());
+  EXPECT_FALSE(sink.Good());
+  EXPECT_EQ(sink.Failure(), io::DiskFull);
+}
+
 TEST(ReportDialogTest, CancelInTheProgressBoxKeepsWhatWasWritten) {
   ReportRig rig;
   rig.LoadNumbered(7);
