@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,6 +119,27 @@ TEST(ReportDialogTest, RefusedNamesLeaveTheExistingFileUntouched) {
   EXPECT_FALSE(rig.terminal.Showed("Press W to write"));
   EXPECT_EQ(rig.dir.Read("OLD.TXT"), "kept bytes\r\n");
   EXPECT_EQ(FilesIn(rig.dir.Dir()), files_before);
+
+  // The name is checked as the path it expands to: ~/ is the home directory.
+  ReportRig home;
+  home.LoadNumbered(2);
+  home.dir.Write("OLD.TXT", "kept bytes\r\n");
+  const char* saved = std::getenv("HOME");
+  const std::string saved_home = saved != nullptr ? saved : "";
+  ::setenv("HOME", home.dir.Dir().c_str(), 1);
+  home.Keys({keys::Down, KeyOfChar('d'), keys::Down, keys::CtrlHome});
+  home.Type("~/OLD.TXT");
+  home.Keys({keys::F4, keys::Space, keys::Esc});
+  home.Command();
+  if (saved != nullptr) {
+    ::setenv("HOME", saved_home.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  EXPECT_EQ(home.terminal.PendingKeys(), 0u);
+  EXPECT_TRUE(home.terminal.Showed("You specified a file which already exists."));
+  EXPECT_FALSE(home.terminal.Showed("Press W to write"));
+  EXPECT_EQ(home.dir.Read("OLD.TXT"), "kept bytes\r\n");
 }
 
 // A disk file report to name (relative to the scratch directory) that cannot be created:
