@@ -1,5 +1,6 @@
 #include "reports/report_command.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,12 +166,30 @@ TEST(ReportDialogTest, FileInAMissingDirectoryCannotBeCreated) {
 }
 
 TEST(ReportDialogTest, FileInAReadOnlyDirectoryCannotBeCreated) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
-  ReportRig rig;
-  std::filesystem::create_directory(rig.dir.File("ro"));
-  ::chmod(rig.dir.File("ro").c_str(), 0555);
-  ExpectNotCreated(rig, "ro/R.TXT");
-  ::chmod(rig.dir.File("ro").c_str(), 0755);
+  const auto read_only_directory = [] {
+    ReportRig rig;
+    std::filesystem::create_directory(rig.dir.File("ro"));
+    ::chmod(rig.dir.File("ro").c_str(), 0555);
+    ExpectNotCreated(rig, "ro/R.TXT");
+    ::chmod(rig.dir.File("ro").c_str(), 0755);
+  };
+  if (::geteuid() != 0) {
+    read_only_directory();
+    return;
+  }
+  // Root writes into any directory: the case runs in a child process that has given up
+  // root for the unprivileged user and group 65534 (nobody, nogroup) first.
+  EXPECT_EXIT(
+      {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0 || ::geteuid() == 0) {
+          std::fputs("could not give up root\n", stderr);
+          std::_Exit(2);
+        }
+        read_only_directory();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The complete report of NumberedEntry(1..count), written out from the hand-made lines.
