@@ -89,6 +89,13 @@ EntryRecord Entry(const std::string& title, const std::string& keywords = "",
 
 // ---- check and salvage -------------------------------------------------------------
 
+// A catalog of count small entries, written byte for byte.
+std::string Full(int count) {
+  std::string records;
+  for (int i = 0; i < count; ++i) records += EntryBytes(Entry("E"));
+  return CatalogBytes(static_cast<std::uint16_t>(count), records);
+}
+
 TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
   const std::string a = EntryBytes(Entry("Alpha"));
   const std::string f = FreeRecord(100);
@@ -142,6 +149,7 @@ TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
        1},
       {"two damages", with(r1 + 5, "\x3D").substr(0, r3) + "\x05\x00\x07" + b.substr(3),
        "record 1 at offset 120: entry text longer than 60 characters", 2},
+      {"2500 records, the most a catalog holds", Full(2500), "", 0},
   };
   for (const auto& c : cases) {
     dir.Write("C.QLX", c.bytes);
@@ -343,6 +351,20 @@ TEST_F(QlzcatTest, AnInvalidImportWritesNothingAndNamesEveryBadRow) {
             "a,\xFF"
             "b");
   EXPECT_EQ(entries[1].Category, 0x0401);
+
+  // Rows that fill a catalog to 2500 records go in; one more does not fit.
+  dir.Write("FULL.QLX", Full(2498));
+  dir.Write("two.csv", "title\nOne\nTwo\n");
+  EXPECT_EQ(Qlzcat({"import", dir.File("two.csv"), dir.File("FULL.QLX")}).status, 0);
+  EXPECT_EQ(Entries("FULL.QLX").size(), 2500u);
+  const std::string full = dir.Read("FULL.QLX");
+  dir.Write("one.csv", "title\nThree\n");
+  const ToolRun over = Qlzcat({"import", dir.File("one.csv"), dir.File("FULL.QLX")});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_NE(over.err.find("nothing imported: 1 entries do not fit beside the 2500 records"),
+            std::string::npos)
+      << over.err;
+  EXPECT_EQ(dir.Read("FULL.QLX"), full);
 }
 
 TEST_F(QlzcatTest, AnImportThatFailsOnTheWayWritesNothing) {
