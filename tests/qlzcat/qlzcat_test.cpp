@@ -115,6 +115,7 @@ TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
     std::string bytes;
     std::string first;  // the first problem line after "FILE: "
     int problems;
+    bool steps_over = false;  // the damaged record is stepped over whole: no resume
   } cases[] = {
       {"sound", sound, "", 0},
       {"cut in the header area", sound.substr(0, 100),
@@ -137,7 +138,14 @@ TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
        "record 2" + at2 + ": free record longer than 32768 bytes", 1},
       // The title's length byte: 61 characters.
       {"text above 60", with(r1 + 5, "\x3D"),
-       "record 1 at offset 120: entry text longer than 60 characters", 1},
+       "record 1 at offset 120: entry text longer than 60 characters", 1, true},
+      // Eight payload bytes: the category and five characters of a 10-character title.
+      {"cut inside a field's encoding",
+       CatalogBytes(3, testing::HeaderBytes(8, kEntryRecordKind) +
+                           std::string("\x01\x01\x0A"
+                                       "Alpha") +
+                           f + b),
+       "record 1 at offset 120: payload ends inside the entry", 1, true},
       {"count too high", with(118, count(5)),
        "record 4 at offset " + std::to_string(sound.size()) +
            ": record header past the end of the file (the count says 5, the file holds 3)",
@@ -162,6 +170,9 @@ TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
       if (line.find("reading resumed") == std::string::npos) problems.push_back(line);
     }
     EXPECT_EQ(static_cast<int>(problems.size()), c.problems) << c.name << "\n" << run.err;
+    if (c.steps_over) {
+      EXPECT_EQ(run.err.find("reading resumed"), std::string::npos) << c.name << "\n" << run.err;
+    }
     if (c.problems > 0 && !problems.empty()) {
       EXPECT_EQ(problems[0], prefix + c.first) << c.name;
     }
