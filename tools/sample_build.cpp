@@ -6,10 +6,10 @@
 #include <string>
 
 #include "catalog/catalog_index.h"
+#include "catalog/catalog_location.h"
 #include "catalog/catalog_session.h"
 #include "catalog/entry_storage.h"
 #include "catalog/store_events.h"
-#include "platform/paths.h"
 #include "platform/posix_file_system.h"
 #include "tools/sample_source.h"
 
@@ -34,12 +34,11 @@ int main(int argc, char** argv) {
 
   qlz::PosixFileSystem files;
   auto session = std::make_unique<qlz::CatalogSession>(files);
-  const std::string out = qlz::ExpandPath(argv[2], files.CurrentDirectory(), files.HomeDirectory());
-  qlz::SplitPath(out, session->path.Dir, session->path.Name, session->path.Ext);
-  if (session->path.Dir.Str() + session->path.Name.Str() + session->path.Ext.Str() != out) {
-    std::cerr << "sample_build: " << out << ": too long for a catalog location\n";
+  if (qlz::CatalogPathFromArgument(files, argv[2], session->path) != qlz::LocationProblem::None) {
+    std::cerr << "sample_build: " << argv[2] << ": no catalog location holds it\n";
     return 1;
   }
+  const std::string out = qlz::CatalogFileOf(session->path);
   session->path.Comment = sample.comment;
   files.Remove(out);  // the build's own product, made again
   qlz::PlainStoreEvents events(&std::cerr);

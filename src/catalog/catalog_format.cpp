@@ -1,5 +1,6 @@
 #include "catalog/catalog_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "entries/issue_number.h"
@@ -15,6 +16,27 @@ void Put(CatalogHeader& header, std::size_t& at, std::string_view text) {
   at += text.size();
 }
 
+// Splits the first lines off a block read from the start of a text file.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+
+  // The next line cut to max characters (the rest of the line is skipped); empty at the
+  // end of the text, as a text-file reader gives.
+  std::string_view Next(std::size_t max) {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
+    std::string_view line = text_.substr(start, pos_ - start);
+    if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
+    if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+    return line.substr(0, std::min(line.size(), max));
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
 }  // namespace
 
 CatalogHeader BuildCatalogHeader(std::string_view program_line, std::string_view comment) {
@@ -28,6 +50,18 @@ CatalogHeader BuildCatalogHeader(std::string_view program_line, std::string_view
   Put(header, at, "\r\n");
   Put(header, at, "\x1A");
   return header;
+}
+
+bool ParseCatalogHeader(std::string_view text, std::string_view& comment) {
+  text = text.substr(0, std::min(text.size(), kHeaderTextBlock));
+  if (const std::size_t end = text.find('\x1A'); end != std::string_view::npos) {
+    text = text.substr(0, end);
+  }
+  LineReader lines(text);
+  if (lines.Next(kHeaderLineLength) != HeaderMagic) return false;
+  if (lines.Next(kHeaderLineLength) != ProgramLine) return false;
+  comment = lines.Next(kHeaderLineLength);
+  return true;
 }
 
 void WriteRecordHeader(const RecordHeader& header, std::uint8_t* out) {

@@ -47,6 +47,18 @@ using CatalogHeader = std::array<std::uint8_t, kCatalogHeaderSize>;
 // HeaderMagic, CR LF, program_line (first 50), CR LF, comment (first 40), CR LF, 26, zeros.
 CatalogHeader BuildCatalogHeader(std::string_view program_line, std::string_view comment);
 
+// Header lines are read up to this many characters each; three of them and their line
+// ends fit in the block read from the start of the file.
+constexpr std::size_t kHeaderLineLength = 80;
+constexpr std::size_t kHeaderTextBlock = 3 * (kHeaderLineLength + 2);
+
+// The first three text lines of a file's start (text; only its first kHeaderTextBlock
+// bytes count), each cut to 80 characters, as a text-file reader sees them: a line ends
+// at CR LF, a lone CR or LF, or the end of the text; an end mark (26) ends the text. True
+// when the first two lines are HeaderMagic and ProgramLine exactly; comment then receives
+// the third line (at most 80 characters).
+bool ParseCatalogHeader(std::string_view text, std::string_view& comment);
+
 struct RecordHeader {
   std::uint16_t PayloadLength = 0;  // record length minus 3
   std::uint8_t RecordKind = 0;

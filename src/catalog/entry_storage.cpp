@@ -1,6 +1,7 @@
 #include "catalog/entry_storage.h"
 
 #include <algorithm>
+#include <new>
 
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
@@ -186,6 +187,51 @@ StoreResult ReadEntry(CatalogSession& s, StoreEvents& events, int slot, EntryRec
 
 bool HasEntryMemory(const CatalogSession& s) {
   return !s.largest_free_block || s.largest_free_block() > kAddReserve;
+}
+
+EntryReader::EntryReader(CatalogSession& session, StoreEvents& events)
+    : session_(session), events_(events), buffer_(new (std::nothrow) std::uint8_t[kBlock]) {}
+
+EntryReader::~EntryReader() = default;
+
+bool EntryReader::Fill(std::uint64_t position, std::size_t at_least) {
+  const CatalogIndex& index = session_.index;
+  const IndexSlot& last = index.Slots[index.RecordCount];
+  const std::uint64_t end = std::uint64_t{last.FilePosition} + last.RecordLength;
+  const auto length = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(end > position ? end - position : 0, at_least, kBlock));
+  length_ = 0;
+  if (session_.file->Seek(position) != io::Ok ||
+      ReadWithRetry(events_, *session_.file, buffer_.get(), length) != io::Ok) {
+    single_until_ = position + length;
+    return false;
+  }
+  start_ = position;
+  length_ = length;
+  return true;
+}
+
+StoreResult EntryReader::Read(int slot, EntryRecord& entry) {
+  const CatalogIndex& index = session_.index;
+  if (!session_.file || slot < 1 || slot > index.RecordCount ||
+      index.Slots[slot].Kind != kEntryRecordKind) {
+    return StoreReadError;
+  }
+  const IndexSlot& at = index.Slots[slot];
+  if (buffer_ == nullptr || at.FilePosition < single_until_ ||
+      at.RecordLength < kCatalogRecordHeaderSize + kMinEncodedEntry ||
+      at.RecordLength > kMaxEntryRecord) {
+    return ReadEntry(session_, events_, slot, entry);
+  }
+  const std::uint64_t position = at.FilePosition;
+  const bool held = position >= start_ && position + at.RecordLength <= start_ + length_;
+  if (!held && !Fill(position, at.RecordLength)) return ReadEntry(session_, events_, slot, entry);
+  const std::uint8_t* record = buffer_.get() + (position - start_);
+  if (DecodeEntry(record + kCatalogRecordHeaderSize, at.RecordLength - kCatalogRecordHeaderSize,
+                  entry) != StoreOk) {
+    return StoreReadError;
+  }
+  return StoreOk;
 }
 
 }  // namespace qlz

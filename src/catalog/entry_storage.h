@@ -1,5 +1,10 @@
-// Adding, deleting and reading single entries of the open catalog, reusing free space.
+// Adding, deleting and reading single entries of the open catalog, reusing free space,
+// and reading them one after the other with a read-ahead.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 
 #include "catalog/catalog_session.h"
 #include "catalog/store_result.h"
@@ -30,6 +35,35 @@ StoreResult ReplaceEntry(CatalogSession& session, StoreEvents& events, int slot,
 
 // Reads and decodes the entry of slot. StoreOk or StoreReadError.
 StoreResult ReadEntry(CatalogSession& session, StoreEvents& events, int slot, EntryRecord& entry);
+
+// Reads and decodes entries in ascending slot order. Slots lie in file order, so the
+// records are read ahead in blocks; a block that cannot be read is passed over and the
+// entries inside it are read one by one, so only a record that cannot be read itself is
+// lost. Every read goes through the retrying read of the store. Valid while the index
+// does not change.
+class EntryReader {
+ public:
+  static constexpr std::size_t kBlock = 64 * 1024;
+
+  EntryReader(CatalogSession& session, StoreEvents& events);
+  ~EntryReader();
+  EntryReader(const EntryReader&) = delete;
+  EntryReader& operator=(const EntryReader&) = delete;
+
+  // The entry of slot. StoreOk or StoreReadError.
+  StoreResult Read(int slot, EntryRecord& entry);
+
+ private:
+  bool Fill(std::uint64_t position, std::size_t at_least);
+
+  CatalogSession& session_;
+  StoreEvents& events_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::uint64_t start_ = 0;
+  std::size_t length_ = 0;
+  // Records before this position are read singly: a block read over them failed.
+  std::uint64_t single_until_ = 0;
+};
 
 // True when there is memory for one more entry (the reserve kept before adding one).
 bool HasEntryMemory(const CatalogSession& session);

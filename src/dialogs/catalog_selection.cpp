@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalog/catalog_index.h"
+#include "catalog/catalog_location.h"
 #include "dialogs/file_chooser.h"
 #include "dialogs/screen_store_events.h"
 #include "dialogs/store_messages.h"
@@ -51,13 +52,6 @@ void ShowError(Ui& ui, std::string_view line1, std::string_view line2) {
 
 }  // namespace
 
-bool FileExists(FileSystem& files, std::string_view file_name) {
-  IoResult result = io::Ok;
-  std::unique_ptr<File> file = files.Open(file_name, OpenMode::Read, result);
-  if (!file || result != io::Ok) return false;
-  return file->Close() == io::Ok;
-}
-
 bool LoadFailureLines(CatalogSession& session, StoreResult result, std::string& line1,
                       std::string& line2) {
   const CatalogPath& path = session.path;
@@ -103,28 +97,6 @@ void LoadCommand(CatalogSession& session, Ui& ui) {
   CatalogPath scratch = session.path;
   if (!ChooseCatalogFile(session.files, ui, scratch, "LOAD")) return;
   LoadCatalogAt(session, ui, scratch);
-}
-
-bool CatalogPathFromArgument(FileSystem& files, std::string_view argument, CatalogPath& path,
-                             std::string& problem) {
-  const std::string full = ExpandPath(argument, files.CurrentDirectory(), files.HomeDirectory());
-  CatalogPath scratch;
-  SplitPath(full, scratch.Dir, scratch.Name, scratch.Ext);
-  if (scratch.Name.Empty() || full.back() == '/') {
-    problem = "names no catalog file";
-    return false;
-  }
-  // The location keeps only so many characters of each part; a longer one would open a
-  // file of another name.
-  if (scratch.Dir.Str() + scratch.Name.Str() + scratch.Ext.Str() != full) {
-    problem =
-        "cannot be opened: a catalog's directory holds at most 67 characters, its name 8 and "
-        "its extension 4";
-    return false;
-  }
-  ReadCatalogHeaderLines(files, full, scratch.Comment);
-  path = scratch;
-  return true;
 }
 
 bool CreateAttempt(CatalogSession& session, Ui& ui, std::string_view path_text,

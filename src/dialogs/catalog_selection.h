@@ -1,4 +1,4 @@
-// The load and create commands of the main menu, and the test whether a file exists.
+// The load and create commands of the main menu.
 #pragma once
 
 #include <string>
@@ -14,15 +14,6 @@ namespace qlz {
 // Lets the user choose a catalog file and loads it, reporting a read error, a damaged
 // file or a lack of memory. The session's path keeps the chosen file in every case.
 void LoadCommand(CatalogSession& session, Ui& ui);
-
-// Turns a catalog file named on the command line into a catalog location: expanded
-// against the current and home directories, split into directory, name and extension, and
-// the comment read from its header (empty when the header does not match). False, with
-// problem set, when the location cannot hold the path without cutting it to another
-// file's name (a directory over 67 characters, a name over 8, an extension over 4, or no
-// name at all).
-bool CatalogPathFromArgument(FileSystem& files, std::string_view argument, CatalogPath& path,
-                             std::string& problem);
 
 // Loads the catalog at path as LoadCommand does once a file is chosen: rows 10 to 24 are
 // cleared, the path becomes the session's, and a failed load shows its message.
@@ -42,8 +33,5 @@ void CreateCommand(CatalogSession& session, Ui& ui, int& bar_choice);
 // no name was given, the file exists, or it could not be created.
 bool CreateAttempt(CatalogSession& session, Ui& ui, std::string_view path_text,
                    std::string_view comment_text);
-
-// True when the file opens for reading and closes again without error.
-bool FileExists(FileSystem& files, std::string_view file_name);
 
 }  // namespace qlz

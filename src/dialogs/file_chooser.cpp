@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "catalog/catalog_format.h"
-#include "dialogs/scrolling_list.h"
 #include "platform/paths.h"
 #include "screen/cell.h"
 #include "screen/screen_library.h"
@@ -16,6 +15,7 @@
 #include "widgets/leave_directions.h"
 #include "widgets/message_box.h"
 #include "widgets/prompt_line.h"
+#include "widgets/scrolling_list.h"
 
 namespace qlz {
 
@@ -34,6 +34,8 @@ constexpr std::string_view kBottomMarker = "\xB4\x19 MORE \x19\xC3";
 constexpr LeaveDirections kPathLeave{0, 0, 2, 0};
 constexpr KeyList kPathEndKeys =
     MakeKeyList(keys::Esc, keys::Enter, keys::F1, keys::Up, keys::Down, keys::Tab, keys::ShiftTab);
+constexpr KeyList kListEndKeys =
+    MakeKeyList(keys::Tab, keys::ShiftTab, keys::Enter, keys::F1, keys::Esc);
 
 // The directory's file names as the host gives them; the list owns at most 100 accepted.
 // The name before ".QLX" may have 8 characters however many bytes they take.
@@ -42,26 +44,59 @@ bool IsCandidateName(std::string_view file_name) {
          HostTextLength(file_name.substr(0, file_name.size() - 4)) <= kNameCapacity;
 }
 
-// Splits the first lines off a block read from the start of a text file.
-class LineReader {
+// The chooser's list rows: five fixed rows, name, extension and comment on each.
+class ChooserPage final : public ListPage<int> {
  public:
-  explicit LineReader(std::string_view text) : text_(text) {}
+  ChooserPage(Ui& ui, const ChooserList& list) : ui_(ui), list_(list) {}
 
-  // The next line cut to max characters (the rest of the line is skipped); empty at the
-  // end of the text, as a text-file reader gives.
-  std::string_view Next(std::size_t max) {
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
-    std::string_view line = text_.substr(start, pos_ - start);
-    if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
-    if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-    return line.substr(0, std::min(line.size(), max));
+  void BeginPage(int above) override;
+  bool DrawRow(int item) override;
+  bool Full() const override { return row_ == kListRows; }
+  void EndPage(bool more_below) override;
+  void ShowBar(const ListWindow<int>& window) override {
+    PaintBar(window, ui_.colors.ChooserColors[4], true);
+  }
+  void HideBar(const ListWindow<int>& window) override {
+    PaintBar(window, ui_.colors.ChooserColors[3], false);
   }
 
  private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  void PaintBar(const ListWindow<int>& window, std::uint8_t attr, bool cursor);
+
+  Ui& ui_;
+  const ChooserList& list_;
+  int row_ = 0;
 };
+
+void ChooserPage::BeginPage(int above) {
+  TextScreen& screen = ui_.screen;
+  screen.WriteChars(kTopBorderRow, 4, above != 0 ? kTopMarker : kPlainBorder);
+  screen.FillRect(kFirstListRow, 4, kListRows, 14, KeepAttr, ' ');
+  screen.FillRect(kFirstListRow, 19, kListRows, 58, KeepAttr, ' ');
+  screen.WriteChars(kBottomBorderRow, 4, kPlainBorder);
+  row_ = 0;
+}
+
+bool ChooserPage::DrawRow(int item) {
+  const ChooserEntry& e = list_.Entries[item];
+  const int row = kFirstListRow + row_;
+  ui_.screen.WriteChars(row, 5, Utf8ToCp437(e.Name.View()));
+  ui_.screen.WriteChars(row, 13, Utf8ToCp437(e.Ext.View()));
+  ui_.screen.WriteChars(row, 20, e.Comment.View());
+  ++row_;
+  return true;
+}
+
+void ChooserPage::EndPage(bool more_below) {
+  if (more_below) ui_.screen.WriteChars(kBottomBorderRow, 4, kBottomMarker);
+}
+
+void ChooserPage::PaintBar(const ListWindow<int>& window, std::uint8_t attr, bool cursor) {
+  const int bar_row = kFirstListRow + window.BarRow;
+  ui_.screen.PaintRect(bar_row, 4, 1, 14, attr);
+  ui_.screen.PaintRect(bar_row, 19, 1, 58, attr);
+  if (cursor) ui_.screen.SetCursor(bar_row, 5);
+}
 
 // State of one run of the chooser.
 class Chooser {
@@ -73,8 +108,6 @@ class Chooser {
 
  private:
   void Scan();
-  void RedrawList();
-  void DrawEntry(int i, int row);
   KeyCode RunList();
   void PathLine(KeyCode& key);
   void ShowPath();
@@ -89,7 +122,9 @@ class Chooser {
   ShortString comment_{40};
   // Heap-held: a hundred entries of three texts are too large for the stack of a dialog.
   std::unique_ptr<ChooserList> list_ = std::make_unique<ChooserList>();
-  ScrollingList window_;
+  IndexCursor cursor_{list_->Count};
+  ChooserPage page_{ui_, *list_};
+  ListWindow<int> window_;
 };
 
 void Chooser::ShowPath() {
@@ -105,9 +140,14 @@ void Chooser::Scan() {
              notice);
   const IoResult status = ScanCatalogFiles(files_, path_.View(), *list_);
   const int count = list_->Count;
-  window_.Reset(count, kListRows);
+  window_ = ListWindow<int>{.Rules = {.Rows = kListRows,
+                                      .Paging = PageRule::WholePages,
+                                      .EndKeys = kListEndKeys,
+                                      .UpOnFirstEnds = true},
+                            .Top = cursor_.First(),
+                            .Current = cursor_.First()};
   MessageBox(ui_, "", "", MessageKind::Close, 0);
-  RedrawList();
+  DrawWindow(window_, cursor_, page_);
   if (status != io::Ok) {
     screen_.WriteChars(17, 21, "The file directory you specified does");
     screen_.WriteChars(18, 24, "not exist.");
@@ -118,87 +158,16 @@ void Chooser::Scan() {
   }
 }
 
-void Chooser::DrawEntry(int i, int row) {
-  const ChooserEntry& e = list_->Entries[i];
-  screen_.WriteChars(row, 5, Utf8ToCp437(e.Name.View()));
-  screen_.WriteChars(row, 13, Utf8ToCp437(e.Ext.View()));
-  screen_.WriteChars(row, 20, e.Comment.View());
-}
-
-void Chooser::RedrawList() {
-  const int top = window_.Top();
-  screen_.WriteChars(kTopBorderRow, 4, top > 1 ? kTopMarker : kPlainBorder);
-  screen_.FillRect(kFirstListRow, 4, kListRows, 14, KeepAttr, ' ');
-  screen_.FillRect(kFirstListRow, 19, kListRows, 58, KeepAttr, ' ');
-  screen_.WriteChars(kBottomBorderRow, 4, kPlainBorder);
-  if (window_.Count() == 0) return;
-  for (int i = top; i <= window_.Bottom(); ++i) DrawEntry(i, kFirstListRow + i - top);
-  // Every row is used and entries remain below.
-  if (window_.Bottom() < window_.Count()) screen_.WriteChars(kBottomBorderRow, 4, kBottomMarker);
-}
-
+// Only the cursor keys move the bar: the keypad digits with NumLock are ignored here.
 KeyCode Chooser::RunList() {
-  const std::uint8_t normal = ui_.colors.ChooserColors[3];
-  const std::uint8_t bar = ui_.colors.ChooserColors[4];
-  const int count = list_->Count;
-  const int last_row = kFirstListRow + window_.Visible() - 1;
-  for (;;) {
-    const int bar_row = kFirstListRow + window_.BarRow();
-    screen_.PaintRect(bar_row, 4, 1, 14, bar);
-    screen_.PaintRect(bar_row, 19, 1, 58, bar);
-    screen_.SetCursor(bar_row, 5);
-    const KeyCode key = screen_.ReadKey();
-    screen_.PaintRect(bar_row, 4, 1, 14, normal);
-    screen_.PaintRect(bar_row, 19, 1, 58, normal);
-    // Only the cursor keys move the bar: the keypad digits with NumLock are ignored here.
-    switch (key) {
-      case keys::Up:
-      case keys::Down:
-      case keys::Home:
-      case keys::End:
-      case keys::PgUp:
-      case keys::PgDn:
-        switch (window_.Key(key)) {
-          case ScrollingList::Move::LeaveUp:
-            return keys::Up;
-          case ScrollingList::Move::LineUp:
-            screen_.ScrollRect(kFirstListRow, 4, kListRows, 14, 1, 1, normal);
-            screen_.ScrollRect(kFirstListRow, 19, kListRows, 58, 1, 1, normal);
-            DrawEntry(window_.Top(), kFirstListRow);
-            if (window_.Top() == 1) screen_.WriteChars(kTopBorderRow, 4, kPlainBorder);
-            if (window_.Bottom() < count) screen_.WriteChars(kBottomBorderRow, 4, kBottomMarker);
-            break;
-          case ScrollingList::Move::LineDown:
-            screen_.ScrollRect(kFirstListRow, 4, kListRows, 14, 1, 0, normal);
-            screen_.ScrollRect(kFirstListRow, 19, kListRows, 58, 1, 0, normal);
-            DrawEntry(window_.Bottom(), last_row);
-            if (window_.Top() > 1) screen_.WriteChars(kTopBorderRow, 4, kTopMarker);
-            if (window_.Bottom() == count) screen_.WriteChars(kBottomBorderRow, 4, kPlainBorder);
-            break;
-          case ScrollingList::Move::Page:
-            RedrawList();
-            break;
-          case ScrollingList::Move::Bar:
-          case ScrollingList::Move::None:
-            break;
-        }
-        break;
-      case keys::Tab:
-      case keys::ShiftTab:
-      case keys::Enter: {
-        const ChooserEntry& e = list_->Entries[window_.Current()];
-        name_ = e.Name.View();
-        ext_ = e.Ext.View();
-        comment_ = e.Comment.View();
-        return key;
-      }
-      case keys::F1:
-      case keys::Esc:
-        return key;
-      default:
-        break;
-    }
+  const KeyCode key = RunScrollingList(screen_, window_, cursor_, page_);
+  if (key == keys::Tab || key == keys::ShiftTab || key == keys::Enter) {
+    const ChooserEntry& e = list_->Entries[window_.Current];
+    name_ = e.Name.View();
+    ext_ = e.Ext.View();
+    comment_ = e.Comment.View();
   }
+  return key;
 }
 
 void Chooser::PathLine(KeyCode& key) {
@@ -282,34 +251,6 @@ bool Chooser::Run(CatalogPath& location) {
 }
 
 }  // namespace
-
-CharSet PathChars() {
-  CharSet set = FileNameChars;
-  set.set('/');
-  return set;
-}
-
-bool ReadCatalogHeaderLines(FileSystem& files, std::string_view path, ShortString& comment) {
-  IoResult result = io::Ok;
-  std::unique_ptr<File> file = files.Open(path, OpenMode::Read, result);
-  if (!file || result != io::Ok) return false;
-  // Three lines of at most 80 characters and their line ends fit in this block; a longer
-  // line is cut anyway, and a file whose first lines are longer is no catalog.
-  char block[3 * (kHeaderLineLength + 2)];
-  std::size_t got = 0;
-  const IoResult read = file->ReadSome(block, sizeof block, got);
-  const IoResult closed = file->Close();
-  if (read != io::Ok || closed != io::Ok) return false;
-  std::string_view text(block, got);
-  if (const std::size_t end = text.find('\x1A'); end != std::string_view::npos) {
-    text = text.substr(0, end);
-  }
-  LineReader lines(text);
-  if (lines.Next(kHeaderLineLength) != HeaderMagic) return false;
-  if (lines.Next(kHeaderLineLength) != ProgramLine) return false;
-  comment = lines.Next(kHeaderLineLength);
-  return true;
-}
 
 IoResult ScanCatalogFiles(FileSystem& files, std::string_view dir, ChooserList& list) {
   list.Count = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/catalog_location.h"
 #include "catalog/catalog_session.h"
 #include "platform/file_system.h"
 #include "text/cp437.h"
@@ -19,8 +20,6 @@ constexpr int kMaxChooserEntries = 100;
 // The chooser's path is held to 67 characters and shown and edited in 65.
 constexpr int kChooserPathCapacity = 67;
 constexpr int kChooserPathShown = 65;
-// Header lines are read up to this many characters each.
-constexpr int kHeaderLineLength = 80;
 
 // One listed catalog file. Ext is the extension as spelled on disk, so that the file opens
 // again by the name it has. Name holds up to 8 characters of host text.
@@ -35,15 +34,6 @@ struct ChooserList {
   ChooserEntry Entries[kMaxChooserEntries + 1];
   int Count = 0;
 };
-
-// The characters allowed in a typed path: the file name characters and the separator.
-CharSet PathChars();
-
-// The first three text lines of a file, each cut to 80 characters, as a text-file reader
-// sees them: a line ends at CR LF, a lone CR or LF, or the end of the file; an end mark
-// (26) ends the text. True when the file opened and read without error and its first two
-// lines are HeaderMagic and ProgramLine exactly; comment then receives the third line.
-bool ReadCatalogHeaderLines(FileSystem& files, std::string_view path, ShortString& comment);
 
 // Fills list with the catalog files of dir (ending with '/'): ordinary files named with
 // ".QLX" in any letter case after a name of 1 to 8 characters, whose header lines match,

@@ -116,4 +116,7 @@ class FileSystem {
   virtual std::string ProgramDirectory() = 0;
 };
 
+// True when the file opens for reading and closes again without error.
+bool FileExists(FileSystem& files, std::string_view file_name);
+
 }  // namespace qlz

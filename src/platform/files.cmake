@@ -1,5 +1,6 @@
 # qlz_platform_files: POSIX files, directories, drives.
 add_library(qlz_platform_files STATIC
+  file_system.cpp
   posix_file_system.cpp)
 target_link_libraries(qlz_platform_files PUBLIC qlz_options)
 

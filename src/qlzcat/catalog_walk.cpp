@@ -75,13 +75,11 @@ bool RollBackInMemory(FileSystem& files, const std::string& path,
 }
 
 bool ReadHeaderLines(const std::vector<std::uint8_t>& bytes, std::string& comment) {
-  const std::string head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                            bytes.size(), kCatalogHeaderSize)));
-  const std::string fixed = std::string(HeaderMagic) + "\r\n" + std::string(ProgramLine) + "\r\n";
-  if (head.compare(0, fixed.size(), fixed) != 0) return false;
-  const std::size_t end = head.find_first_of("\r\n\x1A", fixed.size());
-  comment =
-      head.substr(fixed.size(), end == std::string::npos ? std::string::npos : end - fixed.size());
+  std::string_view third;
+  if (!ParseCatalogHeader(
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), third))
+    return false;
+  comment = third;
   return true;
 }
 

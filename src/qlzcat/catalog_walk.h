@@ -24,8 +24,8 @@ bool ReadWholeFile(FileSystem& files, const std::string& path, std::vector<std::
 // back; true when it did. The files are not written.
 bool RollBackInMemory(FileSystem& files, const std::string& path, std::vector<std::uint8_t>& bytes);
 
-// True when the bytes begin with the catalog header's two fixed lines; comment then
-// receives the third line (code page 437).
+// True when the bytes begin with the catalog header's two fixed lines (ParseCatalogHeader);
+// comment then receives the third line (code page 437).
 bool ReadHeaderLines(const std::vector<std::uint8_t>& bytes, std::string& comment);
 
 // The stored record count at offset 118 (the file must be at least 120 bytes long).

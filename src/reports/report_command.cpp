@@ -6,8 +6,6 @@
 
 #include "catalog/catalog_index.h"
 #include "catalog/entry_storage.h"
-#include "dialogs/catalog_selection.h"
-#include "dialogs/file_chooser.h"
 #include "dialogs/screen_store_events.h"
 #include "editor/choice_field.h"
 #include "platform/paths.h"

@@ -1,47 +1,17 @@
-// The scans that fill the match list, and the reader they use to go through the entries
-// of the open catalog one at a time.
+// The scans that fill the match list; they go through the entries with the store's
+// EntryReader.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "catalog/catalog_session.h"
+#include "catalog/entry_storage.h"
 #include "catalog/store_events.h"
 #include "catalog/store_result.h"
 #include "entries/entry_record.h"
 #include "search/search_state.h"
 
 namespace qlz {
-
-// Reads and decodes entries in ascending slot order. Slots lie in file order, so the
-// records are read ahead in blocks; a block that cannot be read is passed over and the
-// entries inside it are read one by one, so only a record that cannot be read itself is
-// lost. Every read goes through the retrying read of the store. Valid while the index
-// does not change.
-class EntryReader {
- public:
-  static constexpr std::size_t kBlock = 64 * 1024;
-
-  EntryReader(CatalogSession& session, StoreEvents& events);
-  ~EntryReader();
-  EntryReader(const EntryReader&) = delete;
-  EntryReader& operator=(const EntryReader&) = delete;
-
-  // The entry of slot. StoreOk or StoreReadError.
-  StoreResult Read(int slot, EntryRecord& entry);
-
- private:
-  bool Fill(std::uint64_t position, std::size_t at_least);
-
-  CatalogSession& session_;
-  StoreEvents& events_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
-  std::uint64_t start_ = 0;
-  std::size_t length_ = 0;
-  // Records before this position are read singly: a block read over them failed.
-  std::uint64_t single_until_ = 0;
-};
 
 // True when any of the twelve text fields, as decoded, contains term (A-Z folded).
 bool EntryContainsText(const EntryRecord& entry, std::string_view term);

@@ -32,7 +32,7 @@ constexpr KeyCode kOptionKeys[8] = {keys::PgUp, keys::PgDn, keys::F1, keys::F2,
 // After the entry behind `gone` left the catalog: its reference leaves the match list
 // (releasing the summary through the search allocator has taken it out already), and
 // Current and Count follow.
-void DropFromList(SearchState& search, NumberedList& list, const EntrySummary* gone) {
+void DropFromList(SearchState& search, IndexList& list, const EntrySummary* gone) {
   const int at = list.Current;
   if (at >= 1 && at <= search.MatchCount && search.MatchList[at] == gone) {
     for (int i = at; i < search.MatchCount; ++i) search.MatchList[i] = search.MatchList[i + 1];
@@ -118,7 +118,7 @@ void ShowEntry(SearchContext& ctx, const EntryRecord& entry, bool clear) {
   if (ctx.search.SearchMode != AllEntries) HighlightMatches(ctx.ui, ctx.search, entry);
 }
 
-void EditShownEntry(SearchContext& ctx, NumberedList& list, std::uint8_t order, int& slot,
+void EditShownEntry(SearchContext& ctx, IndexList& list, std::uint8_t order, int& slot,
                     EntryRecord& entry) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;
@@ -143,14 +143,14 @@ void EditShownEntry(SearchContext& ctx, NumberedList& list, std::uint8_t order, 
   SortWithNotice(ui, search, order);
   const int now = FindInMatchList(search, summary);
   if (now != 0) {
-    list.Current = static_cast<std::uint16_t>(now);
+    list.Current = now;
   } else {
     list.Current = 1;
     list.Redraw = true;
   }
 }
 
-void DeleteShownEntry(SearchContext& ctx, NumberedList& list, int slot) {
+void DeleteShownEntry(SearchContext& ctx, IndexList& list, int slot) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;
   const std::uint8_t attr = ui.colors.Colors[11];
@@ -182,7 +182,7 @@ KeyCode RunViewerBar(SearchContext& ctx) {
   return key;
 }
 
-void ViewEntries(SearchContext& ctx, NumberedList& list, std::uint8_t order) {
+void ViewEntries(SearchContext& ctx, IndexList& list, std::uint8_t order) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;
   const int d = list.Current - list.Top;
@@ -255,20 +255,20 @@ void ViewEntries(SearchContext& ctx, NumberedList& list, std::uint8_t order) {
     }
     if (search.MatchCount == 0) done = true;
   } while (!done);
-  if (list.Count > 0) SetTopAbove(list, d);
+  if (list.Count > 0) PlaceTopAbove(list, d);
 }
 
-void EditCurrentEntry(SearchContext& ctx, NumberedList& list, std::uint8_t order) {
+void EditCurrentEntry(SearchContext& ctx, IndexList& list, std::uint8_t order) {
   int slot = 0;
   EntryRecord entry;
   if (!LoadMatchEntry(ctx, ctx.search.MatchList[list.Current], slot, entry)) return;
   ShowEntry(ctx, entry, true);
   const int d = list.Current - list.Top;
   EditShownEntry(ctx, list, order, slot, entry);
-  SetTopAbove(list, d);
+  PlaceTopAbove(list, d);
 }
 
-void PrintCurrentEntry(SearchContext& ctx, NumberedList& list) {
+void PrintCurrentEntry(SearchContext& ctx, IndexList& list) {
   int slot = 0;
   EntryRecord entry;
   if (!LoadMatchEntry(ctx, ctx.search.MatchList[list.Current], slot, entry)) return;
@@ -276,14 +276,14 @@ void PrintCurrentEntry(SearchContext& ctx, NumberedList& list) {
   if (ctx.commands.print_entry) ctx.commands.print_entry(entry);
 }
 
-void DeleteCurrentEntry(SearchContext& ctx, NumberedList& list) {
+void DeleteCurrentEntry(SearchContext& ctx, IndexList& list) {
   int slot = 0;
   EntryRecord entry;
   if (!LoadMatchEntry(ctx, ctx.search.MatchList[list.Current], slot, entry)) return;
   ShowEntry(ctx, entry, true);
   const int d = list.Current - list.Top;
   DeleteShownEntry(ctx, list, slot);
-  SetTopAbove(list, d);
+  PlaceTopAbove(list, d);
 }
 
 }  // namespace qlz

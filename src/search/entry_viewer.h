@@ -4,8 +4,8 @@
 
 #include "catalog/catalog_session.h"
 #include "entries/entry_record.h"
-#include "search/scrolling_list.h"
 #include "search/search_context.h"
+#include "widgets/scrolling_list.h"
 
 namespace qlz {
 
@@ -16,11 +16,11 @@ inline constexpr KeyList ViewerKeys =
 
 // Runs the viewer from the browser's current item (browser keys F2 and Enter). Leaves
 // Current on the entry last viewed; 0 when no entry at or before it could be loaded.
-void ViewEntries(SearchContext& ctx, NumberedList& list, std::uint8_t order);
+void ViewEntries(SearchContext& ctx, IndexList& list, std::uint8_t order);
 // The browser's F4, F5, Del and F8.
-void EditCurrentEntry(SearchContext& ctx, NumberedList& list, std::uint8_t order);
-void PrintCurrentEntry(SearchContext& ctx, NumberedList& list);
-void DeleteCurrentEntry(SearchContext& ctx, NumberedList& list);
+void EditCurrentEntry(SearchContext& ctx, IndexList& list, std::uint8_t order);
+void PrintCurrentEntry(SearchContext& ctx, IndexList& list);
+void DeleteCurrentEntry(SearchContext& ctx, IndexList& list);
 
 // Finds and reads the entry behind summary; shows why when it cannot.
 bool LoadMatchEntry(SearchContext& ctx, const EntrySummary* summary, int& slot, EntryRecord& entry);
@@ -28,10 +28,10 @@ bool LoadMatchEntry(SearchContext& ctx, const EntrySummary* summary, int& slot, 
 void ShowEntry(SearchContext& ctx, const EntryRecord& entry, bool clear);
 // Edits and stores the shown entry; the match list follows (sorted again in order, the
 // bar on the entry), and slot becomes the slot of the stored version.
-void EditShownEntry(SearchContext& ctx, NumberedList& list, std::uint8_t order, int& slot,
+void EditShownEntry(SearchContext& ctx, IndexList& list, std::uint8_t order, int& slot,
                     EntryRecord& entry);
 // Asks, deletes the entry, and takes it out of the match list and the keyword dictionary.
-void DeleteShownEntry(SearchContext& ctx, NumberedList& list, int slot);
+void DeleteShownEntry(SearchContext& ctx, IndexList& list, int slot);
 // The viewer's option bar; gives the key of the chosen option.
 KeyCode RunViewerBar(SearchContext& ctx);
 

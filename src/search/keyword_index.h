@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "entries/keyword_dictionary.h"
-#include "search/scrolling_list.h"
+#include "widgets/scrolling_list.h"
 #include "widgets/ui.h"
 
 namespace qlz {
@@ -20,18 +20,34 @@ inline constexpr KeyList KeywordIndexKeys =
 // Applied to the highlighted keyword; sets done when the browser is to end.
 using ChooseKeyword = std::function<void(std::string_view keyword, bool& done)>;
 
-// The drawing state of a keyword page.
-class KeywordPage : public ChainPage {
+// The keyword chain as a list: the dictionary's nodes in alphabetical order, read live.
+class KeywordCursor final : public ListCursor<const KeywordNode*> {
  public:
-  KeywordPage(Ui& ui, const KeywordDictionary& dict) : ui_(ui), dict_(dict) {}
+  explicit KeywordCursor(const KeywordDictionary& dict) : dict_(dict) {}
+  const KeywordNode* First() const override { return dict_.Head; }
+  const KeywordNode* Last() const override { return dict_.Tail; }
+  const KeywordNode* Next(const KeywordNode* node) const override;
+  const KeywordNode* Prev(const KeywordNode* node) const override;
 
-  void ShowBar(ChainList& list) override;
-  void HideBar(ChainList& list) override;
-  // DrawKeywordPage: repositions for the key and draws the page.
-  void RedrawPage(ChainList& list, KeyCode key) override;
-  // Draws the keyword Bottom of list (with a letter box when its letter begins); false
-  // when there is no room for it.
-  bool DrawKeywordRow(ChainList& list);
+ private:
+  const KeywordDictionary& dict_;
+};
+
+using KeywordWindow = ListWindow<const KeywordNode*>;
+
+// The drawing state of a keyword page.
+class KeywordPage final : public ListPage<const KeywordNode*> {
+ public:
+  explicit KeywordPage(Ui& ui) : ui_(ui) {}
+
+  void BeginPage(const KeywordNode* above) override;
+  // Draws the keyword (with a letter box when its letter begins); false when there is no
+  // room for it.
+  bool DrawRow(const KeywordNode* node) override;
+  bool Full() const override;
+  void EndPage(bool more_below) override;
+  void ShowBar(const KeywordWindow& list) override;
+  void HideBar(const KeywordWindow& list) override;
 
   std::uint8_t Rows[14] = {};
   std::uint8_t LastLetter = 0;
@@ -40,17 +56,17 @@ class KeywordPage : public ChainPage {
   std::uint8_t Row = 0;
 
  private:
-  int BarRow(const ChainList& list) const;
+  int BarRow(const KeywordWindow& list) const;
 
   Ui& ui_;
-  const KeywordDictionary& dict_;
 };
 
 // The browser's list and page; they keep their position from call to call until the
 // caller asks for a fresh start.
 struct KeywordIndexBrowser {
-  KeywordIndexBrowser(Ui& ui, const KeywordDictionary& dict) : page(ui, dict) {}
-  ChainList list;
+  KeywordIndexBrowser(Ui& ui, const KeywordDictionary& dict) : cursor(dict), page(ui) {}
+  KeywordCursor cursor;
+  KeywordWindow list;
   KeywordPage page;
 };
 

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kBrowserImage = 12;
 constexpr int kFirstRow = 6;
-constexpr int kLastRow = 19;
+constexpr int kLastRow = MatchListPage::kLastListRow;
 constexpr int kMarkerCol = 16;
 constexpr int kTitleCol = 16;
 constexpr int kBarCol = 14;
@@ -59,25 +59,25 @@ int MatchListPage::GroupOf(int item) const {
   return GroupKey(*search_.MatchList[item], Order);
 }
 
-void MatchListPage::ShowBar(NumberedList& list) {
+void MatchListPage::ShowBar(const ListWindow<int>& list) {
   const int row = CurrentRow(list);
   ui_.screen.PaintRect(row, kBarCol, 1, kBarWidth, ui_.colors.ListColors[3]);
   ui_.screen.SetCursor(row, kTitleCol);
 }
 
-void MatchListPage::HideBar(NumberedList& list) {
+void MatchListPage::HideBar(const ListWindow<int>& list) {
   ui_.screen.PaintRect(CurrentRow(list), kBarCol, 1, kBarWidth, ui_.colors.ListColors[0]);
 }
 
-void MatchListPage::DrawTitle(NumberedList& list) {
-  ui_.screen.WriteChars(Row, kTitleCol, search_.MatchList[list.Bottom]->Title.View());
+void MatchListPage::DrawTitle(int item) {
+  ui_.screen.WriteChars(Row, kTitleCol, search_.MatchList[item]->Title.View());
   Rows[ItemsDrawn] = Row;
   ++Row;
   ++ItemsDrawn;
 }
 
-bool MatchListPage::DrawItemInBox(NumberedList& list, const GroupBox& box, std::string_view label) {
-  const int g = GroupOf(list.Bottom);
+bool MatchListPage::DrawItemInBox(int item, const GroupBox& box, std::string_view label) {
+  const int g = GroupOf(item);
   if (g != LastGroup) {
     if (Row == kLastRow) {
       Row = kLastRow + 1;
@@ -94,20 +94,20 @@ bool MatchListPage::DrawItemInBox(NumberedList& list, const GroupBox& box, std::
     ui_.screen.WriteChars(LastBoxBottom, box.Column, box.Bottom);
     LastGroup = g;
   }
-  DrawTitle(list);
+  DrawTitle(item);
   return true;
 }
 
-bool MatchListPage::DrawItemByLetter(NumberedList& list) {
-  const int g = GroupOf(list.Bottom);
+bool MatchListPage::DrawItemByLetter(int item) {
+  const int g = GroupOf(item);
   std::string label;
   label += static_cast<char>(g);
   label += " ";
-  return DrawItemInBox(list, {8, kLetterTop, kLetterJoin, kLetterBottom}, label);
+  return DrawItemInBox(item, {8, kLetterTop, kLetterJoin, kLetterBottom}, label);
 }
 
-bool MatchListPage::DrawItemByIssue(NumberedList& list) {
-  const int g = GroupOf(list.Bottom);
+bool MatchListPage::DrawItemByIssue(int item) {
+  const int g = GroupOf(item);
   std::string label;
   if (g == 0) {
     label = "Other  ";
@@ -118,11 +118,11 @@ bool MatchListPage::DrawItemByIssue(NumberedList& list) {
     label += LongToTextWidth(g, 2).View();
     label += " ";
   }
-  return DrawItemInBox(list, {4, kIssueTop, kIssueJoin, kIssueBottom}, label);
+  return DrawItemInBox(item, {4, kIssueTop, kIssueJoin, kIssueBottom}, label);
 }
 
-bool MatchListPage::DrawItemByCategory(NumberedList& list) {
-  const int g = GroupOf(list.Bottom);
+bool MatchListPage::DrawItemByCategory(int item) {
+  const int g = GroupOf(item);
   if (g != LastGroup) {
     if (Row > 17) {
       Row = kLastRow + 1;
@@ -138,104 +138,51 @@ bool MatchListPage::DrawItemByCategory(NumberedList& list) {
     LastGroup = g;
   }
   if (Row > kLastRow) return false;
-  DrawTitle(list);
+  DrawTitle(item);
   return true;
 }
 
-bool MatchListPage::DrawItem(NumberedList& list) {
+bool MatchListPage::DrawRow(int item) {
   switch (Order) {
     case ByIssue:
-      return DrawItemByIssue(list);
+      return DrawItemByIssue(item);
     case ByCategory:
-      return DrawItemByCategory(list);
+      return DrawItemByCategory(item);
     default:
-      return DrawItemByLetter(list);
+      return DrawItemByLetter(item);
   }
 }
 
-void MatchListPage::Draw(NumberedList& list, bool paging) {
+void MatchListPage::BeginPage(int above) {
   const ColorScheme& colors = ui_.colors;
   TextScreen& screen = ui_.screen;
-  for (;;) {
-    LastBoxBottom = 0;
-    screen.FillRect(5, 3, 16, 74, colors.ListColors[0], ' ');
-    if (list.Top > 1) {
-      screen.WriteText(5, kMarkerCol, colors.ListColors[2], kUpMarker);
-      LastGroup = GroupOf(list.Top - 1);
-    } else {
-      screen.WriteText(5, kMarkerCol, colors.ListColors[0], kNoMarker);
-      LastGroup = kNoGroup;
-    }
-    list.Bottom = list.Top;
-    if (list.Count == 0) {
-      screen.WriteText(20, kMarkerCol, colors.ListColors[0], kNoMarker);
-      return;
-    }
-    ItemsDrawn = 0;
-    Row = kFirstRow;
-    do {
-      if (DrawItem(list)) {
-        if (list.Bottom == list.Count) {
-          screen.WriteText(20, kMarkerCol, colors.ListColors[0], kNoMarker);
-          if (list.Current > list.Bottom) list.Current = list.Bottom;
-          return;
-        }
-        ++list.Bottom;
-      }
-    } while (Row <= kLastRow);
-    --list.Bottom;
-    if (list.Current > list.Bottom) {
-      if (paging) {
-        list.Current = list.Bottom;
-      } else {
-        ++list.Top;
-        continue;
-      }
-    }
-    screen.WriteText(20, kMarkerCol, colors.ListColors[2], kDownMarker);
-    return;
+  LastBoxBottom = 0;
+  screen.FillRect(5, 3, 16, 74, colors.ListColors[0], ' ');
+  if (above != 0) {
+    screen.WriteText(5, kMarkerCol, colors.ListColors[2], kUpMarker);
+    LastGroup = GroupOf(above);
+  } else {
+    screen.WriteText(5, kMarkerCol, colors.ListColors[0], kNoMarker);
+    LastGroup = kNoGroup;
+  }
+  ItemsDrawn = 0;
+  Row = kFirstRow;
+}
+
+void MatchListPage::EndPage(bool more_below) {
+  const ColorScheme& colors = ui_.colors;
+  if (more_below) {
+    ui_.screen.WriteText(20, kMarkerCol, colors.ListColors[2], kDownMarker);
+  } else {
+    ui_.screen.WriteText(20, kMarkerCol, colors.ListColors[0], kNoMarker);
   }
 }
 
-void MatchListPage::RedrawPage(NumberedList& list, KeyCode key) {
-  bool paging = false;
-  switch (key) {
-    case keys::Up:
-      --list.Top;
-      --list.Current;
-      break;
-    case keys::Down:
-      ++list.Top;
-      ++list.Current;
-      break;
-    case keys::Home:
-      list.Current = 1;
-      list.Top = 1;
-      break;
-    case keys::End:
-      list.Current = list.Count;
-      SetTopAbove(list, 13);
-      break;
-    case keys::PgUp: {
-      const int d = list.Current - list.Top;
-      list.Current = list.Top;
-      SetTopAbove(list, 13);
-      list.Current = static_cast<std::uint16_t>(list.Top + d);
-      paging = true;
-      break;
-    }
-    case keys::PgDn:
-      list.Current = static_cast<std::uint16_t>(list.Bottom + (list.Current - list.Top));
-      list.Top = list.Bottom;
-      paging = true;
-      break;
-    default:
-      break;
-  }
-  Draw(list, paging);
+void MatchListPage::Redraw(IndexList& list) {
+  DrawWindow(list, IndexCursor(list.Count), *this);
 }
 
-void JumpToLetter(const SearchState& search, NumberedList& list, KeyCode key) {
+void JumpToLetter(const SearchState& search, IndexList& list, KeyCode key) {
   const std::uint8_t c = UpCase(KeyChar(key));
   const int d = list.Current - list.Top;
   list.Redraw = true;
@@ -246,8 +193,8 @@ void JumpToLetter(const SearchState& search, NumberedList& list, KeyCode key) {
     const ShortString& title = search.MatchList[item]->Title;
     if (!title.Empty() && UpCase(title[1]) == c) break;
   } while (item != start);
-  list.Current = static_cast<std::uint16_t>(item);
-  SetTopAbove(list, d);
+  list.Current = item;
+  PlaceTopAbove(list, d);
 }
 
 void SortWithNotice(Ui& ui, SearchState& search, std::uint8_t order) {
@@ -259,7 +206,7 @@ void SortWithNotice(Ui& ui, SearchState& search, std::uint8_t order) {
   MessageBox(ui, "", "", MessageKind::Close, 0);
 }
 
-void ChangeListOrder(SearchContext& ctx, NumberedList& list, MatchListPage& page) {
+void ChangeListOrder(SearchContext& ctx, IndexList& list, MatchListPage& page) {
   const std::uint8_t order = page.Order == ByTitle   ? ByIssue
                              : page.Order == ByIssue ? ByCategory
                                                      : ByTitle;
@@ -270,9 +217,9 @@ void ChangeListOrder(SearchContext& ctx, NumberedList& list, MatchListPage& page
   const int d = list.Current - list.Top;
   SortWithNotice(ctx.ui, search, order);
   const int at = FindInMatchList(search, s);
-  list.Current = static_cast<std::uint16_t>(at != 0 ? at : 1);
-  SetTopAbove(list, d);
-  page.RedrawPage(list, 0);
+  list.Current = at != 0 ? at : 1;
+  PlaceTopAbove(list, d);
+  page.Redraw(list);
 }
 
 void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view prefix,
@@ -287,13 +234,13 @@ void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view pr
     return;
   }
   search.ListOrder = order;
-  NumberedList list;
-  list.Top = 1;
-  list.Current = 1;
+  IndexList list;
+  list.Rules = {.Rows = 14,
+                .Paging = PageRule::BottomHeadsNext,
+                .EndKeys = BrowserKeys,
+                .EndCharsFrom = 0x21};
   list.Count = search.MatchCount;
-  list.Redraw = false;
-  list.LetterKeysEnd = true;
-  list.EndKeys = BrowserKeys;
+  const IndexCursor cursor(list.Count);
   MatchListPage page(ui, search, order);
   bool bar_focus = false;
   bool drawn = false;
@@ -307,14 +254,14 @@ void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view pr
       heading += " ";
       heading += heading_text;
       ui.screen.WriteCentered(3, 1, 80, KeepAttr, heading);
-      page.RedrawPage(list, 0);
+      page.Redraw(list);
       list.Redraw = false;
       drawn = true;
     }
     KeyCode key = 0;
     if (!bar_focus) {
       ShowPromptLine(ui, 25, 22, kListPrompt);
-      RunNumberedList(ui.screen, list, page, key);
+      key = RunScrollingList(ui.screen, list, cursor, page);
       if (key == keys::Enter) key = keys::F2;
       if (key == keys::Tab || key == keys::ShiftTab) {
         bar_focus = true;

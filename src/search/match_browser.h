@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "search/scrolling_list.h"
 #include "search/search_context.h"
 #include "text/short_string.h"
+#include "widgets/scrolling_list.h"
 
 namespace qlz {
 
@@ -20,23 +20,29 @@ inline constexpr KeyList BrowserKeys =
 constexpr int kNoGroup = -1;
 
 // The browser's page: it draws the rows of the match list for its Order and paints the bar.
-class MatchListPage : public NumberedPage {
+class MatchListPage final : public ListPage<int> {
  public:
   MatchListPage(Ui& ui, SearchState& search, std::uint8_t order) : ui_(ui), search_(search) {
     SetOrder(order);
   }
 
-  void ShowBar(NumberedList& list) override;
-  void HideBar(NumberedList& list) override;
-  void RedrawPage(NumberedList& list, KeyCode key) override;
+  void BeginPage(int above) override;
+  bool DrawRow(int item) override;
+  bool Full() const override { return Row > kLastListRow; }
+  void EndPage(bool more_below) override;
+  void ShowBar(const ListWindow<int>& list) override;
+  void HideBar(const ListWindow<int>& list) override;
+  // Draws the page of list from its top, as it stands.
+  void Redraw(IndexList& list);
 
   void SetOrder(std::uint8_t order) { Order = order; }
   // The screen row of the item under the bar.
-  int CurrentRow(const NumberedList& list) const {
-    const int i = list.Current - list.Top;
+  int CurrentRow(const ListWindow<int>& list) const {
+    const int i = list.BarRow;
     return Rows[i >= 0 && i < ItemsDrawn ? i : 0];
   }
 
+  static constexpr int kLastListRow = 19;
   std::uint8_t Rows[14] = {};
   std::uint8_t LastBoxBottom = 0;
   std::uint8_t ItemsDrawn = 0;
@@ -45,9 +51,6 @@ class MatchListPage : public NumberedPage {
   int LastGroup = kNoGroup;
 
  private:
-  // Draws item Bottom on line Row under a header when its group begins; false when
-  // there is no room left on the page.
-  bool DrawItem(NumberedList& list);
   // The column and edges of the box that heads a group of the letter and issue orders.
   struct GroupBox {
     int Column;
@@ -55,14 +58,14 @@ class MatchListPage : public NumberedPage {
     std::string_view Join;
     std::string_view Bottom;
   };
-  // Draws item Bottom, under a box holding label when its group begins.
-  bool DrawItemInBox(NumberedList& list, const GroupBox& box, std::string_view label);
-  bool DrawItemByLetter(NumberedList& list);
-  bool DrawItemByIssue(NumberedList& list);
-  bool DrawItemByCategory(NumberedList& list);
-  void DrawTitle(NumberedList& list);
+  // Draws item under a box holding label when its group begins; false when there is no
+  // room left on the page.
+  bool DrawItemInBox(int item, const GroupBox& box, std::string_view label);
+  bool DrawItemByLetter(int item);
+  bool DrawItemByIssue(int item);
+  bool DrawItemByCategory(int item);
+  void DrawTitle(int item);
   int GroupOf(int item) const;
-  void Draw(NumberedList& list, bool paging);
 
   Ui& ui_;
   SearchState& search_;
@@ -79,11 +82,11 @@ void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view pr
 
 // Moves the bar to the next item after Current (cyclically) whose title begins with the
 // key's character, upper-cased; keeps the bar on its screen line where it can.
-void JumpToLetter(const SearchState& search, NumberedList& list, KeyCode key);
+void JumpToLetter(const SearchState& search, IndexList& list, KeyCode key);
 
 // F9: the next order (title, issue, category, title...); the list is sorted again and the
 // bar stays on the same entry.
-void ChangeListOrder(SearchContext& ctx, NumberedList& list, MatchListPage& page);
+void ChangeListOrder(SearchContext& ctx, IndexList& list, MatchListPage& page);
 
 // Sorts the match list under a "Sorting n entries." notice.
 void SortWithNotice(Ui& ui, SearchState& search, std::uint8_t order);

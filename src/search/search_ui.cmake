@@ -1,7 +1,6 @@
-# qlz_search: the list drivers, the match list browser, the keyword index, the entry
+# qlz_search: the match list browser, the keyword index, the entry
 # viewer and the browse and search commands.
 add_library(qlz_search STATIC
-  scrolling_list.cpp
   match_browser.cpp
   keyword_index.cpp
   entry_viewer.cpp

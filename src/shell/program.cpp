@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "catalog/catalog_index.h"
+#include "catalog/catalog_location.h"
 #include "catalog/catalog_session.h"
 #include "dialogs/catalog_selection.h"
 #include "dialogs/merge_command.h"
@@ -46,12 +47,21 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   // anything starts.
   CatalogPath start_catalog;
   if (!setup.catalog.empty()) {
-    std::string problem;
-    if (!CatalogPathFromArgument(setup.files, setup.catalog, start_catalog, problem)) {
-      setup.errors << "qlzindex: " << setup.catalog << ": " << problem << "\n";
+    // The location keeps only so many characters of each part; a longer one would open a
+    // file of another name.
+    const LocationProblem problem =
+        CatalogPathFromArgument(setup.files, setup.catalog, start_catalog);
+    if (problem != LocationProblem::None) {
+      setup.errors << "qlzindex: " << setup.catalog << ": "
+                   << (problem == LocationProblem::NoName
+                           ? "names no catalog file"
+                           : "cannot be opened: a catalog's directory holds at most 67 "
+                             "characters, its name 8 and its extension 4")
+                   << "\n";
       result.exit_code = 2;
       return result;
     }
+    ReadCatalogHeaderLines(setup.files, CatalogFileOf(start_catalog), start_catalog.Comment);
   }
 
   // The library is opened before the terminal starts, so that a missing library leaves

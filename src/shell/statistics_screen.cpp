@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "catalog/catalog_index.h"
-#include "dialogs/file_chooser.h"
 #include "dialogs/screen_store_events.h"
 #include "entries/format_thousands.h"
 #include "screen/screen_library.h"

@@ -31,6 +31,12 @@ CharSet MakeWordSeparators() {
 
 }  // namespace detail
 
+CharSet PathChars() {
+  CharSet set = FileNameChars;
+  set.set('/');
+  return set;
+}
+
 namespace {
 
 constexpr CursorShape kInsertCursor = kBlockCursor;

@@ -26,6 +26,8 @@ CharSet MakeWordSeparators();
 inline const CharSet PrintableChars = detail::MakePrintableChars();
 // Characters 33 to 254 except " * + , / ; < = > ? [ ] ^ | and 127.
 inline const CharSet FileNameChars = detail::MakeFileNameChars();
+// The characters allowed in a typed path: the file name characters and the separator.
+CharSet PathChars();
 // Blank ! ) , . : ; ? ] : they delimit words for word movement and WrapTail.
 inline const CharSet WordSeparators = detail::MakeWordSeparators();
 

@@ -60,6 +60,35 @@ TEST(CatalogHeader, NewCatalogBytes) {
   EXPECT_EQ(longest[117], 26);
 }
 
+TEST(CatalogHeader, ParsedAsATextReaderSeesItsLines) {
+  const CatalogHeader built = BuildCatalogHeader(ProgramLine, "Games");
+  const std::string fixed = std::string(HeaderMagic) + "\r\n" + std::string(ProgramLine);
+  struct Case {
+    std::string text;
+    bool accepted;
+    std::string comment;
+  };
+  const Case cases[] = {
+      {std::string(built.begin(), built.end()) + std::string("\x02\x00", 2), true, "Games"},
+      {fixed + "\nLF only\n", true, "LF only"},
+      {fixed + "\rCR only\r", true, "CR only"},
+      {fixed, true, ""},                                                    // two lines: no comment
+      {fixed + "\r\n" + std::string(90, 'c'), true, std::string(80, 'c')},  // cut to 80
+      {fixed + "\r\nend\x1Amark", true, "end"},  // the end mark ends the text
+      {std::string(HeaderMagic) + "\r\nQLZ Indexer   Version 0m1.01\r\n", false, ""},
+      {std::string(HeaderMagic) + "\x1A\r\n" + std::string(ProgramLine), false, ""},
+      {"qlz (c)brindlex, inc.\r\n" + std::string(ProgramLine) + "\r\n", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string_view comment = "unchanged";
+    EXPECT_EQ(ParseCatalogHeader(c.text, comment), c.accepted) << c.text;
+    if (c.accepted) {
+      EXPECT_EQ(comment, c.comment) << c.text;
+    }
+  }
+}
+
 TEST(RecordHeader, LittleEndianLengthThenKind) {
   std::uint8_t bytes[3];
   WriteRecordHeader({0x02E3, kEntryRecordKind}, bytes);

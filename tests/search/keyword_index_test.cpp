@@ -181,36 +181,32 @@ TEST_F(KeywordIndexTest, EnterChoosesAndF4ChoosesOnlyWithoutTerms) {
   EXPECT_TRUE(chosen.empty());
 }
 
-// The driver over a chain without previous links finds predecessors from Head.
-TEST(ChainList, WithoutPreviousLinksPredecessorsComeFromHead) {
+// The chain as a cursor: its ends, and the window moved along it as far as it goes.
+TEST(KeywordCursor, TheWindowMovesAlongTheChain) {
   KeywordDictionary dict;
   for (const char* w : {"a", "b", "c", "d", "e"}) ASSERT_TRUE(AddKeyword(dict, w));
-  ChainList list;
-  list.Head = dict.Head;
-  list.NextLink = [](const KeywordNode* n) -> const KeywordNode* { return n->Next; };
+  const KeywordCursor cursor(dict);
   const KeywordNode* c = dict.Head->Next->Next;
-  EXPECT_EQ(ChainPrev(list, c), dict.Head->Next);
-  EXPECT_EQ(ChainPrev(list, dict.Head), nullptr);
-  EXPECT_EQ(ChainNext(list, dict.Tail), nullptr);
+  EXPECT_EQ(cursor.Prev(c), dict.Head->Next);
+  EXPECT_EQ(cursor.Prev(dict.Head), nullptr);
+  EXPECT_EQ(cursor.Next(dict.Tail), nullptr);
+  KeywordWindow list;
   list.Top = dict.Head;
   list.Current = dict.Head->Next;
   list.Bottom = c;
-  list.CurrentRow = 1;
-  ChainScrollDown(list, 5);  // as far as the chain goes: two steps
+  list.BarRow = 1;
+  ScrollWindow(list, cursor, 5);  // as far as the chain goes: two steps
   EXPECT_EQ(list.Top->Text(), "c");
   EXPECT_EQ(list.Current->Text(), "d");
   EXPECT_EQ(list.Bottom->Text(), "e");
-  ChainScrollUp(list, 1);
+  ScrollWindow(list, cursor, -1);
   EXPECT_EQ(list.Top->Text(), "b");
   EXPECT_EQ(list.Bottom->Text(), "d");
   list.Current = dict.Tail;
-  list.CurrentRow = 3;
-  ChainTopFromRow(list);
+  PlaceTopAbove(list, cursor, 3);
   EXPECT_EQ(list.Top->Text(), "b");
-  list.CurrentRow = 9;
-  ChainTopFromRow(list);
+  PlaceTopAbove(list, cursor, 9);
   EXPECT_EQ(list.Top->Text(), "a");
-  EXPECT_EQ(list.CurrentRow, 9);
 }
 
 }  // namespace

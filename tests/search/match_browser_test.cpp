@@ -56,10 +56,10 @@ class BrowserTest : public ::testing::Test {
 TEST_F(BrowserTest, FirstPageDrawsLetterBoxesWithTheirJoins) {
   Fill({Summary("Alpha"), Summary("apple"), Summary("Banana"), Summary("Cherry"), Summary("cider"),
         Summary("Date")});
-  NumberedList list;
+  IndexList list;
   list.Count = rig.search->MatchCount;
   MatchListPage page(rig.ui, *rig.search, ByTitle);
-  page.RedrawPage(list, 0);
+  page.Redraw(list);
 
   const std::string expected[] = {
       Line({{8, "┌───╖"}}),                  // 5: top edge on the marker row, no marker
@@ -286,10 +286,10 @@ TEST_F(BrowserTest, F9CyclesTheOrdersAndKeepsTheEntryUnderTheBar) {
 // An issue of three digits keeps the box ten wide: its edge stays clear of the bar.
 TEST_F(BrowserTest, AThreeDigitIssueKeepsItsBoxWidth) {
   Fill({Summary("Newest", 120), Summary("Hundred", 100), Summary("Older", 7)});
-  NumberedList list;
+  IndexList list;
   list.Count = rig.search->MatchCount;
   MatchListPage page(rig.ui, *rig.search, ByIssue);
-  page.RedrawPage(list, 0);
+  page.Redraw(list);
   EXPECT_EQ(ScreenRow(5), Line({{4, "┌────────╖"}}));
   EXPECT_EQ(ScreenRow(6), Line({{4, "│ QLZ120 ║"}, {16, "Newest"}}));
   EXPECT_EQ(ScreenRow(7), Line({{4, "├────────╢"}}));
@@ -305,10 +305,10 @@ TEST_F(BrowserTest, ACategoryHeaderOnRow17KeepsItsPlace) {
     list.push_back(Summary(std::string("T").append(std::to_string(i)), 0, MakeCategory(1, 1)));
   list.push_back(Summary("U1", 0, MakeCategory(1, 2)));
   Fill(list);
-  NumberedList sl;
+  IndexList sl;
   sl.Count = rig.search->MatchCount;
   MatchListPage page(rig.ui, *rig.search, ByCategory);
-  page.RedrawPage(sl, 0);
+  page.Redraw(sl);
   // Header rows 6-8, items 9..16, the next header on 17-19 with no item.
   EXPECT_EQ(ScreenRow(16), Line({{16, "T8"}}));
   EXPECT_NE(ScreenRow(18), Line({}));

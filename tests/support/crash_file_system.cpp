@@ -42,19 +42,15 @@ bool IsNameStep(CrashRecorder::StepKind kind) {
          kind == CrashRecorder::StepKind::Remove;
 }
 
-class RecordingFile : public File {
+class RecordingFile : public ForwardingFile {
  public:
   RecordingFile(std::unique_ptr<File> inner, std::shared_ptr<CrashRecorder::Record> record,
                 int inode)
-      : inner_(std::move(inner)), record_(std::move(record)), inode_(inode) {}
+      : ForwardingFile(std::move(inner)), record_(std::move(record)), inode_(inode) {}
 
-  IoResult Read(void* buffer, std::size_t count) override { return inner_->Read(buffer, count); }
-  IoResult ReadSome(void* buffer, std::size_t max, std::size_t& got) override {
-    return inner_->ReadSome(buffer, max, got);
-  }
   IoResult Write(const void* data, std::size_t count) override {
-    const std::uint64_t at = inner_->Position();
-    const IoResult r = inner_->Write(data, count);
+    const std::uint64_t at = Inner().Position();
+    const IoResult r = Inner().Write(data, count);
     if (r == io::Ok && Inode() != 0 && count > 0) {
       CrashRecorder::Step step;
       step.kind = CrashRecorder::StepKind::Write;
@@ -65,11 +61,8 @@ class RecordingFile : public File {
     }
     return r;
   }
-  IoResult Seek(std::uint64_t position) override { return inner_->Seek(position); }
-  std::uint64_t Position() const override { return inner_->Position(); }
-  IoResult Size(std::uint64_t& size) override { return inner_->Size(size); }
   IoResult Truncate(std::uint64_t size) override {
-    const IoResult r = inner_->Truncate(size);
+    const IoResult r = Inner().Truncate(size);
     if (r == io::Ok && Inode() != 0) {
       CrashRecorder::Step step;
       step.kind = CrashRecorder::StepKind::Cut;
@@ -80,7 +73,7 @@ class RecordingFile : public File {
     return r;
   }
   IoResult Sync() override {
-    const IoResult r = inner_->Sync();
+    const IoResult r = Inner().Sync();
     if (r == io::Ok && Inode() != 0) {
       CrashRecorder::Step step;
       step.kind = CrashRecorder::StepKind::Sync;
@@ -89,19 +82,14 @@ class RecordingFile : public File {
     }
     return r;
   }
-  IoResult Lock(LockMode mode) override { return inner_->Lock(mode); }
-  IoResult Identity(FileIdentity& identity) override { return inner_->Identity(identity); }
-  IoResult Close() override { return inner_->Close(); }
-  const std::string& Path() const override { return inner_->Path(); }
 
  private:
   // A file opened before recording started learns its inode when it is first changed.
   int Inode() {
-    if (inode_ == 0) inode_ = record_->InodeOf(inner_->Path());
+    if (inode_ == 0) inode_ = record_->InodeOf(Path());
     return inode_;
   }
 
-  std::unique_ptr<File> inner_;
   std::shared_ptr<CrashRecorder::Record> record_;
   int inode_;
 };
@@ -125,7 +113,7 @@ std::string ReadWhole(FileSystem& files, const std::string& path) {
 }  // namespace
 
 CrashRecorder::CrashRecorder(FileSystem& inner)
-    : inner_(inner), record_(std::make_shared<Record>()) {}
+    : ForwardingFileSystem(inner), record_(std::make_shared<Record>()) {}
 
 CrashRecorder::~CrashRecorder() = default;
 
@@ -134,11 +122,11 @@ void CrashRecorder::Start(const std::string& dir) {
   rec = Record{};
   rec.dir = dir;
   std::vector<std::string> names;
-  inner_.ListFiles(dir, names);
+  Inner().ListFiles(dir, names);
   for (const std::string& name : names) {
     const int inode = rec.next_inode++;
     rec.start_names[name] = inode;
-    rec.start_data[inode] = ReadWhole(inner_, dir + name);
+    rec.start_data[inode] = ReadWhole(Inner(), dir + name);
   }
   rec.live_names = rec.start_names;
   rec.recording = true;
@@ -261,11 +249,11 @@ CrashFiles CrashRecorder::FilesAt(const CrashPoint& point) const {
 void CrashRecorder::Materialize(const CrashFiles& files) const {
   const std::string& dir = record_->dir;
   std::vector<std::string> names;
-  inner_.ListFiles(dir, names);
-  for (const std::string& name : names) inner_.Remove(dir + name);
+  Inner().ListFiles(dir, names);
+  for (const std::string& name : names) Inner().Remove(dir + name);
   for (const auto& [name, bytes] : files) {
     IoResult r = io::Ok;
-    std::unique_ptr<File> file = inner_.Create(dir + name, CreateMode::Truncate, r);
+    std::unique_ptr<File> file = Inner().Create(dir + name, CreateMode::Truncate, r);
     if (!file) continue;
     file->Write(bytes.data(), bytes.size());
     file->Close();
@@ -273,14 +261,14 @@ void CrashRecorder::Materialize(const CrashFiles& files) const {
 }
 
 std::unique_ptr<File> CrashRecorder::Open(std::string_view path, OpenMode mode, IoResult& result) {
-  std::unique_ptr<File> file = inner_.Open(path, mode, result);
+  std::unique_ptr<File> file = Inner().Open(path, mode, result);
   if (!file) return nullptr;
   return std::make_unique<RecordingFile>(std::move(file), record_, record_->InodeOf(path));
 }
 
 std::unique_ptr<File> CrashRecorder::Create(std::string_view path, CreateMode mode,
                                             IoResult& result) {
-  std::unique_ptr<File> file = inner_.Create(path, mode, result);
+  std::unique_ptr<File> file = Inner().Create(path, mode, result);
   if (!file) return nullptr;
   Record& rec = *record_;
   const std::string name = rec.NameOf(path);
@@ -306,7 +294,7 @@ std::unique_ptr<File> CrashRecorder::Create(std::string_view path, CreateMode mo
 }
 
 IoResult CrashRecorder::Remove(std::string_view path) {
-  const IoResult r = inner_.Remove(path);
+  const IoResult r = Inner().Remove(path);
   Record& rec = *record_;
   const std::string name = rec.NameOf(path);
   if (r == io::Ok && !name.empty()) {
@@ -320,7 +308,7 @@ IoResult CrashRecorder::Remove(std::string_view path) {
 }
 
 IoResult CrashRecorder::Link(std::string_view existing, std::string_view name) {
-  const IoResult r = inner_.Link(existing, name);
+  const IoResult r = Inner().Link(existing, name);
   Record& rec = *record_;
   const std::string to = rec.NameOf(name);
   const int inode = rec.InodeOf(existing);
@@ -340,7 +328,7 @@ IoResult CrashRecorder::Rename(std::string_view from, std::string_view to) {
   const std::string old_name = rec.NameOf(from);
   const std::string new_name = rec.NameOf(to);
   const int inode = rec.InodeOf(from);
-  const IoResult r = inner_.Rename(from, to);
+  const IoResult r = Inner().Rename(from, to);
   if (r == io::Ok && inode != 0 && !new_name.empty()) {
     rec.live_names[new_name] = inode;
     Step link;
@@ -360,7 +348,7 @@ IoResult CrashRecorder::Rename(std::string_view from, std::string_view to) {
 }
 
 IoResult CrashRecorder::SyncDirectory(std::string_view dir) {
-  const IoResult r = inner_.SyncDirectory(dir);
+  const IoResult r = Inner().SyncDirectory(dir);
   std::string with_slash(dir);
   if (with_slash.empty() || with_slash.back() != '/') with_slash.push_back('/');
   if (r == io::Ok && with_slash == record_->dir) {
@@ -369,25 +357,6 @@ IoResult CrashRecorder::SyncDirectory(std::string_view dir) {
     record_->Add(std::move(step));
   }
   return r;
-}
-
-IoResult CrashRecorder::ListFiles(std::string_view dir, std::vector<std::string>& names) {
-  return inner_.ListFiles(dir, names);
-}
-DriveSpace CrashRecorder::SpaceOf(std::string_view path) {
-  return inner_.SpaceOf(path);
-}
-std::string CrashRecorder::MountPointOf(std::string_view path) {
-  return inner_.MountPointOf(path);
-}
-std::string CrashRecorder::CurrentDirectory() {
-  return inner_.CurrentDirectory();
-}
-std::string CrashRecorder::HomeDirectory() {
-  return inner_.HomeDirectory();
-}
-std::string CrashRecorder::ProgramDirectory() {
-  return inner_.ProgramDirectory();
 }
 
 }  // namespace qlz

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "support/forwarding_file_system.h"
 
 namespace qlz {
 
@@ -41,7 +41,7 @@ struct CrashPoint {
 // The files of the directory after a crash: name -> contents.
 using CrashFiles = std::map<std::string, std::string>;
 
-class CrashRecorder : public FileSystem {
+class CrashRecorder : public ForwardingFileSystem {
  public:
   explicit CrashRecorder(FileSystem& inner);
   ~CrashRecorder() override;
@@ -71,12 +71,6 @@ class CrashRecorder : public FileSystem {
   // Recorded as a link that replaces the new name, then the removal of the old one.
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult SyncDirectory(std::string_view dir) override;
-  IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override;
-  DriveSpace SpaceOf(std::string_view path) override;
-  std::string MountPointOf(std::string_view path) override;
-  std::string CurrentDirectory() override;
-  std::string HomeDirectory() override;
-  std::string ProgramDirectory() override;
 
   enum class StepKind { Write, Cut, Sync, NewName, Link, Remove, SyncNames };
   struct Step {
@@ -89,7 +83,6 @@ class CrashRecorder : public FileSystem {
   struct Record;
 
  private:
-  FileSystem& inner_;
   std::shared_ptr<Record> record_;
 };
 

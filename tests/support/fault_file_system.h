@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_system.h"
+#include "support/forwarding_file_system.h"
 
 namespace qlz {
 
@@ -32,7 +32,7 @@ enum class FaultOp {
 };
 constexpr std::size_t kFaultOpCount = 14;
 
-class FaultFileSystem : public FileSystem {
+class FaultFileSystem : public ForwardingFileSystem {
  public:
   explicit FaultFileSystem(FileSystem& inner);
 
@@ -62,12 +62,8 @@ class FaultFileSystem : public FileSystem {
   // A failing rename leaves both names as they were.
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult SyncDirectory(std::string_view dir) override;
-  IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override;
   DriveSpace SpaceOf(std::string_view path) override;
   std::string MountPointOf(std::string_view path) override;
-  std::string CurrentDirectory() override;
-  std::string HomeDirectory() override;
-  std::string ProgramDirectory() override;
 
   struct OpState {
     int calls = 0;
@@ -87,7 +83,6 @@ class FaultFileSystem : public FileSystem {
  private:
   static std::size_t Index(FaultOp op) { return static_cast<std::size_t>(op); }
 
-  FileSystem& inner_;
   // Shared with the files opened here, which may outlive a test's view of the layer.
   std::shared_ptr<State> state_;
   std::optional<DriveSpace> space_;

@@ -1,0 +1,118 @@
+// qlzcat import: the rows of a CSV file added to a catalog as one change.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_index.h"
+#include "catalog/catalog_location.h"
+#include "catalog/entry_storage.h"
+#include "catalog/store_transaction.h"
+#include "qlzcat/catalog_walk.h"
+#include "qlzcat/commands.h"
+#include "qlzcat/csv.h"
+#include "qlzcat/entry_import.h"
+#include "qlzcat/messages.h"
+#include "qlzcat/subcommands.h"
+
+namespace qlz {
+
+namespace {
+
+int Import(Tool& tool, const std::string& csv_file, const std::string& target, bool skip_invalid) {
+  std::vector<std::uint8_t> raw;
+  IoResult r = io::Ok;
+  if (!ReadWholeFile(tool.files, csv_file, raw, r))
+    return tool.Fail(csv_file, "cannot be read: " + IoText(r));
+  std::string_view text(reinterpret_cast<const char*>(raw.data()), raw.size());
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
+  std::vector<CsvRow> rows;
+  std::string error;
+  if (!ParseCsv(text, rows, error)) return tool.Fail(csv_file, error);
+  if (rows.empty()) return tool.Fail(csv_file, "no header row");
+  ImportColumns columns;
+  if (!ReadImportHeader(rows[0], columns, error)) return tool.Fail(csv_file, error);
+
+  std::vector<std::pair<int, EntryRecord>> entries;
+  std::vector<ImportProblem> problems;
+  int bad_rows = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    // A blank line between records is no row.
+    if (rows[i].fields.size() == 1 && rows[i].fields[0].empty()) continue;
+    EntryRecord e;
+    if (EntryFromRow(columns, rows[i], e, problems)) {
+      entries.emplace_back(rows[i].line, e);
+    } else {
+      ++bad_rows;
+    }
+  }
+  for (const ImportProblem& p : problems) {
+    tool.err << csv_file << ": line " << p.line << (p.field.empty() ? "" : ", field " + p.field)
+             << ": " << p.reason << "\n";
+  }
+  if (bad_rows > 0 && !skip_invalid) {
+    return tool.Fail(target, "nothing imported: " + std::to_string(bad_rows) +
+                                 (bad_rows == 1 ? " row is" : " rows are") +
+                                 " invalid (--skip-invalid imports the others)");
+  }
+
+  CatalogSession session(tool.files);
+  std::string problem;
+  if (!ToolCatalogPath(tool.files, target, session.path, problem))
+    return tool.Fail(target, problem);
+  const std::string path = CatalogFileOf(session.path);
+  ToolEvents events(tool.err);
+  int status = kExitOk;
+  const bool existed = FileExists(tool.files, path);
+  if (existed && !LoadForWriting(tool, target, session, events, status)) return status;
+  if (session.index.RecordCount + entries.size() > static_cast<std::size_t>(kMaxRecords)) {
+    CloseCatalogAtExit(session, events);
+    return tool.Fail(target, "nothing imported: " + std::to_string(entries.size()) +
+                                 " entries do not fit beside the " +
+                                 std::to_string(session.index.RecordCount) +
+                                 " records of the catalog (2500 at most)");
+  }
+  if (!existed) {
+    if (const StoreResult c = CreateCatalog(session, events); c != StoreOk)
+      return tool.Fail(target, CreateProblem(tool, session.path, c));
+  }
+  // Every row goes in as one change: a failure on the way leaves the catalog as it was
+  // (and a catalog made for the import is removed again).
+  const auto give_up = [&](const std::string& why) {
+    CloseCatalogAtExit(session, events);
+    if (!existed) tool.files.Remove(path);
+    return tool.Fail(target, "nothing imported: " + why);
+  };
+  BeginChange(session);
+  for (const auto& [line, entry] : entries) {
+    const StoreResult slot = AddEntry(session, events, entry);
+    if (slot <= 0) {
+      AbandonChange(session);
+      return give_up("line " + std::to_string(line) + " of " + csv_file + ": " + StoreText(slot));
+    }
+  }
+  if (const StoreResult end = EndChange(session, StoreRetryAsk(session, events)); end != StoreOk)
+    return give_up(StoreText(end));
+  CloseCatalogAtExit(session, events);
+  tool.out << target << ": " << Count(entries.size(), "entry", "entries") << " imported";
+  if (bad_rows > 0)
+    tool.out << ", " << Count(static_cast<std::size_t>(bad_rows), "invalid row", "invalid rows")
+             << " skipped";
+  tool.out << "\n";
+  return bad_rows > 0 ? kExitFinding : kExitOk;
+}
+
+}  // namespace
+
+void ImportOptions(CLI::App& command, Arguments& arguments) {
+  command.add_flag("--skip-invalid", arguments.skip_invalid,
+                   "import the valid rows when some are invalid");
+  command.add_option("FILE.csv", arguments.source, "the CSV file")->required();
+  command.add_option("CATALOG", arguments.target, "the catalog (created when it does not exist)")
+      ->required();
+}
+
+int RunImport(Tool& tool, const Arguments& arguments) {
+  return Import(tool, arguments.source, arguments.target, arguments.skip_invalid);
+}
+
+}  // namespace qlz
