@@ -78,7 +78,7 @@ qlz_wait_menu
 tmux_keys Escape
 tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
 tmux_keys y
-code=$(tmux_wait_exit 10)
+code=$(tmux_wait_exit)
 [[ $code == 0 ]] || tmux_fail "the first instance ended with $code"
 [[ $(sha256sum <"$work/a/CAT.QLX") == "$before" ]] || tmux_fail "CAT.QLX was changed"
 

@@ -53,6 +53,6 @@ tmux_keys Escape
 qlz_wait_menu
 tmux_press L
 tmux_keys Enter
-tmux_wait_exit 10 >/dev/null
+tmux_wait_exit >/dev/null
 cmp -s "$copy" "$work/empty.qlx" || tmux_fail "the copy changed"
 echo "run end-to-end: passed"

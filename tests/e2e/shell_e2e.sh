@@ -72,7 +72,7 @@ expect_cursor 13 31 "item 4 after N"
 tmux_keys Escape
 tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
 tmux_keys y
-status=$(tmux_wait_exit 10)
+status=$(tmux_wait_exit)
 [[ "$status" == "0" ]] || tmux_fail "exit code $status"
 tmux_screen | grep -qF "For subscriptions or product information, please call 1-800-555-0147" \
   || tmux_fail "the telephone line is gone"
@@ -86,7 +86,7 @@ row=$(tmux_screen | sed -n 13p)
 tmux_keys Escape
 tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
 tmux_keys Y
-status=$(tmux_wait_exit 10)
+status=$(tmux_wait_exit)
 [[ "$status" == "0" ]] || tmux_fail "exit code $status (monochrome)"
 tmux_stop
 
@@ -97,7 +97,7 @@ qlz_start_to_menu "$work" env LC_ALL=C "$program"
 tmux_keys Escape
 tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
 tmux_keys Y
-status=$(tmux_wait_exit 10)
+status=$(tmux_wait_exit)
 [[ "$status" == "0" ]] || tmux_fail "exit code $status (C locale)"
 exit_screen=$(tmux_screen)
 grep -qF "For subscriptions or product information, please call 1-800-555-0147" <<<"$exit_screen" \

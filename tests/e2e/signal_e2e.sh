@@ -43,7 +43,7 @@ for signal in TERM HUP QUIT USR1; do
   pid=$(program_pid)
   [[ -n "$pid" ]] || tmux_fail "the program's process was not found"
   kill -s "$signal" "$pid"
-  code=$(tmux_wait_exit 10)
+  code=$(tmux_wait_exit)
   [[ "$code" == 0 ]] || tmux_fail "SIG$signal: exit code $code, expected 0"
   # The program's screen is gone: the terminal was restored.
   if tmux_screen | grep -qF "Leave program"; then
@@ -66,7 +66,7 @@ qlz_create_catalog "$work/SIG" "crash comment"
 pid=$(program_pid)
 [[ -n "$pid" ]] || tmux_fail "the program's process was not found"
 kill -s SEGV "$pid"
-code=$(tmux_wait_exit 10)
+code=$(tmux_wait_exit)
 [[ "$code" == 139 ]] || tmux_fail "SIGSEGV: exit code $code, expected 139"
 if tmux_screen | grep -qF "Leave program"; then
   tmux_fail "SIGSEGV: the program's screen is still shown"
@@ -110,7 +110,7 @@ PY
       fi
     done
     kill -s "$signal" "$pid"
-    code=$(tmux_wait_exit 10)
+    code=$(tmux_wait_exit)
     [[ "$code" == 0 ]] || tmux_fail "SIG$signal at the prompt: exit code $code, expected 0"
     if tmux_screen | grep -qF "retry disk"; then
       tmux_fail "SIG$signal at the prompt: the program's screen is still shown"
