@@ -15,7 +15,7 @@ prefix="$work/some prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/qlzindex bin/qlzcat share/qlzindex/VUZODUZA.TSL share/qlzindex/SAMPLE.QLX \
-         share/man/man1/qlzindex.1 share/man/man1/qlzcat.1; do
+         share/man/man1/qlzindex.1.gz share/man/man1/qlzcat.1.gz; do
   [[ -f "$prefix/$f" ]] || { echo "FAIL: $f was not installed"; exit 1; }
 done
 "$prefix/bin/qlzindex" --version | grep -q '^qlzindex ' || { echo "FAIL: --version"; exit 1; }
@@ -25,7 +25,7 @@ grep -q '^Usage: qlzindex ' <<<"$help" || { echo "FAIL: --help: $help"; exit 1; 
   || { echo "FAIL: qlzcat check of the installed sample"; exit 1; }
 if command -v man >/dev/null; then
   for page in qlzindex qlzcat; do
-    errors=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1" 2>&1 >/dev/null)
+    errors=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
     [[ -z "$errors" ]] || { echo "FAIL: $page(1): $errors"; exit 1; }
   done
 fi

@@ -2,7 +2,7 @@
 # A fresh copy of the source tree (the files git knows of, as they are now): bash
 # scripts/run builds the program and opens it on a copy of the sample catalog, whose
 # entry count shows on the statistics screen and in the browser. A second run keeps the
-# edited copy.
+# edited copy. What the run command built is enough for cmake --install.
 # Usage: run_e2e.sh SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/tmux_lib.sh"
@@ -55,4 +55,10 @@ tmux_press L
 tmux_keys Enter
 tmux_wait_exit >/dev/null
 cmp -s "$copy" "$work/empty.qlx" || tmux_fail "the copy changed"
+cmake --install "$clone/build" --prefix "$work/prefix" >"$work/install.log" 2>&1 \
+  || tmux_fail "cmake --install after the run command: $(tail -3 "$work/install.log")"
+for f in bin/qlzindex bin/qlzcat share/qlzindex/VUZODUZA.TSL share/qlzindex/SAMPLE.QLX \
+         share/man/man1/qlzcat.1.gz share/doc/qlzindex/copyright; do
+  [[ -f "$work/prefix/$f" ]] || tmux_fail "$f was not installed after the run command"
+done
 echo "run end-to-end: passed"
