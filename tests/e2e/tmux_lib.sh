@@ -135,9 +135,11 @@ tmux_poll() {
   done
 }
 
-tmux_shows() { tmux_screen | grep -qF -- "$1"; }
-tmux_shows_match() { tmux_screen | grep -qE -- "$1"; }
-tmux_lacks() { ! tmux_screen | grep -qF -- "$1"; }
+# The screen is read whole before grep looks at it: a grep that stops at its first match
+# cannot cut the capture short and turn a match into a miss.
+tmux_shows() { grep -qF -- "$1" <<<"$(tmux_screen)"; }
+tmux_shows_match() { grep -qE -- "$1" <<<"$(tmux_screen)"; }
+tmux_lacks() { ! grep -qF -- "$1" <<<"$(tmux_screen)"; }
 tmux_cursor_at() { [[ "$(tmux_cursor)" == "$1" ]]; }
 tmux_changed_from() { [[ "$(tmux_state)" != "$1" ]]; }
 
