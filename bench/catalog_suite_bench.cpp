@@ -104,6 +104,12 @@ class NoSyncFileSystem : public FileSystem {
     return host_.Rename(from, to);
   }
   IoResult SyncDirectory(std::string_view) override { return io::Ok; }
+  IoResult Status(std::string_view path, bool follow_links, FileStatus& status) override {
+    return host_.Status(path, follow_links, status);
+  }
+  IoResult RealPath(std::string_view path, std::string& real) override {
+    return host_.RealPath(path, real);
+  }
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override {
     return host_.ListFiles(dir, names);
   }

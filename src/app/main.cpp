@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
       std::cout << qlz::VersionText();
       return 0;
     case qlz::CommandLine::Action::BadUsage:
-      std::cerr << "qlzindex: " << line.problem << "\nTry 'qlzindex --help' for more.\n";
+      std::cerr << "qlzindex: " << line.problem << "\n" << qlz::ShortUsageText();
       return 2;
     case qlz::CommandLine::Action::Run:
       break;
@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
                                 std::chrono::steady_clock::now().time_since_epoch())
                                 .count()};
       }};
+  if (line.utf8_output) setup.output_encoding = qlz::OutputEncoding::Utf8Lf;
   const qlz::ProgramResult result = qlz::RunProgram(setup);
 
   // The exit screen's top rows are printed to the normal screen once the terminal is put

@@ -104,7 +104,14 @@ IoResult ApplyChange(File& catalog, RollbackJournal& journal, const CatalogChang
   IoResult r = Retrying(ask, false, [&] { return catalog.Size(old_size); });
   if (r != io::Ok) return r;
   const std::vector<JournalRegion> regions = change.Regions(old_size);
-  if ((r = Retrying(ask, false, [&] { return journal.Capture(catalog, regions); })) != io::Ok) {
+  // What the change writes goes to the journal too: a torn catalog holds only those bytes
+  // where it differs from the old one.
+  std::vector<JournalImage::Saved> written;
+  for (const CatalogChange::Piece& piece : change.Pieces()) {
+    if (!piece.bytes.empty()) written.push_back(JournalImage::Saved{piece.offset, piece.bytes});
+  }
+  if ((r = Retrying(ask, false, [&] { return journal.Capture(catalog, regions, written); })) !=
+      io::Ok) {
     return r;
   }
   if ((r = Retrying(ask, true, [&] { return journal.Write(); })) != io::Ok) {

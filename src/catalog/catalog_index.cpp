@@ -84,23 +84,60 @@ void AcceptFreeRecord(CatalogSession& s, std::uint16_t& coalesced, std::vector<i
   ++index.RecordCount;
 }
 
-// Opens the catalog file for reading and writing and takes its lock; then a journal left
-// by an operation that did not finish puts the file back as before it.
+// Opens the real file the catalog's name leads to, for reading and writing, and takes its
+// lock; then checks that the name still leads to the locked file (another program may
+// have put a new file in its place between the open and the lock) and opens again if
+// not. A journal left by an operation that did not finish then puts the file back as
+// before it, or is set aside when it does not belong to the file.
 StoreResult OpenCatalogFile(CatalogSession& s, StoreEvents& events) {
-  IoResult opened = io::Ok;
   const std::string name = CatalogFileName(s.path);
-  s.file = s.files.Open(name, OpenMode::ReadWrite, opened);
-  if (!s.file) return StoreReadError;
-  if (const IoResult r = s.file->Lock(LockMode::Exclusive); r != io::Ok) {
+  s.blocked_journal.clear();
+  std::string real;
+  constexpr int kOpenAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    if (s.files.RealPath(name, real) != io::Ok) return StoreReadError;
+    FileStatus before;
+    if (s.files.Status(real, true, before) != io::Ok) return StoreReadError;
+    if (before.type != FileType::Regular) return StoreNotAFile;
+    IoResult opened = io::Ok;
+    s.file = s.files.Open(real, OpenMode::ReadWrite, opened);
+    if (!s.file) return StoreReadError;
+    if (const IoResult r = s.file->Lock(LockMode::Exclusive); r != io::Ok) {
+      s.file.reset();
+      return r == io::LockViolation ? StoreInUse : StoreReadError;
+    }
+    FileIdentity locked;
+    FileStatus now;
+    std::string real_now;
+    if (s.file->Identity(locked) != io::Ok) {
+      s.file.reset();
+      return StoreReadError;
+    }
+    if (s.files.RealPath(name, real_now) == io::Ok && real_now == real &&
+        s.files.Status(real, true, now) == io::Ok && now.type == FileType::Regular &&
+        now.identity == locked) {
+      break;
+    }
     s.file.reset();
-    return r == io::LockViolation ? StoreInUse : StoreReadError;
+    if (attempt == kOpenAttempts) return StoreReadError;
   }
-  s.journal = std::make_unique<RollbackJournal>(s.files, name);
+  s.journal = std::make_unique<RollbackJournal>(s.files, real);
   const RetryAsk ask = StoreRetryAsk(events, name);
   for (;;) {
-    bool rolled_back = false;
-    const IoResult r = s.journal->Recover(*s.file, rolled_back);
+    JournalRecovery recovery;
+    const IoResult r = s.journal->Recover(*s.file, recovery);
+    if (!recovery.set_aside_as.empty()) {
+      events.JournalSetAside(name, recovery.finding.path, recovery.set_aside_as,
+                             JournalFaultText(recovery.finding.fault));
+    }
     if (r == io::Ok) return StoreOk;
+    if (!recovery.blocked.empty()) {
+      if (r != io::AccessDenied && ask(r, false)) continue;
+      s.blocked_journal = recovery.blocked;
+      s.journal.reset();
+      s.file.reset();
+      return StoreJournalBlocked;
+    }
     if (!ask(r, true)) return StoreWriteError;
   }
 }
@@ -111,7 +148,10 @@ void CloseCatalogFile(CatalogSession& s, StoreEvents& events) {
   AbandonChange(s);
   if (s.file && s.journal) {
     FinishRollBack(*s.file, *s.journal, StoreRetryAsk(s, events));
-    s.journal->Remove();
+    // Remove tries twice; a journal that stays is empty, and the next opening removes it.
+    if (const IoResult r = s.journal->Remove(); r != io::Ok && !s.journal->NeedsRollBack()) {
+      events.LeftoverKept(s.journal->Path(), r);
+    }
   }
   s.journal.reset();
   if (s.file) {
@@ -157,14 +197,22 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
   }
   s.CatalogOpen = true;
 
-  std::uint8_t count_bytes[2];
+  // The header and the count in one read: a header that cannot be read fails the load
+  // (a comment saved later would replace the one on disk).
+  std::uint8_t head[kCatalogFirstRecord];
   std::uint64_t file_size = 0;
-  if (s.file->Size(file_size) != io::Ok || s.file->Seek(kCatalogCountOffset) != io::Ok ||
-      ReadWithRetry(events, *s.file, count_bytes, sizeof count_bytes) != io::Ok) {
+  if (s.file->Size(file_size) != io::Ok || s.file->Seek(0) != io::Ok ||
+      ReadWithRetry(events, *s.file, head, sizeof head) != io::Ok) {
     ClearCatalog(s, events);
     return StoreReadError;
   }
-  const auto stored = static_cast<std::uint16_t>(count_bytes[0] | (count_bytes[1] << 8));
+  // The comment as the file holds it now (a journal may just have put back another).
+  if (std::string_view comment; ParseCatalogHeader(
+          std::string_view(reinterpret_cast<const char*>(head), kCatalogHeaderSize), comment)) {
+    s.path.Comment = comment;
+  }
+  const auto stored =
+      static_cast<std::uint16_t>(head[kCatalogCountOffset] | (head[kCatalogCountOffset + 1] << 8));
   std::uint16_t coalesced = 0;
   std::vector<int> joined;
   s.index.RecordCount = 0;
@@ -252,7 +300,14 @@ StoreResult CreateCatalog(CatalogSession& s, StoreEvents& events) {
   // over, unless a program creating the same catalog now holds its lock.
   std::unique_ptr<File> file = s.files.Create(building, CreateMode::Exclusive, r);
   const bool left_over = !file && r == io::FileExists;
-  if (left_over) file = s.files.Open(building, OpenMode::ReadWrite, r);
+  if (left_over) {
+    // Only a regular file of that name is taken over; a link or a device is left alone.
+    FileStatus status;
+    if (s.files.Status(building, false, status) != io::Ok || status.type != FileType::Regular) {
+      return StoreWriteError;
+    }
+    file = s.files.Open(building, OpenMode::ReadWrite, r);
+  }
   if (!file) return StoreWriteError;
   bool linked = false;
   const auto fail = [&] {
@@ -294,7 +349,9 @@ StoreResult CreateCatalog(CatalogSession& s, StoreEvents& events) {
   }
   // The file stays open through the descriptor that holds its lock.
   s.file = std::move(file);
-  s.journal = std::make_unique<RollbackJournal>(s.files, name);
+  std::string real;
+  if (s.files.RealPath(name, real) != io::Ok) real = name;
+  s.journal = std::make_unique<RollbackJournal>(s.files, real);
   s.CatalogOpen = true;
   s.HeaderDirty = false;
   return StoreOk;

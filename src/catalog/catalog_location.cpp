@@ -1,8 +1,10 @@
 #include "catalog/catalog_location.h"
 
 #include <memory>
+#include <vector>
 
 #include "catalog/catalog_format.h"
+#include "catalog/rollback_journal.h"
 #include "platform/paths.h"
 
 namespace qlz {
@@ -23,17 +25,17 @@ std::string CatalogFileOf(const CatalogPath& path) {
 }
 
 bool ReadCatalogHeaderLines(FileSystem& files, std::string_view path, ShortString& comment) {
-  IoResult result = io::Ok;
-  std::unique_ptr<File> file = files.Open(path, OpenMode::Read, result);
-  if (!file || result != io::Ok) return false;
   // A longer line is cut anyway, and a file whose first lines are longer is no catalog.
-  char block[kHeaderTextBlock];
-  std::size_t got = 0;
-  const IoResult read = file->ReadSome(block, sizeof block, got);
-  const IoResult closed = file->Close();
-  if (read != io::Ok || closed != io::Ok) return false;
+  // The lines are read as the catalog's journal would restore them: a comment that a
+  // change cut short by a crash was writing is not shown.
+  std::vector<std::uint8_t> block;
+  JournalFinding journal;
+  if (ReadCatalogRestored(files, path, block, journal, kHeaderTextBlock) != io::Ok) return false;
   std::string_view third;
-  if (!ParseCatalogHeader(std::string_view(block, got), third)) return false;
+  if (!ParseCatalogHeader(
+          std::string_view(reinterpret_cast<const char*>(block.data()), block.size()), third)) {
+    return false;
+  }
   comment = third;
   return true;
 }

@@ -8,6 +8,7 @@
 #include "catalog/catalog_format.h"
 #include "catalog/disk_retry.h"
 #include "catalog/entry_storage.h"
+#include "catalog/rollback_journal.h"
 #include "catalog/store_transaction.h"
 #include "entries/keyword_dictionary.h"
 #include "text/cp437.h"
@@ -28,21 +29,67 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
                               const CatalogPath& chosen, int batch) {
   MergeOutcome outcome;
   FileSystem& files = session.files;
-  IoResult opened = io::Ok;
-  std::unique_ptr<File> file =
-      files.Open(chosen.Dir.Str() + chosen.Name.Str() + chosen.Ext.Str(), OpenMode::Read, opened);
-  if (!file || opened != io::Ok) return outcome;
-  // A program changing that file holds it exclusively; its records are not read meanwhile.
-  if (const IoResult r = file->Lock(LockMode::Shared); r != io::Ok) {
+  const std::string name = chosen.Dir.Str() + chosen.Name.Str() + chosen.Ext.Str();
+  std::unique_ptr<File> file;
+  std::string real;
+  FileStatus status;
+  // Opened, locked, and checked to be still the file the name leads to.
+  for (int attempt = 1;; ++attempt) {
+    if (files.RealPath(name, real) != io::Ok || files.Status(real, true, status) != io::Ok) {
+      return outcome;
+    }
+    if (status.type != FileType::Regular) {
+      outcome.stop = MergeStop::NotAFile;
+      return outcome;
+    }
+    IoResult opened = io::Ok;
+    file = files.Open(real, OpenMode::Read, opened);
+    if (!file || opened != io::Ok) return outcome;
+    // A program changing that file holds it exclusively; its records are not read
+    // meanwhile.
+    if (const IoResult r = file->Lock(LockMode::Shared); r != io::Ok) {
+      file->Close();
+      if (r == io::LockViolation) outcome.stop = MergeStop::InUse;
+      return outcome;
+    }
+    FileIdentity locked;
+    FileStatus now;
+    if (file->Identity(locked) == io::Ok && files.Status(real, true, now) == io::Ok &&
+        now.identity == locked && now.type == FileType::Regular) {
+      status = now;
+      break;
+    }
     file->Close();
-    if (r == io::LockViolation) outcome.stop = MergeStop::InUse;
-    return outcome;
+    if (attempt == 5) return outcome;
   }
+  // A change of the source that a crash interrupted is left out, as the source's next
+  // opening would roll it back: its records are then read from memory.
+  std::vector<std::uint8_t> restored;
+  const JournalFinding journal = InspectJournal(
+      files, real, status,
+      [&](std::vector<std::uint8_t>& out) -> IoResult {
+        std::uint64_t size = 0;
+        if (const IoResult r = file->Size(size); r != io::Ok) return r;
+        if (size > kMaxCatalogFileSize) return IoResult{io::OtherError};
+        out.assign(static_cast<std::size_t>(size), 0);
+        if (const IoResult r = file->Seek(0); r != io::Ok) return r;
+        return out.empty() ? io::Ok : ReadWithRetry(events, *file, out.data(), out.size());
+      },
+      restored);
+  const bool in_memory = journal.state == JournalState::Hot;
   std::uint8_t count_bytes[2] = {};
   std::uint64_t file_size = 0;
-  if (file->Seek(kCatalogCountOffset) != io::Ok ||
-      ReadWithRetry(events, *file, count_bytes, sizeof count_bytes) != io::Ok ||
-      file->Size(file_size) != io::Ok) {
+  if (in_memory) {
+    if (restored.size() < kCatalogFirstRecord) {
+      file->Close();
+      return outcome;
+    }
+    count_bytes[0] = restored[kCatalogCountOffset];
+    count_bytes[1] = restored[kCatalogCountOffset + 1];
+    file_size = restored.size();
+  } else if (file->Seek(kCatalogCountOffset) != io::Ok ||
+             ReadWithRetry(events, *file, count_bytes, sizeof count_bytes) != io::Ok ||
+             file->Size(file_size) != io::Ok) {
     file->Close();
     return outcome;
   }
@@ -80,7 +127,9 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
     return outcome;
   };
   RetryingFileSource source(*file, events);
-  RecordReader reader(source, kCatalogFirstRecord, file_size);
+  RecordReader reader = in_memory
+                            ? RecordReader(restored.data(), restored.size(), kCatalogFirstRecord)
+                            : RecordReader(source, kCatalogFirstRecord, file_size);
   if (!reader.HasBuffer()) return finish(MergeStop::NoMemory);
   for (int i = 1; i <= total; ++i) {
     if (!HasEntryMemory(session)) return finish(MergeStop::NoMemory);

@@ -12,6 +12,7 @@ namespace qlz {
 enum class MergeStop {
   NotStarted,  // the file could not be opened or its record count read: nothing happened
   InUse,       // another program has the file open for changing it: nothing happened
+  NotAFile,    // the name leads to a directory, device, pipe or socket: nothing happened
   Done,        // every record was taken in
   NoMemory,    // the reserve for another entry was not there
   Damaged,     // a record could not be read or is damaged (fault says which)
@@ -27,7 +28,8 @@ struct MergeOutcome {
 };
 
 // Merges the file named by chosen into the open catalog, bringing the keyword dictionary
-// up to date; the chosen file is only read, under a shared lock. The entries go to the
+// up to date; the chosen file is only read, under a shared lock, and as its journal would
+// restore it when a change of it was interrupted. The entries go to the
 // catalog in batches of `batch` adds, each one atomic change: a batch that cannot be
 // written leaves the catalog as before it, and merged counts the entries of the batches
 // written.

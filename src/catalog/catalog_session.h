@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "catalog/catalog_change.h"
@@ -105,6 +106,8 @@ struct CatalogSession {
   CatalogPath path;
   bool CatalogOpen = false;
   bool HeaderDirty = false;
+  // The journal that stopped the last load (StoreJournalBlocked).
+  std::string blocked_journal;
 
   HeapSummaryAllocator heap_summaries;
   SummaryAllocator* summaries = &heap_summaries;

@@ -46,4 +46,15 @@ bool PlainStoreEvents::RetryDeviceError(IoResult result, bool writing, std::stri
   return again;
 }
 
+void PlainStoreEvents::JournalSetAside(std::string_view catalog, std::string_view journal,
+                                       std::string_view set_aside_as, std::string_view reason) {
+  if (errors_ == nullptr) return;
+  *errors_ << catalog << ": the journal " << journal << " is " << reason
+           << " and was not applied; it was set aside as " << set_aside_as << "\n";
+}
+
+void PlainStoreEvents::LeftoverKept(std::string_view path, IoResult result) {
+  if (errors_ != nullptr) *errors_ << path << ": cannot be removed (error " << result << ")\n";
+}
+
 }  // namespace qlz

@@ -9,14 +9,13 @@
 namespace qlz {
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'L', 'X', 'J', 'R', 'N', 'L', '1'};
-constexpr std::size_t kHeadSize = 24;
+constexpr char kMagic[8] = {'Q', 'L', 'X', 'J', 'R', 'N', 'L', '2'};
+constexpr char kOldMagic[8] = {'Q', 'L', 'X', 'J', 'R', 'N', 'L', '1'};
+constexpr std::size_t kHeadCrcAt = 44;
 constexpr std::size_t kRegionHead = 12;
 constexpr std::size_t kCrcSize = 4;
-// No operation saves more than a few megabytes (a load joining every free record of a
-// full catalog); anything larger is not a journal of ours.
-constexpr std::uint64_t kMaxJournal = 256u << 20;
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::uint64_t kMinCatalogSize = 120;
 
 void Put(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -28,15 +27,9 @@ std::uint64_t Get(const std::uint8_t* in, int bytes) {
   return value;
 }
 
-std::uint32_t Crc(const std::uint8_t* bytes, std::size_t size) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  while (size > 0) {
-    const auto part = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
-    crc = crc32(crc, bytes, part);
-    bytes += part;
-    size -= part;
-  }
-  return static_cast<std::uint32_t>(crc);
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -50,56 +43,443 @@ IoResult WriteAt(File& file, std::uint64_t offset, const std::uint8_t* data, std
   return file.Write(data, size);
 }
 
+// The whole file, from its start.
+IoResult ReadWhole(File& file, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  std::uint64_t size = 0;
+  if (const IoResult r = file.Size(size); r != io::Ok) return r;
+  if (size > kMaxJournalSize) return io::OtherError;
+  bytes.resize(static_cast<std::size_t>(size));
+  if (const IoResult r = file.Seek(0); r != io::Ok) return r;
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    std::size_t part = 0;
+    if (const IoResult r =
+            file.ReadSome(bytes.data() + got, std::min(kChunk, bytes.size() - got), part);
+        r != io::Ok) {
+      return r;
+    }
+    if (part == 0) break;
+    got += part;
+  }
+  bytes.resize(got);
+  return io::Ok;
+}
+
+bool AllZero(const std::uint8_t* bytes, std::size_t size) {
+  return std::all_of(bytes, bytes + size, [](std::uint8_t b) { return b == 0; });
+}
+
+// The head of a journal of the current format, whole and with its own checksum.
+bool HeadIsWhole(const std::uint8_t* bytes, std::size_t size) {
+  return size >= kJournalHeadSize && std::memcmp(bytes, kMagic, sizeof kMagic) == 0 &&
+         Crc32Of(bytes, kHeadCrcAt) == Get(bytes + kHeadCrcAt, 4);
+}
+
+// Whether the catalog can be what a crash in the middle of the journal's change left: in
+// each region and past the old size, every byte the old one, zero (a cut, an extension)
+// or one that a write of the change puts there. Together with the checksum of the
+// rollback (every byte outside the regions as before) this refuses a journal beside a
+// catalog that changed since, as one restored from a backup.
+bool TornBetween(const JournalImage& image, const std::vector<std::uint8_t>& catalog) {
+  const std::size_t size = catalog.size();
+  std::vector<bool> written(size, false);
+  for (const JournalImage::Saved& w : image.written) {
+    for (std::size_t i = 0; i < w.bytes.size() && w.offset + i < size; ++i) {
+      const auto p = static_cast<std::size_t>(w.offset + i);
+      if (catalog[p] == w.bytes[i]) written[p] = true;
+    }
+  }
+  const auto possible = [&](std::size_t p, int old) {
+    return catalog[p] == 0 || catalog[p] == old || written[p];
+  };
+  for (const JournalImage::Saved& r : image.regions) {
+    for (std::size_t i = 0; i < r.bytes.size() && r.offset + i < size; ++i) {
+      if (!possible(static_cast<std::size_t>(r.offset + i), r.bytes[i])) return false;
+    }
+  }
+  for (auto p = static_cast<std::size_t>(std::min<std::uint64_t>(image.old_size, size)); p < size;
+       ++p) {
+    if (!possible(p, -1)) return false;
+  }
+  return true;
+}
+
+// The whole journal as its two checksums say, whatever its structure.
+bool BodyIsWhole(const std::uint8_t* bytes, std::size_t size) {
+  if (!HeadIsWhole(bytes, size)) return false;
+  const std::uint64_t body = Get(bytes + 40, 4);
+  if (body > size - kJournalHeadSize || size - kJournalHeadSize - body < kCrcSize) return false;
+  const std::size_t end = kJournalHeadSize + static_cast<std::size_t>(body);
+  return Crc32Of(bytes, end) == Get(bytes + end, 4);
+}
+
+FileIdentity IdentityOfHead(const std::uint8_t* bytes) {
+  return FileIdentity{Get(bytes + 8, 8), Get(bytes + 16, 8)};
+}
+
+// A journal of any name in the directory of real_path whose head records id.
+std::string FindJournalByIdentity(FileSystem& files, const std::string& real_path,
+                                  const FileIdentity& id) {
+  const std::string dir = DirectoryOf(real_path) + "/";
+  std::vector<std::string> names;
+  if (files.ListFiles(dir, names) != io::Ok) return {};
+  constexpr std::string_view kSuffix = "-journal";
+  for (const std::string& name : names) {
+    if (name.size() <= kSuffix.size() ||
+        name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
+      continue;
+    }
+    FileStatus status;
+    if (files.Status(dir + name, false, status) != io::Ok || status.type != FileType::Regular) {
+      continue;
+    }
+    IoResult r = io::Ok;
+    std::unique_ptr<File> file = files.Open(dir + name, OpenMode::Read, r);
+    if (!file) continue;
+    std::uint8_t head[kJournalHeadSize];
+    const bool read = file->Read(head, sizeof head) == io::Ok;
+    file->Close();
+    if (read && HeadIsWhole(head, sizeof head) && IdentityOfHead(head) == id) return dir + name;
+  }
+  return {};
+}
+
+JournalFinding InspectOne(FileSystem& files, const std::string& path,
+                          const std::string& catalog_path, const FileIdentity& id,
+                          const std::function<IoResult(std::vector<std::uint8_t>&)>& read_catalog,
+                          std::vector<std::uint8_t>& catalog) {
+  JournalFinding finding;
+  finding.path = path;
+  FileStatus status;
+  IoResult r = files.Status(path, false, status);
+  if (r == io::FileNotFound || status.type == FileType::Missing) {
+    finding.state = JournalState::Absent;
+    finding.path.clear();
+    return finding;
+  }
+  if (r != io::Ok) {
+    finding.state = JournalState::Unreadable;
+    finding.result = r;
+    return finding;
+  }
+  if (status.type != FileType::Regular) {
+    finding.state = JournalState::Refused;
+    finding.fault = JournalFault::NotRegular;
+    return finding;
+  }
+  if (status.size > kMaxJournalSize) {
+    finding.state = JournalState::Refused;
+    finding.fault = JournalFault::Damaged;
+    return finding;
+  }
+  std::unique_ptr<File> file = files.Open(path, OpenMode::Read, r);
+  std::vector<std::uint8_t> bytes;
+  if (file) r = ReadWhole(*file, bytes);
+  if (file) file->Close();
+  if (!file || r != io::Ok) {
+    finding.state = JournalState::Unreadable;
+    finding.result = r != io::Ok ? r : io::OtherError;
+    return finding;
+  }
+  JournalFinding classified = ClassifyJournal(bytes.data(), bytes.size(), id,
+                                              BaseNameOf(catalog_path), read_catalog, catalog);
+  classified.path = path;
+  return classified;
+}
+
 }  // namespace
+
+std::string_view JournalFaultText(JournalFault fault) {
+  switch (fault) {
+    case JournalFault::NotRegular:
+      return "not a file";
+    case JournalFault::OldFormat:
+      return "of an older version";
+    case JournalFault::Foreign:
+      return "of another file";
+    case JournalFault::Stale:
+      return "out of date";
+    default:
+      return "damaged";
+  }
+}
 
 std::string JournalPathOf(std::string_view catalog_path) {
   return std::string(catalog_path) + "-journal";
 }
 
+std::string SetAsidePathOf(std::string_view journal_path, int attempt) {
+  std::string name = std::string(journal_path) + "-refused";
+  if (attempt > 1) name += "." + std::to_string(attempt);
+  return name;
+}
+
+std::uint32_t Crc32Of(const std::uint8_t* bytes, std::size_t size) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (size > 0) {
+    const auto part = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+    crc = crc32(crc, bytes, part);
+    bytes += part;
+    size -= part;
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
 std::vector<std::uint8_t> EncodeJournal(const JournalImage& image) {
   std::vector<std::uint8_t> out(kMagic, kMagic + sizeof kMagic);
-  std::uint64_t body = 0;
+  const std::size_t name_size = std::min<std::size_t>(image.name.size(), kMaxJournalName);
+  std::uint64_t body = 2 + name_size + 4;
+  for (const JournalImage::Saved& r : image.written) body += kRegionHead + r.bytes.size();
   for (const JournalImage::Saved& r : image.regions) body += kRegionHead + r.bytes.size();
+  out.reserve(kJournalHeadSize + body + kCrcSize);
+  Put(out, image.identity.device, 8);
+  Put(out, image.identity.inode, 8);
   Put(out, image.old_size, 8);
+  Put(out, image.old_crc, 4);
   Put(out, image.regions.size(), 4);
   Put(out, body, 4);
+  Put(out, Crc32Of(out.data(), out.size()), 4);
+  Put(out, name_size, 2);
+  out.insert(out.end(), image.name.begin(),
+             image.name.begin() + static_cast<std::ptrdiff_t>(name_size));
+  Put(out, image.written.size(), 4);
+  for (const JournalImage::Saved& r : image.written) {
+    Put(out, r.offset, 8);
+    Put(out, r.bytes.size(), 4);
+    out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+  }
   for (const JournalImage::Saved& r : image.regions) {
     Put(out, r.offset, 8);
     Put(out, r.bytes.size(), 4);
     out.insert(out.end(), r.bytes.begin(), r.bytes.end());
   }
-  Put(out, Crc(out.data(), out.size()), 4);
+  Put(out, Crc32Of(out.data(), out.size()), 4);
   return out;
 }
 
-bool DecodeJournal(const std::uint8_t* bytes, std::size_t size, JournalImage& image) {
-  image = JournalImage{};
-  if (size < kHeadSize + kCrcSize || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) {
+bool ValidateJournal(const JournalImage& image) {
+  if (image.old_size < kMinCatalogSize || image.old_size > kMaxCatalogFileSize) return false;
+  if (image.regions.size() > kMaxJournalRegions || image.written.size() > kMaxJournalRegions ||
+      image.name.size() > kMaxJournalName) {
     return false;
   }
-  const std::uint64_t old_size = Get(bytes + 8, 8);
-  const std::uint64_t count = Get(bytes + 16, 4);
-  const std::uint64_t body = Get(bytes + 20, 4);
-  if (body > size - kHeadSize - kCrcSize) return false;
-  const std::size_t end = kHeadSize + static_cast<std::size_t>(body);
-  if (Crc(bytes, end) != Get(bytes + end, 4)) return false;
+  // What the change wrote lies inside the largest catalog.
+  for (const JournalImage::Saved& w : image.written) {
+    if (w.offset > kMaxCatalogFileSize || w.bytes.size() > kMaxCatalogFileSize - w.offset) {
+      return false;
+    }
+  }
+  std::uint64_t end = 0;
+  for (const JournalImage::Saved& r : image.regions) {
+    const std::uint64_t length = r.bytes.size();
+    // In order, apart, and inside the old size; each test keeps to values already known
+    // to be at most old_size, so nothing can wrap.
+    if (length == 0 || r.offset < end || r.offset > image.old_size ||
+        length > image.old_size - r.offset) {
+      return false;
+    }
+    end = r.offset + length;
+  }
+  return true;
+}
+
+JournalFault DecodeJournal(const std::uint8_t* bytes, std::size_t size, JournalImage& image) {
+  image = JournalImage{};
+  if (size >= sizeof kOldMagic && std::memcmp(bytes, kOldMagic, sizeof kOldMagic) == 0) {
+    return JournalFault::OldFormat;
+  }
+  if (!HeadIsWhole(bytes, size)) return JournalFault::Damaged;
   JournalImage decoded;
-  decoded.old_size = old_size;
-  std::size_t at = kHeadSize;
+  decoded.identity = IdentityOfHead(bytes);
+  decoded.old_size = Get(bytes + 24, 8);
+  decoded.old_crc = static_cast<std::uint32_t>(Get(bytes + 32, 4));
+  const std::uint64_t count = Get(bytes + 36, 4);
+  const std::uint64_t body = Get(bytes + 40, 4);
+  if (count > kMaxJournalRegions || body > size - kJournalHeadSize ||
+      size - kJournalHeadSize - body < kCrcSize) {
+    return JournalFault::Damaged;
+  }
+  const std::size_t end = kJournalHeadSize + static_cast<std::size_t>(body);
+  if (Crc32Of(bytes, end) != Get(bytes + end, 4)) return JournalFault::Damaged;
+  std::size_t at = kJournalHeadSize;
+  if (end - at < 2) return JournalFault::Damaged;
+  const std::uint64_t name_size = Get(bytes + at, 2);
+  at += 2;
+  if (name_size > kMaxJournalName || name_size > end - at) return JournalFault::Damaged;
+  decoded.name.assign(reinterpret_cast<const char*>(bytes + at),
+                      static_cast<std::size_t>(name_size));
+  at += static_cast<std::size_t>(name_size);
+  if (end - at < 4) return JournalFault::Damaged;
+  const std::uint64_t pieces = Get(bytes + at, 4);
+  at += 4;
+  if (pieces > kMaxJournalRegions) return JournalFault::Damaged;
+  for (std::uint64_t i = 0; i < pieces; ++i) {
+    if (end - at < kRegionHead) return JournalFault::Damaged;
+    JournalImage::Saved piece;
+    piece.offset = Get(bytes + at, 8);
+    const std::uint64_t length = Get(bytes + at + 8, 4);
+    at += kRegionHead;
+    if (length > end - at) return JournalFault::Damaged;
+    piece.bytes.assign(bytes + at, bytes + at + length);
+    at += static_cast<std::size_t>(length);
+    decoded.written.push_back(std::move(piece));
+  }
+  decoded.regions.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, body / kRegionHead)));
   for (std::uint64_t i = 0; i < count; ++i) {
-    if (end - at < kRegionHead) return false;
+    if (end - at < kRegionHead) return JournalFault::Damaged;
     JournalImage::Saved saved;
     saved.offset = Get(bytes + at, 8);
     const std::uint64_t length = Get(bytes + at + 8, 4);
     at += kRegionHead;
-    if (length > end - at) return false;
+    if (length > end - at) return JournalFault::Damaged;
     saved.bytes.assign(bytes + at, bytes + at + length);
     at += static_cast<std::size_t>(length);
     decoded.regions.push_back(std::move(saved));
   }
-  if (at != end) return false;
+  if (at != end || !ValidateJournal(decoded)) return JournalFault::Damaged;
   image = std::move(decoded);
-  return true;
+  return JournalFault::None;
+}
+
+void RollBackInMemory(const JournalImage& image, std::vector<std::uint8_t>& catalog) {
+  catalog.resize(static_cast<std::size_t>(image.old_size), 0);
+  for (const JournalImage::Saved& saved : image.regions) {
+    std::copy(saved.bytes.begin(), saved.bytes.end(),
+              catalog.begin() + static_cast<std::ptrdiff_t>(saved.offset));
+  }
+}
+
+JournalFinding ClassifyJournal(
+    const std::uint8_t* journal, std::size_t size, const FileIdentity& id, std::string_view name,
+    const std::function<IoResult(std::vector<std::uint8_t>&)>& read_catalog,
+    std::vector<std::uint8_t>& catalog) {
+  JournalFinding finding;
+  const auto refuse = [&](JournalFault fault) {
+    finding.state = JournalState::Refused;
+    finding.fault = fault;
+    return finding;
+  };
+  if (size == 0) {
+    finding.state = JournalState::Empty;
+    return finding;
+  }
+  // A head not yet whole: the journal was torn while being written (its first write
+  // holds the head), unless it is something else altogether.
+  const std::size_t head = std::min(size, kJournalHeadSize);
+  if (AllZero(journal, head) ||
+      (size < kJournalHeadSize &&
+       std::memcmp(journal, kMagic, std::min(size, sizeof kMagic)) == 0)) {
+    finding.state = JournalState::Torn;
+    return finding;
+  }
+  if (size >= sizeof kOldMagic && std::memcmp(journal, kOldMagic, sizeof kOldMagic) == 0) {
+    return refuse(JournalFault::OldFormat);
+  }
+  if (!HeadIsWhole(journal, size)) return refuse(JournalFault::Damaged);
+  const bool ours = IdentityOfHead(journal) == id;
+  JournalImage image;
+  const JournalFault fault = DecodeJournal(journal, size, image);
+  // Whole by its checksums and yet outside the rules: no crash makes that, whatever the
+  // catalog holds.
+  if (fault != JournalFault::None && BodyIsWhole(journal, size)) return refuse(fault);
+  if (read_catalog) {
+    if (const IoResult r = read_catalog(catalog); r != io::Ok) {
+      finding.state = JournalState::Unreadable;
+      finding.result = r;
+      finding.catalog_failed = true;
+      return finding;
+    }
+  }
+  const std::uint64_t old_size = Get(journal + 24, 8);
+  const auto old_crc = static_cast<std::uint32_t>(Get(journal + 32, 4));
+  // The catalog stands as it stood before the change: whatever the rest of the journal
+  // holds, there is nothing to put back (J1: torn journals end here).
+  if (catalog.size() == old_size && Crc32Of(catalog.data(), catalog.size()) == old_crc) {
+    finding.state = JournalState::Idle;
+    return finding;
+  }
+  // Cut short or changed after it became durable (J1: the catalog was touched).
+  if (fault != JournalFault::None) return refuse(fault);
+  std::vector<std::uint8_t> restored = catalog;
+  RollBackInMemory(image, restored);
+  // The journal names this file by its identity or, for a catalog copied or moved with
+  // its journal (a folder restored from a backup, a removable disk mounted under another
+  // device), by its name; and the checksum decides that the catalog is the one the
+  // journal was written for.
+  if (!ours && image.name != name) return refuse(JournalFault::Foreign);
+  if (!TornBetween(image, catalog)) return refuse(JournalFault::Stale);
+  if (Crc32Of(restored.data(), restored.size()) != image.old_crc) {
+    return refuse(JournalFault::Stale);
+  }
+  catalog = std::move(restored);
+  finding.state = JournalState::Hot;
+  finding.image = std::move(image);
+  return finding;
+}
+
+JournalFinding InspectJournal(
+    FileSystem& files, const std::string& real_path, const FileStatus& catalog,
+    const std::function<IoResult(std::vector<std::uint8_t>&)>& read_catalog,
+    std::vector<std::uint8_t>& catalog_bytes) {
+  JournalFinding finding = InspectOne(files, JournalPathOf(real_path), real_path, catalog.identity,
+                                      read_catalog, catalog_bytes);
+  if (finding.state != JournalState::Absent || catalog.links < 2) return finding;
+  // A change made through another hard link left its journal under that name.
+  const std::string other = FindJournalByIdentity(files, real_path, catalog.identity);
+  if (other.empty()) return finding;
+  return InspectOne(files, other, real_path, catalog.identity, read_catalog, catalog_bytes);
+}
+
+IoResult ReadCatalogRestored(FileSystem& files, std::string_view path,
+                             std::vector<std::uint8_t>& bytes, JournalFinding& finding,
+                             std::size_t limit) {
+  bytes.clear();
+  finding = JournalFinding{};
+  std::string real;
+  if (const IoResult r = files.RealPath(path, real); r != io::Ok) return r;
+  FileStatus status;
+  if (const IoResult r = files.Status(real, true, status); r != io::Ok) return r;
+  if (status.type != FileType::Regular) return io::AccessDenied;
+  IoResult r = io::Ok;
+  std::unique_ptr<File> file = files.Open(real, OpenMode::Read, r);
+  if (!file) return r != io::Ok ? r : io::OtherError;
+  std::uint64_t size = 0;
+  r = file->Size(size);
+  if (r == io::Ok && size > kMaxCatalogFileSize) r = io::AccessDenied;
+  if (r == io::Ok) {
+    bytes.assign(static_cast<std::size_t>(std::min<std::uint64_t>(size, limit)), 0);
+    r = bytes.empty() ? io::Ok : file->Read(bytes.data(), bytes.size());
+  }
+  // The whole file only when a journal's decision needs it.
+  std::vector<std::uint8_t> whole;
+  const auto read_catalog = [&](std::vector<std::uint8_t>& out) {
+    if (bytes.size() == size) {
+      out = bytes;
+      return io::Ok;
+    }
+    return ReadWhole(*file, out);
+  };
+  if (r == io::Ok) finding = InspectJournal(files, real, status, read_catalog, whole);
+  const IoResult closed = file->Close();
+  if (r == io::Ok) r = closed;
+  if (r != io::Ok) return r;
+  if (finding.state == JournalState::Hot) {
+    bytes = std::move(whole);
+    if (bytes.size() > limit) bytes.resize(limit);
+  }
+  return io::Ok;
+}
+
+RollbackJournal::RollbackJournal(FileSystem& files, std::string catalog_path)
+    : files_(files),
+      catalog_path_(std::move(catalog_path)),
+      path_(JournalPathOf(catalog_path_)),
+      dir_(DirectoryOf(catalog_path_)) {}
+
+RollbackJournal::~RollbackJournal() {
+  if (file_) file_->Close();
 }
 
 std::vector<JournalRegion> NormalizeRegions(std::vector<JournalRegion> regions,
@@ -109,7 +489,7 @@ std::vector<JournalRegion> NormalizeRegions(std::vector<JournalRegion> regions,
             [](const JournalRegion& a, const JournalRegion& b) { return a.offset < b.offset; });
   for (const JournalRegion& r : regions) {
     if (r.length == 0 || r.offset >= old_size) continue;
-    const std::uint64_t end = std::min(old_size, r.offset + r.length);
+    const std::uint64_t end = r.length > old_size - r.offset ? old_size : r.offset + r.length;
     if (!out.empty() && r.offset <= out.back().offset + out.back().length) {
       out.back().length = std::max(out.back().offset + out.back().length, end) - out.back().offset;
     } else {
@@ -119,24 +499,25 @@ std::vector<JournalRegion> NormalizeRegions(std::vector<JournalRegion> regions,
   return out;
 }
 
-RollbackJournal::RollbackJournal(FileSystem& files, std::string catalog_path)
-    : files_(files), path_(JournalPathOf(catalog_path)), dir_(DirectoryOf(catalog_path)) {}
-
-RollbackJournal::~RollbackJournal() {
-  if (file_) file_->Close();
-}
-
-IoResult RollbackJournal::Capture(File& catalog, const std::vector<JournalRegion>& regions) {
+IoResult RollbackJournal::Capture(File& catalog, const std::vector<JournalRegion>& regions,
+                                  const std::vector<JournalImage::Saved>& written) {
   JournalImage image;
+  if (const IoResult r = catalog.Identity(image.identity); r != io::Ok) return r;
+  image.name = BaseNameOf(catalog_path_);
+  std::vector<std::uint8_t> whole;
   if (const IoResult r = catalog.Size(image.old_size); r != io::Ok) return r;
+  whole.resize(static_cast<std::size_t>(image.old_size));
+  if (const IoResult r = catalog.Seek(0); r != io::Ok) return r;
+  if (!whole.empty()) {
+    if (const IoResult r = catalog.Read(whole.data(), whole.size()); r != io::Ok) return r;
+  }
+  image.old_crc = Crc32Of(whole.data(), whole.size());
+  image.written = written;
   for (const JournalRegion& region : NormalizeRegions(regions, image.old_size)) {
     JournalImage::Saved saved;
     saved.offset = region.offset;
-    saved.bytes.resize(static_cast<std::size_t>(region.length));
-    if (const IoResult r = catalog.Seek(region.offset); r != io::Ok) return r;
-    if (const IoResult r = catalog.Read(saved.bytes.data(), saved.bytes.size()); r != io::Ok) {
-      return r;
-    }
+    const auto from = whole.begin() + static_cast<std::ptrdiff_t>(region.offset);
+    saved.bytes.assign(from, from + static_cast<std::ptrdiff_t>(region.length));
     image.regions.push_back(std::move(saved));
   }
   image_ = std::move(image);
@@ -146,6 +527,11 @@ IoResult RollbackJournal::Capture(File& catalog, const std::vector<JournalRegion
 IoResult RollbackJournal::Write() {
   IoResult r = io::Ok;
   if (!file_) {
+    // Only a regular file (or none) by that name is ever truncated and written.
+    FileStatus status;
+    if (files_.Status(path_, false, status) == io::Ok && status.type != FileType::Regular) {
+      return io::AccessDenied;
+    }
     file_ = files_.Create(path_, CreateMode::Truncate, r);
     if (!file_) return r != io::Ok ? r : io::OtherError;
     dir_synced_ = false;
@@ -158,9 +544,9 @@ IoResult RollbackJournal::Write() {
     if ((r = files_.SyncDirectory(dir_)) != io::Ok) return r;
     dir_synced_ = true;
   }
-  // The catalog is written only from here on. Before, a journal that reached the disk
-  // holds only bytes the catalog still has: nothing needs putting back, and the journal
-  // may simply be removed (a program ending at a retry prompt of this write).
+  // J1: the catalog is written only from here on. Before, a journal that reached the
+  // disk holds only bytes the catalog still has: nothing needs putting back, and the
+  // journal may simply be removed (a program ending at a retry prompt of this write).
   armed_ = true;
   return io::Ok;
 }
@@ -186,54 +572,81 @@ IoResult RollbackJournal::RollBack(File& catalog) {
   return Invalidate();
 }
 
-IoResult RollbackJournal::Recover(File& catalog, bool& rolled_back) {
-  rolled_back = false;
-  IoResult r = io::Ok;
-  std::unique_ptr<File> journal = files_.Open(path_, OpenMode::Read, r);
-  if (!journal) return r == io::FileNotFound ? io::Ok : r;
-  std::uint64_t size = 0;
-  if ((r = journal->Size(size)) != io::Ok) return r;
+IoResult RollbackJournal::Recover(File& catalog, JournalRecovery& recovery) {
+  recovery = JournalRecovery{};
+  FileStatus status;
+  IoResult r = files_.Status(catalog_path_, true, status);
+  if (r != io::Ok) return r;
+  if ((r = catalog.Identity(status.identity)) != io::Ok) return r;
+
+  // A create interrupted between its link and its removal of the building name leaves
+  // that name on the catalog itself.
+  const std::string building = catalog_path_ + "-new";
+  FileStatus left;
+  if (files_.Status(building, false, left) == io::Ok && left.type == FileType::Regular &&
+      left.identity == status.identity && files_.Remove(building) == io::Ok) {
+    recovery.removed_leftovers.push_back(building);
+  }
+
   std::vector<std::uint8_t> bytes;
-  if (size <= kMaxJournal) {
-    bytes.resize(static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      std::size_t part = 0;
-      if ((r = journal->ReadSome(bytes.data() + got, std::min(kChunk, bytes.size() - got), part)) !=
-          io::Ok) {
-        return r;
+  const auto read_catalog = [&](std::vector<std::uint8_t>& out) { return ReadWhole(catalog, out); };
+  JournalFinding& finding = recovery.finding;
+  finding = InspectJournal(files_, catalog_path_, status, read_catalog, bytes);
+  switch (finding.state) {
+    case JournalState::Absent:
+      break;
+    case JournalState::Unreadable:
+      // J5, unless it is the catalog that could not be read.
+      if (!finding.catalog_failed) recovery.blocked = finding.path;
+      return finding.result;
+    case JournalState::Empty:
+    case JournalState::Torn:
+    case JournalState::Idle:
+      // Nothing to put back; a journal that will not go does no harm (the next change
+      // writes its own over it).
+      if (files_.Remove(finding.path) == io::Ok) {
+        recovery.removed_leftovers.push_back(finding.path);
       }
-      if (part == 0) break;
-      got += part;
-    }
-    bytes.resize(got);
-  }
-  journal->Close();
-  journal.reset();
-  JournalImage image;
-  if (DecodeJournal(bytes.data(), bytes.size(), image)) {
-    image_ = std::move(image);
-    for (const JournalImage::Saved& saved : image_.regions) {
-      if ((r = WriteAt(catalog, saved.offset, saved.bytes.data(), saved.bytes.size())) != io::Ok) {
-        return r;
+      break;
+    case JournalState::Hot: {
+      // J2 held in memory: the same bytes go to the file.
+      for (const JournalImage::Saved& saved : finding.image.regions) {
+        if ((r = WriteAt(catalog, saved.offset, saved.bytes.data(), saved.bytes.size())) !=
+            io::Ok) {
+          return r;
+        }
       }
+      if ((r = catalog.Truncate(finding.image.old_size)) != io::Ok) return r;
+      if ((r = catalog.Sync()) != io::Ok) return r;
+      recovery.rolled_back = true;
+      // The journal has done its work. One that cannot be removed is emptied instead.
+      if ((r = files_.Remove(finding.path)) != io::Ok && r != io::FileNotFound) {
+        std::unique_ptr<File> stale = files_.Open(finding.path, OpenMode::ReadWrite, r);
+        if (!stale) return r;
+        if ((r = stale->Truncate(0)) != io::Ok || (r = stale->Sync()) != io::Ok) return r;
+        stale->Close();
+      }
+      break;
     }
-    if ((r = catalog.Truncate(image_.old_size)) != io::Ok) return r;
-    if ((r = catalog.Sync()) != io::Ok) return r;
-    image_ = JournalImage{};
-    rolled_back = true;
+    case JournalState::Refused: {
+      // J4: set aside under a name not yet taken, never deleted.
+      for (int attempt = 1; attempt <= 99 && recovery.set_aside_as.empty(); ++attempt) {
+        const std::string name = SetAsidePathOf(finding.path, attempt);
+        FileStatus taken;
+        if (files_.Status(name, false, taken) != io::FileNotFound) continue;
+        if (files_.Rename(finding.path, name) == io::Ok) recovery.set_aside_as = name;
+        break;
+      }
+      if (recovery.set_aside_as.empty()) {
+        recovery.blocked = finding.path;
+        return io::AccessDenied;
+      }
+      break;
+    }
   }
-  // The catalog now stands as before the interrupted operation (or was never touched):
-  // the journal has done its work. One that cannot be removed is emptied instead; an
-  // invalid one left in place does no harm.
-  if ((r = files_.Remove(path_)) != io::Ok && r != io::FileNotFound && rolled_back) {
-    std::unique_ptr<File> stale = files_.Open(path_, OpenMode::ReadWrite, r);
-    if (!stale) return r;
-    if ((r = stale->Truncate(0)) != io::Ok || (r = stale->Sync()) != io::Ok) return r;
-    stale->Close();
-  }
-  // A removal that does not last brings back a journal whose bytes the catalog already
-  // holds; the next journal is written under a name made durable first.
+  // A removal or renaming that does not last brings back a journal whose bytes the
+  // catalog already holds (or one set aside); the next journal is written under a name
+  // made durable first.
   files_.SyncDirectory(dir_);
   return io::Ok;
 }
@@ -243,9 +656,13 @@ IoResult RollbackJournal::Remove() {
   if (!file_) return io::Ok;
   file_->Close();
   file_.reset();
-  if (const IoResult r = files_.Remove(path_); r != io::Ok && r != io::FileNotFound) return r;
+  IoResult r = files_.Remove(path_);
+  if (r != io::Ok && r != io::FileNotFound) r = files_.Remove(path_);
+  if (r != io::Ok && r != io::FileNotFound) return r;
   dir_synced_ = false;
-  return files_.SyncDirectory(dir_);
+  // A removal that does not last leaves an empty journal, which the next opening removes.
+  files_.SyncDirectory(dir_);
+  return io::Ok;
 }
 
 }  // namespace qlz

@@ -31,6 +31,18 @@ class StoreEvents {
   // writing); attempt counts the failures of this transfer, from 1. True: try again.
   virtual bool RetryDeviceError(IoResult result, bool writing, std::string_view path,
                                 int attempt) = 0;
+
+  // Opening the catalog at catalog found a journal beside it that does not belong to it
+  // as it stands (reason: "damaged", "of another file", "out of date", "of an older
+  // version", "not a file"); it was not applied, and now has the name set_aside_as. Told
+  // once, when it is set aside.
+  virtual void JournalSetAside(std::string_view catalog, std::string_view journal,
+                               std::string_view set_aside_as, std::string_view reason) {
+    (void)catalog, (void)journal, (void)set_aside_as, (void)reason;
+  }
+  // A file the store meant to remove (an emptied journal at close) stays: path, and the
+  // result of the second attempt.
+  virtual void LeftoverKept(std::string_view path, IoResult result) { (void)path, (void)result; }
 };
 
 // Without a terminal: never cancels, shows nothing, retries a device error up to
@@ -46,6 +58,9 @@ class PlainStoreEvents : public StoreEvents {
   void OpenBusy(std::string_view) override {}
   void CloseBusy() override {}
   bool RetryDeviceError(IoResult result, bool writing, std::string_view path, int attempt) override;
+  void JournalSetAside(std::string_view catalog, std::string_view journal,
+                       std::string_view set_aside_as, std::string_view reason) override;
+  void LeftoverKept(std::string_view path, IoResult result) override;
 
  private:
   std::ostream* errors_;

@@ -77,6 +77,20 @@ bool LoadFailureLines(CatalogSession& session, StoreResult result, std::string& 
     case StoreInUse:
       CatalogInUseLines(path, line1, line2);
       return true;
+    case StoreNotAFile:
+      line1 = "The file \"" + FileOf(path) + "\" is not a catalog file.";
+      line2 = "Please select another file.";
+      return true;
+    case StoreJournalBlocked: {
+      const std::string& journal = session.blocked_journal;
+      const std::size_t slash = journal.rfind('/');
+      line1 = "The journal \"" +
+              Utf8ToCp437(slash == std::string::npos ? journal : journal.substr(slash + 1)) +
+              "\" can be neither read nor moved.";
+      line1.resize(std::min(line1.size(), kMessageWidth));
+      line2 = "Please move it away, and try again.";
+      return true;
+    }
     default:
       return false;
   }

@@ -42,6 +42,11 @@ int MergeChosenFile(CatalogSession& session, Ui& ui, const CatalogPath& chosen) 
     case MergeStop::InUse:
       ShowCatalogInUse(ui, chosen);
       return 0;
+    case MergeStop::NotAFile:
+      MessageBox(ui, "The file \"" + FileOf(chosen) + "\" is not a catalog file.",
+                 "Please select another file to merge.", MessageKind::PressAnyKey,
+                 ui.colors.Colors[11]);
+      return 0;
     case MergeStop::Damaged:
       ReportMergeDiskError(ui, merged, chosen);
       return merged;

@@ -28,6 +28,39 @@ void ScreenStoreEvents::CloseBusy() {
   MessageBox(ui_, "", "", MessageKind::Close, 0);
 }
 
+namespace {
+
+// A message box line holds at most this many characters.
+constexpr std::size_t kMessageWidth = 72;
+
+std::string BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return Utf8ToCp437(std::string(slash == std::string_view::npos ? path : path.substr(slash + 1)));
+}
+
+std::string Fitted(std::string line) {
+  if (line.size() > kMessageWidth) line.resize(kMessageWidth);
+  return line;
+}
+
+}  // namespace
+
+void ScreenStoreEvents::JournalSetAside(std::string_view catalog, std::string_view,
+                                        std::string_view set_aside_as, std::string_view reason) {
+  MessageBox(ui_,
+             Fitted("The journal of \"" + BaseName(catalog) + "\" is " + std::string(reason) +
+                    " and was not applied."),
+             Fitted("It was set aside as \"" + BaseName(set_aside_as) + "\"."),
+             MessageKind::PressAnyKey, ui_.colors.Colors[11]);
+}
+
+void ScreenStoreEvents::LeftoverKept(std::string_view path, IoResult) {
+  // On the way out after a signal nobody is there to read it.
+  if (EndRequested()) return;
+  MessageBox(ui_, Fitted("The file \"" + BaseName(path) + "\" could not be removed."),
+             "It is empty, and may be removed.", MessageKind::PressAnyKey, ui_.colors.Colors[11]);
+}
+
 bool ScreenStoreEvents::RetryDeviceError(IoResult result, bool writing, std::string_view path,
                                          int) {
   // On the way out after a signal no prompt appears: the transfer is given up.

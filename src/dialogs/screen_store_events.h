@@ -27,6 +27,10 @@ class ScreenStoreEvents : public StoreEvents {
   // The prompt names the mount point of path and waits for Enter (true) or Esc (false);
   // the screen and cursor are put back before it returns.
   bool RetryDeviceError(IoResult result, bool writing, std::string_view path, int attempt) override;
+  // A message box: the journal was not applied, and where it now lies.
+  void JournalSetAside(std::string_view catalog, std::string_view journal,
+                       std::string_view set_aside_as, std::string_view reason) override;
+  void LeftoverKept(std::string_view path, IoResult result) override;
 
  private:
   Ui& ui_;

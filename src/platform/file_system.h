@@ -45,6 +45,22 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What a name stands for.
+enum class FileType {
+  Missing,  // nothing has that name
+  Regular,  // an ordinary file
+  Directory,
+  Link,   // a symbolic link (only when links are not followed)
+  Other,  // a device, named pipe or socket
+};
+
+struct FileStatus {
+  FileType type = FileType::Missing;
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  std::uint64_t links = 0;  // how many names the file has
+};
+
 // Advisory whole-file locks: any number of shared ones, or one exclusive one.
 enum class LockMode { Shared, Exclusive };
 
@@ -103,6 +119,12 @@ class FileSystem {
   virtual IoResult Rename(std::string_view from, std::string_view to) = 0;
   // Makes the names of dir durable: files created, linked, renamed and removed in it.
   virtual IoResult SyncDirectory(std::string_view dir) = 0;
+  // What path names: with follow_links the file a symbolic link leads to, otherwise the
+  // link itself. FileNotFound (type Missing) when nothing has that name.
+  virtual IoResult Status(std::string_view path, bool follow_links, FileStatus& status) = 0;
+  // The absolute name of the file path names, every symbolic link and "." or ".."
+  // resolved; FileNotFound when it does not exist.
+  virtual IoResult RealPath(std::string_view path, std::string& real) = 0;
   // Names of the ordinary files of dir (no directories, no hidden or special files).
   // PathNotFound (or another number) when dir cannot be searched.
   virtual IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) = 0;

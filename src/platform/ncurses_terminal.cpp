@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/char_keys.h"
 #include "platform/pc_colors.h"
 #include "platform/program_exit.h"
 #include "platform/signals.h"
@@ -35,6 +36,7 @@ namespace qlz {
 namespace {
 
 constexpr char kModifyOtherKeysOn[] = "\x1B[>4;1m";
+constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr char kModifyOtherKeysOff[] = "\x1B[>4m";
 
 // Terminal facts that change how colours are drawn.
@@ -122,12 +124,23 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::Start(std::string& error,
   // The modes the shell had, for putting back after a crash.
   termios shell_modes{};
   const bool have_shell_modes = tcgetattr(options.in_fd, &shell_modes) == 0;
-  impl->screen = newterm(nullptr, impl->out, impl->in);
+  const char* term = std::getenv("TERM");
+  const std::string term_text = term != nullptr ? term : "";
+  // A terminal that cannot place the cursor (a dumb or hard-copy one) would show the
+  // screen as a stream of lines: it is refused as an unknown type is.
+  bool addressable = false;
+  int setup_error = 0;
+  if (setupterm(nullptr, options.out_fd, &setup_error) == OK) {
+    addressable = Capability("cup") != nullptr && tigetflag("hc") <= 0;
+    del_curterm(cur_term);
+  }
+  impl->screen = addressable ? newterm(nullptr, impl->out, impl->in) : nullptr;
   if (impl->screen == nullptr) {
     std::fclose(impl->in);
     std::fclose(impl->out);
-    const char* term = std::getenv("TERM");
-    error = std::string("This terminal type is unknown: TERM=") + (term ? term : "") + ".";
+    error = setup_error == 1 && !addressable
+                ? "This terminal type cannot place the cursor: TERM=" + term_text + "."
+                : "This terminal type is unknown: TERM=" + term_text + ".";
     return nullptr;
   }
   set_term(impl->screen);
@@ -341,7 +354,40 @@ namespace {
 
 void NcursesTerminal::HandleSignals() {
   if (TakeEndRequest()) EndProgram(0);
+  if (TakeSuspend()) Suspend();
+  if (TakeContinue()) TakeBack();
   if (TakeResize()) HandleResize();
+}
+
+void NcursesTerminal::Suspend() {
+  Impl& im = *impl_;
+  if (!im.active) return;
+  if (im.cursor_style_set) {
+    if (const char* reset = Capability("Se")) im.Emit(reset);
+  }
+  im.Emit(kModifyOtherKeysOff);
+  // The shell's modes, the normal screen and a visible cursor, as on the way out.
+  endwin();
+  std::fflush(im.out);
+  StopProcess();
+  TakeBack();
+}
+
+void NcursesTerminal::TakeBack() {
+  Impl& im = *impl_;
+  if (!im.active) return;
+  // The continue of a stop of our own is handled here and now.
+  TakeContinue();
+  if (!isendwin()) {
+    // Stopped from outside (SIGSTOP): curses never left, but the shell has set its own
+    // modes and may have left the alternate screen. The next update after endwin does
+    // the same by itself.
+    reset_prog_mode();
+    if (const char* enter = Capability("smcup")) im.Emit(enter);
+  }
+  im.Emit(kModifyOtherKeysOn);
+  // The size may have changed meanwhile; this redraws every cell either way.
+  HandleResize();
 }
 
 void NcursesTerminal::Pump(int wait_ms) {
@@ -371,6 +417,13 @@ void NcursesTerminal::Pump(int wait_ms) {
       Bell();
       continue;
     }
+    // Ctrl-Z, a key no screen uses, suspends the program as it does other full-screen
+    // programs; the keys before and after it stay in order. (A typed "→", code page 437
+    // byte 0x1A too, comes without the Z key's scan code and stays a character.)
+    if (key.key == KeyOfChar(kCtrlZ) && im.options.own_process) {
+      Suspend();
+      continue;
+    }
     im.ready.push_back(key.key);
   }
   HandleSignals();
@@ -394,8 +447,15 @@ KeyCode NcursesTerminal::ReadKey() {
 }
 
 bool NcursesTerminal::KeyPressed() {
+  Impl& im = *impl_;
   Pump(0);
-  return !impl_->ready.empty();
+  // Bytes the decoder holds (a lone Esc within its delay, say) are decided first, which
+  // takes at most the escape delay: a lone Esc counts as waiting, while a sequence that
+  // makes no key (a dropped character) does not leave a later ReadKey waiting for one.
+  while (im.ready.empty() && im.decoder.Pending()) {
+    Pump(static_cast<int>(std::clamp<std::int64_t>(im.decoder.Deadline() - MonotonicMs(), 0, 500)));
+  }
+  return !im.ready.empty();
 }
 
 void NcursesTerminal::Sound(int hz) {

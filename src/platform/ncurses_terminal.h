@@ -65,6 +65,12 @@ class NcursesTerminal : public Terminal {
   void Bell();
   void HandleSignals();
   void HandleResize();
+  // Ctrl-Z and SIGTSTP: the terminal goes back to the shell's modes and normal screen, the
+  // process stops, and on continuing takes the terminal again.
+  void Suspend();
+  // After a continue: the program's modes, the alternate screen and the keyboard mode
+  // again, and the whole screen redrawn (the shell has written over it).
+  void TakeBack();
   void DrawCell(int index);
   void Update();
 

@@ -309,6 +309,40 @@ IoResult PosixFileSystem::SyncDirectory(std::string_view dir) {
   return r;
 }
 
+IoResult PosixFileSystem::Status(std::string_view path, bool follow_links, FileStatus& status) {
+  status = FileStatus{};
+  const std::string name(path);
+  struct stat st {};
+  if ((follow_links ? ::stat(name.c_str(), &st) : ::lstat(name.c_str(), &st)) != 0) {
+    const int error = errno;
+    return error == ENOENT ? io::FileNotFound : IoResultOfErrno(error, false);
+  }
+  if (S_ISREG(st.st_mode)) {
+    status.type = FileType::Regular;
+  } else if (S_ISDIR(st.st_mode)) {
+    status.type = FileType::Directory;
+  } else if (S_ISLNK(st.st_mode)) {
+    status.type = FileType::Link;
+  } else {
+    status.type = FileType::Other;
+  }
+  status.identity.device = static_cast<std::uint64_t>(st.st_dev);
+  status.identity.inode = static_cast<std::uint64_t>(st.st_ino);
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.links = static_cast<std::uint64_t>(st.st_nlink);
+  return io::Ok;
+}
+
+IoResult PosixFileSystem::RealPath(std::string_view path, std::string& real) {
+  real.clear();
+  const std::string name(path);
+  char* resolved = ::realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) return IoResultOfErrno(errno, false);
+  real = resolved;
+  std::free(resolved);
+  return io::Ok;
+}
+
 IoResult PosixFileSystem::ListFiles(std::string_view dir, std::vector<std::string>& names) {
   names.clear();
   const std::string where = dir.empty() ? std::string(".") : std::string(dir);

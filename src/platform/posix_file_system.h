@@ -21,6 +21,8 @@ class PosixFileSystem : public FileSystem {
   IoResult Link(std::string_view existing, std::string_view name) override;
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult SyncDirectory(std::string_view dir) override;
+  IoResult Status(std::string_view path, bool follow_links, FileStatus& status) override;
+  IoResult RealPath(std::string_view path, std::string& real) override;
   // Sorted by byte order; names beginning with '.' are left out.
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override;
   // Of the nearest existing directory when path does not exist yet; -1 and -1 when even

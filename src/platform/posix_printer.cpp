@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,9 @@ extern char** environ;
 
 namespace qlz {
 namespace {
+
+// The pipe buffer of a FIFO printed to: the smallest a pipe has, one memory page.
+constexpr int kFifoBuffer = 4096;
 
 // Writes all of text to fd. A reader that went away gives EPIPE, never a SIGPIPE that
 // would end the program: the signal is blocked for the write and a SIGPIPE it raised is
@@ -60,6 +65,7 @@ IoResult CloseFd(int fd) {
 
 class QueueJob : public PrintJob {
  public:
+  explicit QueueJob(bool lf_only) : lf_only_(lf_only) {}
   ~QueueJob() override {
     if (pipe_ >= 0) ::close(pipe_);
     Reap();
@@ -72,7 +78,7 @@ class QueueJob : public PrintJob {
       failed_ = Start();
       if (failed_ != io::Ok) return failed_;
     }
-    failed_ = WriteAll(pipe_, PrinterTextToUtf8(text));
+    failed_ = WriteAll(pipe_, TextToUtf8(text, lf_only_));
     return failed_;
   }
 
@@ -138,6 +144,7 @@ class QueueJob : public PrintJob {
     return status;
   }
 
+  bool lf_only_;
   pid_t pid_ = -1;
   int pipe_ = -1;
   IoResult failed_ = io::Ok;
@@ -145,13 +152,21 @@ class QueueJob : public PrintJob {
 
 class DeviceJob : public PrintJob {
  public:
-  explicit DeviceJob(int fd) : fd_(fd) {}
+  DeviceJob(int fd, OutputEncoding encoding) : fd_(fd), encoding_(encoding) {}
   ~DeviceJob() override {
     if (fd_ >= 0) ::close(fd_);
   }
 
   IoResult Write(std::string_view text) override {
-    if (failed_ == io::Ok) failed_ = WriteAll(fd_, text);
+    if (failed_ != io::Ok) return failed_;
+    failed_ = encoding_ == OutputEncoding::Cp437CrLf ? WriteAll(fd_, text)
+                                                     : WriteAll(fd_, EncodeOutput(text, encoding_));
+    // A serial or parallel line takes the bytes into its output queue at once: waiting
+    // until they are sent keeps the report in step with the printer.
+    if (failed_ == io::Ok && ::isatty(fd_) == 1) {
+      while (::tcdrain(fd_) != 0 && errno == EINTR) {
+      }
+    }
     return failed_;
   }
 
@@ -164,6 +179,7 @@ class DeviceJob : public PrintJob {
 
  private:
   int fd_;
+  OutputEncoding encoding_;
   IoResult failed_ = io::Ok;
 };
 
@@ -171,42 +187,47 @@ class DeviceJob : public PrintJob {
 
 std::unique_ptr<PrintJob> QueuePrinter::Open(IoResult& result) {
   result = io::Ok;
-  return std::make_unique<QueueJob>();
+  return std::make_unique<QueueJob>(lf_only_);
 }
 
 std::unique_ptr<PrintJob> DevicePrinter::Open(IoResult& result) {
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  // Opened without waiting: a FIFO nobody reads, or a serial line without carrier, fails
+  // here instead of holding the program up for good. Writes wait again.
+  const int fd = ::open(path_.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) {
     result = IoResultOfErrno(errno, true);
     return nullptr;
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    result = IoResultOfErrno(errno, true);
+    ::close(fd);
+    return nullptr;
+  }
+  // A pipe holds 64 KB by default, which a slow reader takes seconds to drain: the report
+  // would run that far ahead of the device. The smallest buffer keeps it about a page
+  // ahead. (A shrink the pipe refuses leaves it as it was.)
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETPIPE_SZ, kFifoBuffer);
   result = io::Ok;
-  return std::make_unique<DeviceJob>(fd);
+  return std::make_unique<DeviceJob>(fd, encoding_);
 }
 
-std::unique_ptr<Printer> MakeSystemPrinter(const std::vector<std::string>& args) {
+std::unique_ptr<Printer> MakeSystemPrinter(const std::vector<std::string>& args,
+                                           OutputEncoding encoding) {
   std::string destination;
   for (const std::string& arg : args) {
     if (arg.size() >= 2 && (arg[0] == 'P' || arg[0] == 'p') && arg[1] == '=') {
       destination = arg.substr(2);
     }
   }
-  if (destination.empty()) return std::make_unique<QueuePrinter>();
-  return std::make_unique<DevicePrinter>(destination);
+  if (destination.empty()) return std::make_unique<QueuePrinter>(encoding);
+  return std::make_unique<DevicePrinter>(destination, encoding);
 }
 
 std::string PrinterTextToUtf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size() + cp437.size() / 8);
-  for (const char c : cp437) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (b == '\r' || b == '\n' || b == '\f') {
-      out.push_back(c);
-    } else {
-      AppendUtf8(out, Cp437ToUnicode(b));
-    }
-  }
-  return out;
+  return TextToUtf8(cp437, false);
 }
 
 }  // namespace qlz

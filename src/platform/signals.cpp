@@ -1,5 +1,6 @@
 #include "platform/signals.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@ namespace {
 volatile std::sig_atomic_t end_requested = 0;
 volatile std::sig_atomic_t end_taken = 0;
 volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t suspend_requested = 0;
+volatile std::sig_atomic_t continued = 0;
 
 // What the crash handler writes and sets; filled before the handler is installed.
 struct CrashRestore {
@@ -36,6 +39,12 @@ extern "C" void OnEndSignal(int) {
 }
 extern "C" void OnResizeSignal(int) {
   resized = 1;
+}
+extern "C" void OnStopSignal(int) {
+  suspend_requested = 1;
+}
+extern "C" void OnContinueSignal(int) {
+  continued = 1;
 }
 extern "C" void OnCrashSignal(int sig) {
   const CrashRestore& c = crash_restore;
@@ -66,6 +75,8 @@ void Catch(int sig, void (*handler)(int), int flags) {
 void InstallSignalFlags() {
   for (const int sig : kEndSignals) Catch(sig, OnEndSignal, 0);
   Catch(SIGWINCH, OnResizeSignal, 0);
+  Catch(SIGTSTP, OnStopSignal, 0);
+  Catch(SIGCONT, OnContinueSignal, 0);
   std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -87,6 +98,34 @@ bool TakeResize() {
   if (resized == 0) return false;
   resized = 0;
   return true;
+}
+
+void RequestSuspend() {
+  suspend_requested = 1;
+}
+
+bool TakeSuspend() {
+  if (suspend_requested == 0) return false;
+  suspend_requested = 0;
+  return true;
+}
+
+bool TakeContinue() {
+  if (continued == 0) return false;
+  continued = 0;
+  return true;
+}
+
+void StopProcess() {
+  // The default action stops the process; the handler is back once it continues.
+  Catch(SIGTSTP, SIG_DFL, 0);
+  sigset_t stop_only, old_mask;
+  sigemptyset(&stop_only);
+  sigaddset(&stop_only, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &stop_only, &old_mask);
+  ::raise(SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  Catch(SIGTSTP, OnStopSignal, 0);
 }
 
 void InstallCrashRestore(int out_fd, std::string_view bytes, int tty_fd, const termios* modes) {

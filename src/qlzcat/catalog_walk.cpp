@@ -57,21 +57,13 @@ bool ReadWholeFile(FileSystem& files, const std::string& path, std::vector<std::
   return result == io::Ok;
 }
 
-bool RollBackInMemory(FileSystem& files, const std::string& path,
-                      std::vector<std::uint8_t>& bytes) {
-  std::vector<std::uint8_t> journal;
-  IoResult r = io::Ok;
-  if (!ReadWholeFile(files, JournalPathOf(path), journal, r) || journal.empty()) return false;
-  JournalImage image;
-  if (!DecodeJournal(journal.data(), journal.size(), image)) return false;
-  for (const JournalImage::Saved& saved : image.regions) {
-    const std::uint64_t end = saved.offset + saved.bytes.size();
-    if (end > bytes.size()) bytes.resize(static_cast<std::size_t>(end), 0);
-    std::copy(saved.bytes.begin(), saved.bytes.end(),
-              bytes.begin() + static_cast<std::ptrdiff_t>(saved.offset));
-  }
-  bytes.resize(static_cast<std::size_t>(image.old_size), 0);
-  return true;
+JournalFinding ApplyJournalInMemory(FileSystem& files, const std::string& path,
+                                    std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint8_t> restored;
+  JournalFinding finding;
+  if (ReadCatalogRestored(files, path, restored, finding) != io::Ok) return JournalFinding{};
+  if (finding.state == JournalState::Hot) bytes = std::move(restored);
+  return finding;
 }
 
 bool ReadHeaderLines(const std::vector<std::uint8_t>& bytes, std::string& comment) {

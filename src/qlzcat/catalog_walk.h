@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalog/record_reader.h"
+#include "catalog/rollback_journal.h"
 #include "entries/entry_record.h"
 #include "platform/file_system.h"
 
@@ -18,11 +19,13 @@ namespace qlz {
 bool ReadWholeFile(FileSystem& files, const std::string& path, std::vector<std::uint8_t>& bytes,
                    IoResult& result);
 
-// When a valid rollback journal lies beside the catalog at path (a change that a crash
-// interrupted), puts its original bytes back into the file's bytes read into memory, so
-// that they show the catalog as the program will find it once it has rolled the change
-// back; true when it did. The files are not written.
-bool RollBackInMemory(FileSystem& files, const std::string& path, std::vector<std::uint8_t>& bytes);
+// When a rollback journal that belongs to the catalog at path lies beside it (a change
+// that a crash interrupted), puts its original bytes back into the file's bytes read into
+// memory, so that they show the catalog as the program will find it once it has rolled
+// the change back (state Hot). A journal that does not belong is left out (Refused). The
+// files are not written.
+JournalFinding ApplyJournalInMemory(FileSystem& files, const std::string& path,
+                                    std::vector<std::uint8_t>& bytes);
 
 // True when the bytes begin with the catalog header's two fixed lines (ParseCatalogHeader);
 // comment then receives the third line (code page 437).

@@ -25,6 +25,10 @@ std::string StoreText(StoreResult r) {
       return "cancelled";
     case StoreInUse:
       return "it " + std::string(kInUseText);
+    case StoreNotAFile:
+      return "not a regular file";
+    case StoreJournalBlocked:
+      return "its journal can be neither read nor set aside";
     default:
       return "store result " + std::to_string(r);
   }

@@ -67,14 +67,29 @@ bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& sessio
                     StoreEvents& events, int& status) {
   const StoreResult l = LoadCatalog(session, events);
   if (l == StoreOk) return true;
+  if (l == StoreJournalBlocked) {
+    status = tool.Fail(shown, "cannot be loaded: its journal " + session.blocked_journal +
+                                  " can be neither read nor set aside; move it away, and try "
+                                  "again");
+    return false;
+  }
   status = tool.Fail(shown, l == StoreInUse ? std::string(kInUseText)
                                             : LoadProblem(tool, CatalogFileOf(session.path), l));
   return false;
 }
 
 void NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes) {
-  if (RollBackInMemory(tool.files, file, bytes)) {
+  const JournalFinding journal = ApplyJournalInMemory(tool.files, file, bytes);
+  if (journal.state == JournalState::Hot) {
     tool.err << file << kRolledBackText << "\n";
+  } else if (journal.state == JournalState::Refused) {
+    tool.err << file << ": the journal " << journal.path << " does not belong to the catalog ("
+             << JournalFaultText(journal.fault)
+             << ") and is not applied (it is set aside when qlzindex or a writing qlzcat "
+                "command opens the catalog)\n";
+  } else if (journal.state == JournalState::Unreadable && !journal.catalog_failed) {
+    tool.err << file << ": the journal " << journal.path
+             << " cannot be read: " << IoText(journal.result) << "\n";
   }
 }
 

@@ -30,7 +30,7 @@ struct Tool {
 // the tool tells its other messages, the file first, and not retried.
 class ToolEvents : public PlainStoreEvents {
  public:
-  explicit ToolEvents(std::ostream& err) : err_(err) {}
+  explicit ToolEvents(std::ostream& err) : PlainStoreEvents(&err), err_(err) {}
   bool RetryDeviceError(IoResult result, bool writing, std::string_view path, int) override;
 
  private:

@@ -115,12 +115,15 @@ void PrintEntry(Ui& ui, Printer& printer, const EntryRecord& entry) {
   s.PutImage(23, 1, saved);
   if (key != keys::Esc) {
     IoResult opened = io::Ok;
+    bool printed = false;
     if (std::unique_ptr<PrintJob> job = printer.Open(opened)) {
       PrinterSink sink(std::move(job));
       int line_count = 1;
       CompleteLayout(sink, entry, line_count);
-      sink.Close();
+      printed = sink.Close();
     }
+    // A printout that went nowhere is said so, as a report says it.
+    if (!printed) ShowOutputError(ui, ReportDestination::Printer);
   }
   s.SetCursorShape(shape);
   s.SetCursor(cursor >> 8, cursor & 0xFF);
@@ -166,7 +169,7 @@ bool RunReport(const ReportContext& context, ReportDialogState& state) {
       state.field = 3;
       return false;
     }
-    sink = std::make_unique<FileSink>(std::move(file));
+    sink = std::make_unique<FileSink>(std::move(file), context.encoding);
     OpenProgress(ui, 11, 20, count, "report", "Writing report to disk...");
   } else {
     std::unique_ptr<PrintJob> job = context.printer.Open(opened);
@@ -192,7 +195,14 @@ bool RunReport(const ReportContext& context, ReportDialogState& state) {
               "The report could not be successfully completed.  ");
     return false;
   };
-  job.cancelled = [&ui](int i) { return StepProgress(ui, i); };
+  // The printer takes the report page by page, each page as the next one starts: its bar
+  // shows the entries of the pages handed on, so it reaches the end only once the last
+  // page has gone out. A disk file's bar counts the entries written.
+  const bool printing = destination == ReportDestination::Printer;
+  const int per_page = PerPageOf(type);
+  job.cancelled = [&ui, printing, per_page](int i) {
+    return StepProgress(ui, printing ? (i - 1) / per_page * per_page : i);
+  };
 
   const ReportEnd end = sink->Good() ? WriteReport(*sink, job) : ReportEnd::OutputError;
   if (end == ReportEnd::OutputError) {
@@ -204,6 +214,12 @@ bool RunReport(const ReportContext& context, ReportDialogState& state) {
   // printer that refused the job shows only here.
   const bool closed = sink->Close();
   if (end != ReportEnd::Completed) return false;
+  if (printing) {
+    ShowProgress(ui, count);
+    // Keys typed while the last page went out were never polled: the report is done, and
+    // an Esc among them would otherwise close the list the report was made from.
+    DropKeysTypedMeanwhile(ui);
+  }
   if (!closed) {
     ShowOutputError(ui, destination);
     return false;

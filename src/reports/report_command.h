@@ -12,6 +12,7 @@
 #include "platform/printer.h"
 #include "reports/report_writer.h"
 #include "search/search_state.h"
+#include "text/cp437.h"
 #include "text/short_string.h"
 #include "widgets/ui.h"
 
@@ -37,6 +38,8 @@ struct ReportContext {
   CatalogSession& session;
   Printer& printer;
   ReportSearch search;
+  // How a disk file report is written (the printer has its own, set where it is made).
+  OutputEncoding encoding = OutputEncoding::Cp437CrLf;
 };
 
 // The report dialog's values while it runs.
@@ -48,7 +51,8 @@ struct ReportDialogState {
 };
 
 // Asks on a bar over rows 23-25 whether to print the entry; P prints its complete layout
-// and three empty lines. A printer failure ends the printout without a message.
+// and three empty lines. A printer that cannot be opened or fails (no print queue, say)
+// gives the report's printer error message.
 void PrintEntry(Ui& ui, Printer& printer, const EntryRecord& entry);
 
 // The report dialog over the match list. bar_choice is the highlighted item of its option

@@ -3,7 +3,7 @@
 namespace qlz {
 
 void PageBufferSink::EndPage() {
-  if (page_.size() < kBlockSize) return;
+  if (page_.size() < block_size_) return;
   if (failed_ == io::Ok) failed_ = Put(page_);
   page_.clear();
 }
@@ -24,7 +24,9 @@ FileSink::~FileSink() {
 }
 
 IoResult FileSink::Put(std::string_view text) {
-  return file_->Write(text.data(), text.size());
+  if (encoding_ == OutputEncoding::Cp437CrLf) return file_->Write(text.data(), text.size());
+  const std::string encoded = EncodeOutput(text, encoding_);
+  return file_->Write(encoded.data(), encoded.size());
 }
 
 IoResult FileSink::Finish() {

@@ -118,7 +118,7 @@ void ShowEntry(SearchContext& ctx, const EntryRecord& entry, bool clear) {
   if (ctx.search.SearchMode != AllEntries) HighlightMatches(ctx.ui, ctx.search, entry);
 }
 
-void EditShownEntry(SearchContext& ctx, IndexList& list, std::uint8_t order, int& slot,
+bool EditShownEntry(SearchContext& ctx, IndexList& list, std::uint8_t order, int& slot,
                     EntryRecord& entry) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;
@@ -127,7 +127,7 @@ void EditShownEntry(SearchContext& ctx, IndexList& list, std::uint8_t order, int
   // A stored change replaces the old version in one step; anything else leaves the
   // catalog as it was (0).
   const int r = EditAndStoreEntry(ctx.session, ui, true, slot, entry, changed);
-  if (r <= 0) return;
+  if (r <= 0) return false;
   // The stored version lives in slot r now; the viewer acts on that slot from here on.
   slot = r;
   const EntrySummary* summary = ctx.session.index.Slots[r].Summary;
@@ -148,6 +148,7 @@ void EditShownEntry(SearchContext& ctx, IndexList& list, std::uint8_t order, int
     list.Current = 1;
     list.Redraw = true;
   }
+  return true;
 }
 
 void DeleteShownEntry(SearchContext& ctx, IndexList& list, int slot) {
@@ -212,7 +213,10 @@ void ViewEntries(SearchContext& ctx, IndexList& list, std::uint8_t order) {
         break;
       case keys::F4:
         ShowEntry(ctx, entry, true);
-        EditShownEntry(ctx, list, order, slot, entry);
+        // An abandoned edit (after a failed store, too) leaves its text in the form and in
+        // entry: the entry is read again from the catalog, so the viewer, and F5, show
+        // what is stored.
+        if (!EditShownEntry(ctx, list, order, slot, entry)) shown = 0;
         break;
       case keys::F5:
         ui.screen.FillRect(22, 1, 1, 80, ui.colors.Colors[2], ' ');

@@ -27,8 +27,9 @@ bool LoadMatchEntry(SearchContext& ctx, const EntrySummary* summary, int& slot, 
 // Draws the entry in the form (the form screen first, with clear) and marks the matches.
 void ShowEntry(SearchContext& ctx, const EntryRecord& entry, bool clear);
 // Edits and stores the shown entry; the match list follows (sorted again in order, the
-// bar on the entry), and slot becomes the slot of the stored version.
-void EditShownEntry(SearchContext& ctx, IndexList& list, std::uint8_t order, int& slot,
+// bar on the entry), and slot becomes the slot of the stored version. False when nothing
+// was stored: entry may then hold what the form was left with, not what the catalog holds.
+bool EditShownEntry(SearchContext& ctx, IndexList& list, std::uint8_t order, int& slot,
                     EntryRecord& entry);
 // Asks, deletes the entry, and takes it out of the match list and the keyword dictionary.
 void DeleteShownEntry(SearchContext& ctx, IndexList& list, int slot);

@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/paths.h"
+#include "text/cp437.h"
 
 #ifndef QLZ_VERSION
 #define QLZ_VERSION "0"
@@ -13,6 +15,12 @@ namespace qlz {
 
 namespace {
 
+// The ASCII characters the file name fields refuse: controls, the blank and these.
+bool IsFileNameChar(std::uint8_t b) {
+  return b > 32 && b != 0x7F &&
+         std::string_view("\"*+,/;<=>?[]^|").find(static_cast<char>(b)) == std::string_view::npos;
+}
+
 bool IsPrinterOption(std::string_view arg) {
   return arg.size() >= 2 && (arg[0] == 'P' || arg[0] == 'p') && arg[1] == '=';
 }
@@ -20,8 +28,37 @@ bool IsPrinterOption(std::string_view arg) {
 }  // namespace
 
 bool IsCatalogArgument(std::string_view arg) {
-  if (arg.size() <= 1 || IsPrinterOption(arg)) return false;
-  return arg.find('/') != std::string_view::npos || HasCatalogExtension(arg);
+  return arg.size() > 1 && !IsPrinterOption(arg);
+}
+
+bool CatalogFileOfArgument(std::string_view arg, std::string& file, std::string& problem) {
+  const std::size_t slash = arg.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? arg : arg.substr(slash + 1);
+  if (last.empty() || last == "." || last == ".." || last == "~") {
+    problem = "names a folder, not a catalog file";
+    return false;
+  }
+  const std::size_t dot = last.find('.');
+  const std::string_view name = last.substr(0, dot);
+  if (dot != std::string_view::npos && (dot + 4 != last.size() || !HasCatalogExtension(last))) {
+    problem = "is not a catalog file: a catalog's name ends in .QLX";
+    return false;
+  }
+  if (name.empty() || HostTextLength(name) > static_cast<std::size_t>(kNameCapacity)) {
+    problem = "is not a catalog file: a catalog's name has 1 to 8 characters before .QLX";
+    return false;
+  }
+  for (const char c : name) {
+    const auto b = static_cast<std::uint8_t>(c);
+    // Bytes of characters beyond ASCII pass: the host's names may hold any of them.
+    if (b < 0x80 && !IsFileNameChar(b)) {
+      problem = "is not a catalog file: its name holds a character a file name may not";
+      return false;
+    }
+  }
+  file = std::string(arg);
+  if (dot == std::string_view::npos) file += ".QLX";
+  return true;
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -30,9 +67,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   app.set_help_flag();
   bool help = false;
   bool version = false;
+  bool utf8 = false;
   std::vector<std::string> words;
   app.add_flag("-h,--help", help);
   app.add_flag("-V,--version", version);
+  app.add_flag("--utf8", utf8);
   app.add_option("words", words);
   // CLI11 reports parse errors by exception; they end here as a usage result.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -51,22 +90,37 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.action = CommandLine::Action::Version;
     return line;
   }
+  line.utf8_output = utf8;
   for (const std::string& word : words) {
     if (!IsCatalogArgument(word)) {
       line.display_args.push_back(word);
-    } else if (line.catalog.empty()) {
-      line.catalog = word;
-    } else {
+      continue;
+    }
+    std::string file;
+    std::string problem;
+    if (!CatalogFileOfArgument(word, file, problem)) {
+      line.action = CommandLine::Action::BadUsage;
+      line.problem = word + ": " + problem;
+      return line;
+    }
+    if (!line.catalog.empty()) {
       line.action = CommandLine::Action::BadUsage;
       line.problem = "only one catalog file may be given (" + line.catalog + ", " + word + ")";
       return line;
     }
+    line.catalog = file;
   }
   return line;
 }
 
+std::string ShortUsageText() {
+  return "Usage: qlzindex [--utf8] [C|M|E|F]... [P=PRINTER] [CATALOG]\n"
+         "       qlzindex --help | --version\n"
+         "Try 'qlzindex --help' for more.\n";
+}
+
 std::string UsageText() {
-  return "Usage: qlzindex [C|M|E|F]... [P=PRINTER] [CATALOG]\n"
+  return "Usage: qlzindex [--utf8] [C|M|E|F]... [P=PRINTER] [CATALOG]\n"
          "       qlzindex --help | --version\n"
          "\n"
          "A full-screen, keyboard-driven catalog manager for software collections.\n"
@@ -79,8 +133,13 @@ std::string UsageText() {
          "  P=PRINTER      print to the device or file PRINTER instead of the print queue\n"
          "Catalog:\n"
          "  CATALOG        a catalog file to load at start, after the information screen:\n"
-         "                 an argument that contains '/' or ends in .QLX in any case,\n"
-         "                 for example games.qlx or ~/cat/GAMES.QLX\n"
+         "                 any other word of two or more characters; a name without an\n"
+         "                 extension gets .QLX, for example SAMPLE (SAMPLE.QLX here),\n"
+         "                 games.qlx or ~/cat/GAMES.QLX\n"
+         "Output:\n"
+         "  --utf8         reports written to disk and printouts to P=PRINTER or the\n"
+         "                 print queue in UTF-8 with LF line ends (form feeds kept),\n"
+         "                 instead of code page 437 with CR LF\n"
          "Other options:\n"
          "  -h, --help     show this text and exit\n"
          "  -V, --version  show the version and exit\n"

@@ -1,6 +1,8 @@
 #include "shell/program.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_location.h"
@@ -8,6 +10,7 @@
 #include "dialogs/catalog_selection.h"
 #include "dialogs/merge_command.h"
 #include "editor/entry_store.h"
+#include "platform/paths.h"
 #include "platform/posix_printer.h"
 #include "platform/program_exit.h"
 #include "reports/report_command.h"
@@ -15,6 +18,7 @@
 #include "screen/text_screen.h"
 #include "search/search_commands.h"
 #include "shell/app.h"
+#include "shell/command_line.h"
 #include "shell/main_menu.h"
 #include "shell/statistics_screen.h"
 #include "widgets/edit_line.h"
@@ -30,6 +34,31 @@ void ReportMissingLibrary(std::ostream& out) {
       << "current directory.\n"
       << "\n";
   out.flush();
+}
+
+// The chooser takes ".QLX" in any letter case: a catalog argument whose file is missing
+// stands for the one file beside it whose extension is spelled otherwise, when there is
+// exactly one.
+std::string CatalogSpelledOnDisk(FileSystem& files, const std::string& argument) {
+  const std::string full = ExpandPath(argument, files.CurrentDirectory(), files.HomeDirectory());
+  if (full.empty() || full.back() == '/' || !HasCatalogExtension(full) || FileExists(files, full))
+    return argument;
+  const std::size_t slash = full.rfind('/');
+  const std::string dir = full.substr(0, slash + 1);
+  const std::string stem = full.substr(slash + 1, full.size() - slash - 5);
+  std::vector<std::string> names;
+  const IoResult listed = files.ListFiles(dir, names);
+  if (listed != io::Ok && listed != io::NoMoreFiles) return argument;
+  std::string found;
+  int matches = 0;
+  for (const std::string& name : names) {
+    if (name.size() == stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 &&
+        HasCatalogExtension(name)) {
+      found = name;
+      ++matches;
+    }
+  }
+  return matches == 1 ? dir + found : argument;
 }
 
 }  // namespace
@@ -49,15 +78,16 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   if (!setup.catalog.empty()) {
     // The location keeps only so many characters of each part; a longer one would open a
     // file of another name.
-    const LocationProblem problem =
-        CatalogPathFromArgument(setup.files, setup.catalog, start_catalog);
+    const LocationProblem problem = CatalogPathFromArgument(
+        setup.files, CatalogSpelledOnDisk(setup.files, setup.catalog), start_catalog);
     if (problem != LocationProblem::None) {
       setup.errors << "qlzindex: " << setup.catalog << ": "
                    << (problem == LocationProblem::NoName
                            ? "names no catalog file"
                            : "cannot be opened: a catalog's directory holds at most 67 "
                              "characters, its name 8 and its extension 4")
-                   << "\n";
+                   << "\n"
+                   << ShortUsageText();
       result.exit_code = 2;
       return result;
     }
@@ -69,6 +99,7 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   if (library.OpenScreenLibrary(kScreenLibraryName,
                                 [&library] { PromptMissingLibrary(library); }) != 0) {
     ReportMissingLibrary(setup.out);
+    result.exit_code = 1;
     return result;
   }
   std::string error;
@@ -84,7 +115,7 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   screen.CalibrateDelay();
   screen.DetectVideo();
   library.ParseDisplayOptions(setup.args);
-  app->printer = MakeSystemPrinter(setup.args);
+  app->printer = MakeSystemPrinter(setup.args, setup.output_encoding);
   InitLineEditor(ui);
   library.LoadColorScheme(ui.colors);
 
@@ -108,7 +139,8 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
       PrintEntry(ui, printer, entry);
     };
     entry_commands.report = [&] {
-      ReportCommand({ui, session, printer, ReportSearchOf(app->search)}, choices.report_bar);
+      ReportCommand({ui, session, printer, ReportSearchOf(app->search), setup.output_encoding},
+                    choices.report_bar);
     };
     SearchContext ctx{ui, session, app->search, entry_commands};
     BrowseSearchMenu(ctx);

@@ -11,6 +11,7 @@
 
 #include "platform/file_system.h"
 #include "platform/terminal.h"
+#include "text/cp437.h"
 
 namespace qlz {
 
@@ -37,10 +38,13 @@ struct ProgramSetup {
   // Monotonic microseconds for pacing the progress bars (see ProgressBar); unset, every
   // progress step sends the screen and polls the keyboard.
   std::function<std::int64_t()> progress_clock = {};
+  // How disk reports and printouts are written (--utf8: UTF-8 with LF line ends).
+  OutputEncoding output_encoding = OutputEncoding::Cp437CrLf;
 };
 
 struct ProgramResult {
-  // 0, or 2 when the catalog given cannot name a catalog location.
+  // 0; 1 when the screen library or the terminal cannot be used; 2 when the catalog given
+  // cannot name a catalog location.
   int exit_code = 0;
   // The framed top rows of the exit screen in code page 437, to print once the terminal is
   // put back, in the glyphs the terminal showed them in; empty when the program ended

@@ -10,7 +10,7 @@ add_library(qlz_program STATIC
   program.cpp)
 target_link_libraries(qlz_program PUBLIC qlz_options qlz_shell qlz_statistics qlz_dialogs
   qlz_search qlz_reports qlz_entry_store qlz_store qlz_search_state qlz_platform_printer
-  qlz_widgets qlz_library qlz_screen qlz_platform_terminal qlz_text)
+  qlz_widgets qlz_library qlz_screen qlz_platform_terminal qlz_command_line qlz_text)
 
 # qlz_command_line: the program's arguments and its --help and --version texts.
 add_library(qlz_command_line STATIC

@@ -224,4 +224,24 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
+std::string TextToUtf8(std::string_view cp437, bool lf_only) {
+  std::string out;
+  out.reserve(cp437.size() + cp437.size() / 8);
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(cp437[i]);
+    if (b == '\r' && lf_only && i + 1 < cp437.size() && cp437[i + 1] == '\n') continue;
+    if (b == '\r' || b == '\n' || b == '\f') {
+      out.push_back(static_cast<char>(b));
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(b));
+    }
+  }
+  return out;
+}
+
+std::string EncodeOutput(std::string_view cp437, OutputEncoding encoding) {
+  if (encoding == OutputEncoding::Utf8Lf) return TextToUtf8(cp437, true);
+  return std::string(cp437);
+}
+
 }  // namespace qlz

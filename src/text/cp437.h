@@ -47,4 +47,17 @@ void AppendUtf8(std::string& out, char32_t u);
 // advances by one byte.
 char32_t NextUtf8(std::string_view text, std::size_t& pos);
 
+// How report text and printouts leave the program: the code page 437 bytes with CR LF line
+// ends as they are, or each character as its UTF-8 glyph with LF line ends. Form feeds
+// stay in both.
+enum class OutputEncoding : std::uint8_t { Cp437CrLf, Utf8Lf };
+
+// Code page 437 text with CR LF line ends in UTF-8: every byte as its glyph, except CR, LF
+// and form feed, which stay control characters; with lf_only a CR right before an LF is
+// dropped. Text cut between a CR and its LF keeps that CR.
+std::string TextToUtf8(std::string_view cp437, bool lf_only);
+
+// The text as encoding writes it.
+std::string EncodeOutput(std::string_view cp437, OutputEncoding encoding);
+
 }  // namespace qlz

@@ -56,9 +56,7 @@ bool PaceStep(Ui& ui, int done) {
   return true;
 }
 
-}  // namespace
-
-bool StepProgress(Ui& ui, int done) {
+void DrawBar(Ui& ui, int done) {
   ProgressBar& bar = ui.progress;
   // Rounded to the nearest half cell, an exact half going up. Never past the track, so a
   // caller counting one unit too many cannot write beyond the panel.
@@ -70,6 +68,13 @@ bool StepProgress(Ui& ui, int done) {
   if (halves % 2 == 1) {
     ui.screen.WriteChars(bar.row, bar.col + full, std::string_view(&kLeftHalfBlock, 1));
   }
+}
+
+}  // namespace
+
+bool StepProgress(Ui& ui, int done) {
+  ProgressBar& bar = ui.progress;
+  DrawBar(ui, done);
 
   const bool key_waiting =
       bar.clock ? PaceStep(ui, done) && ui.screen.KeyWaiting() : ui.screen.KeyPressed();
@@ -82,6 +87,15 @@ bool StepProgress(Ui& ui, int done) {
     }
   }
   return false;
+}
+
+void ShowProgress(Ui& ui, int done) {
+  DrawBar(ui, done);
+  ui.screen.Flush();
+}
+
+void DropKeysTypedMeanwhile(Ui& ui) {
+  while (ui.screen.KeyPressed()) ui.screen.ReadKey();
 }
 
 }  // namespace qlz

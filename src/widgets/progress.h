@@ -23,4 +23,12 @@ void StartProgressBar(Ui& ui, int row, int col, int width, int total, std::strin
 // pressed Esc and confirmed cancelling; other waiting keys are swallowed.
 bool StepProgress(Ui& ui, int done);
 
+// Draws the bar for done units and sends the screen, without looking at the keyboard: for
+// work that can no longer be cancelled.
+void ShowProgress(Ui& ui, int done);
+
+// Swallows the keys typed while the work ran and nothing polled (a slow device held it
+// up), so that none of them, an Esc least of all, reaches the screen below.
+void DropKeysTypedMeanwhile(Ui& ui);
+
 }  // namespace qlz

@@ -7,6 +7,7 @@
 // one retry or by giving up: a reported success has the whole change in the file, a failure none of
 // it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -223,8 +224,10 @@ TEST_F(AtomicChangeTest, EveryCrashPointGivesTheCatalogBeforeOrAfter) {
         auto file = posix_.Open(dir_.File("TEST.QLX"), OpenMode::ReadWrite, r);
         ASSERT_TRUE(file);
         RollbackJournal journal(posix_, dir_.File("TEST.QLX"));
-        bool rolled_back = false;
-        ASSERT_EQ(journal.Recover(*file, rolled_back), io::Ok);
+        JournalRecovery recovery;
+        ASSERT_EQ(journal.Recover(*file, recovery), io::Ok);
+        // J4: a crash never leaves a journal that is not applied or removed.
+        EXPECT_TRUE(recovery.set_aside_as.empty()) << JournalFaultText(recovery.finding.fault);
         file->Close();
         now = CatalogOf(dir_);
       }
@@ -252,6 +255,106 @@ TEST_F(AtomicChangeTest, EveryCrashPointGivesTheCatalogBeforeOrAfter) {
                 points.size());
   }
   std::printf("[ crash    ] %d crash points in all\n", total_points);
+}
+
+// A change made through one name of the catalog and cut short by a crash is rolled back
+// when the catalog is next opened through another name: through a symbolic link beside
+// it, a hard link beside it, or a symbolic link in another folder (J1, J2, J4: the
+// journal lies beside the real file, or is found by the identity it records, and is
+// applied or removed, never set aside). The links stay as they were.
+TEST_F(AtomicChangeTest, ACrashThroughOneNameIsRolledBackThroughAnother) {
+  struct Link {
+    const char* name;
+    bool hard;
+    bool other_folder;
+  };
+  ScratchDir elsewhere;
+  const std::string start = CatalogBytes(3, Rec(50, "A") + FreeRecord(400) + Rec(60, "Z"));
+  for (const Link& link :
+       {Link{"symbolic link beside it", false, false}, Link{"hard link beside it", true, false},
+        Link{"symbolic link in another folder", false, true}}) {
+    SCOPED_TRACE(link.name);
+    const std::string link_dir = link.other_folder ? elsewhere.Dir() : dir_.Dir();
+    const std::string link_path = link_dir + "LINK.QLX";
+    for (const std::string& run :
+         {std::string("through the link"), std::string("through the name")}) {
+      SCOPED_TRACE(run);
+      const bool via_link = run == "through the link";
+      WriteStart(Scenario{"", start, true, nullptr, {}, {}});
+      std::remove(link_path.c_str());
+      if (link.hard) {
+        ASSERT_EQ(::link(dir_.File("TEST.QLX").c_str(), link_path.c_str()), 0);
+      } else {
+        ASSERT_EQ(::symlink(dir_.File("TEST.QLX").c_str(), link_path.c_str()), 0);
+      }
+      const std::optional<std::string> before = CatalogOf(dir_);
+      const auto session_at = [&](FileSystem& files, bool through_link) {
+        auto s = Session(files);
+        if (through_link) {
+          s->path.Dir = link_dir;
+          s->path.Name = "LINK";
+        }
+        return s;
+      };
+      CrashRecorder crash(posix_);
+      ScriptedStoreEvents events;
+      {
+        auto s = session_at(crash, via_link);
+        ASSERT_EQ(LoadCatalog(*s, events), StoreOk);
+        crash.Start(dir_.Dir());
+        ASSERT_GT(AddEntry(*s, events, Titled(100, "New")), 0);
+        crash.Stop();
+      }
+      const std::optional<std::string> after = CatalogOf(dir_);
+      ASSERT_NE(before, after);
+      int rolled = 0;
+      for (const CrashPoint& point : crash.CrashPoints()) {
+        SCOPED_TRACE(::testing::Message()
+                     << "after " << point.steps << " steps, torn at " << point.torn << ", lost "
+                     << static_cast<int>(point.lost));
+        crash.Materialize(crash.FilesAt(point));
+        const bool journal_left = [&] {
+          FileStatus st;
+          return posix_.Status(dir_.File("TEST.QLX-journal"), false, st) == io::Ok ||
+                 posix_.Status(link_dir + "LINK.QLX-journal", false, st) == io::Ok;
+        }();
+        // Opened through the other name.
+        auto s = session_at(posix_, !via_link);
+        ScriptedStoreEvents open_events;
+        ASSERT_EQ(LoadCatalog(*s, open_events), StoreOk);
+        CloseCatalogAtExit(*s, open_events);
+        const std::optional<std::string> now = CatalogOf(dir_);
+        ASSERT_TRUE(now == before || now == after);
+        rolled += journal_left && now == before ? 1 : 0;
+        // None set aside, and no journal left but one torn while being written under the
+        // other name of a hard link: nothing ties that to the file (it could be another
+        // catalog's, written now), and it holds nothing to put back.
+        std::vector<std::string> names;
+        posix_.ListFiles(dir_.Dir(), names);
+        for (const std::string& n : names) {
+          EXPECT_EQ(n.find("-refused"), std::string::npos) << n;
+          if (n.find("-journal") == std::string::npos) continue;
+          EXPECT_TRUE(link.hard && n == (via_link ? "LINK.QLX-journal" : "TEST.QLX-journal")) << n;
+          const std::string left = dir_.Read(n);
+          std::vector<std::uint8_t> catalog;
+          const JournalFinding f =
+              ClassifyJournal(reinterpret_cast<const std::uint8_t*>(left.data()), left.size(),
+                              FileIdentity{}, "LINK.QLX", nullptr, catalog);
+          EXPECT_TRUE(f.state == JournalState::Empty || f.state == JournalState::Torn) << n;
+        }
+        // The link is still a link to the catalog.
+        FileStatus real, through;
+        ASSERT_EQ(posix_.Status(dir_.File("TEST.QLX"), false, real), io::Ok);
+        ASSERT_EQ(posix_.Status(link_path, false, through), io::Ok);
+        if (link.hard) {
+          EXPECT_EQ(through.identity, real.identity);
+        } else {
+          EXPECT_EQ(through.type, FileType::Link);
+        }
+      }
+      EXPECT_GT(rolled, 0);
+    }
+  }
 }
 
 // The results a write or sync fails with: the recoverable ones offered for retry, and

@@ -15,7 +15,12 @@ using testing::ScratchDir;
 
 JournalImage SampleImage() {
   JournalImage image;
+  image.identity = {7, 1234567};
   image.old_size = 1000;
+  image.old_crc = 0xDEADBEEF;
+  image.name = "GAMES.QLX";
+  image.written.push_back({118, {8, 0}});
+  image.written.push_back({1000, std::vector<std::uint8_t>(10, 0x11)});
   image.regions.push_back({118, {7, 0}});
   image.regions.push_back({500, std::vector<std::uint8_t>(300, 0xAB)});
   return image;
@@ -24,21 +29,69 @@ JournalImage SampleImage() {
 TEST(JournalCodecTest, OnlyAWholeJournalWithItsChecksumDecodes) {
   const std::vector<std::uint8_t> bytes = EncodeJournal(SampleImage());
   JournalImage image;
-  ASSERT_TRUE(DecodeJournal(bytes.data(), bytes.size(), image));
+  ASSERT_EQ(DecodeJournal(bytes.data(), bytes.size(), image), JournalFault::None);
+  EXPECT_EQ(image.identity, (FileIdentity{7, 1234567}));
   EXPECT_EQ(image.old_size, 1000u);
+  EXPECT_EQ(image.old_crc, 0xDEADBEEFu);
   ASSERT_EQ(image.regions.size(), 2u);
   EXPECT_EQ(image.regions[1].offset, 500u);
   EXPECT_EQ(image.regions[1].bytes, SampleImage().regions[1].bytes);
+  EXPECT_EQ(image.name, "GAMES.QLX");
+  ASSERT_EQ(image.written.size(), 2u);
+  EXPECT_EQ(image.written[1].offset, 1000u);
+  EXPECT_EQ(image.written[1].bytes, SampleImage().written[1].bytes);
   // Bytes after the end (a longer journal of before) do not matter.
   std::vector<std::uint8_t> longer = bytes;
   longer.resize(bytes.size() + 50, 0x55);
-  EXPECT_TRUE(DecodeJournal(longer.data(), longer.size(), image));
+  EXPECT_EQ(DecodeJournal(longer.data(), longer.size(), image), JournalFault::None);
   // Every torn journal, and every journal with one byte changed, is refused.
   for (std::size_t n = 0; n < bytes.size(); ++n) {
-    EXPECT_FALSE(DecodeJournal(bytes.data(), n, image)) << "cut at " << n;
+    EXPECT_NE(DecodeJournal(bytes.data(), n, image), JournalFault::None) << "cut at " << n;
     std::vector<std::uint8_t> changed = bytes;
     changed[n] ^= 0x10;
-    EXPECT_FALSE(DecodeJournal(changed.data(), changed.size(), image)) << "byte " << n;
+    EXPECT_NE(DecodeJournal(changed.data(), changed.size(), image), JournalFault::None)
+        << "byte " << n;
+  }
+}
+
+// Journals whose checksums are right but whose structure would write outside the old
+// catalog, or size it wrongly: none passes.
+TEST(JournalCodecTest, AStructureOutsideTheRulesIsRefusedWhateverItsChecksums) {
+  const auto with = [](std::uint64_t old_size,
+                       std::vector<std::pair<std::uint64_t, std::size_t>> rs) {
+    JournalImage image;
+    image.old_size = old_size;
+    for (const auto& [offset, length] : rs) {
+      image.regions.push_back({offset, std::vector<std::uint8_t>(length, 1)});
+    }
+    return image;
+  };
+  struct Case {
+    const char* name;
+    JournalImage image;
+    bool valid;
+  };
+  const std::uint64_t kNear64 = ~std::uint64_t{0} - 4;
+  const Case cases[] = {
+      {"sound", with(1000, {{0, 120}, {500, 10}}), true},
+      {"region ending at the old size", with(1000, {{990, 10}}), true},
+      {"old size 0", with(0, {}), false},
+      {"old size below the header", with(119, {}), false},
+      {"old size past the largest catalog", with(kMaxCatalogFileSize + 1, {}), false},
+      {"region past the old size", with(1000, {{995, 10}}), false},
+      {"region starting at the old size", with(1000, {{1000, 1}}), false},
+      {"overlapping regions", with(1000, {{100, 50}, {149, 5}}), false},
+      {"regions out of order", with(1000, {{500, 5}, {100, 5}}), false},
+      {"empty region", with(1000, {{100, 0}}), false},
+      {"offset near 2^63", with(1000, {{std::uint64_t{1} << 63, 4}}), false},
+      {"offset near 2^64", with(1000, {{kNear64, 8}}), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValidateJournal(c.image), c.valid) << c.name;
+    const std::vector<std::uint8_t> bytes = EncodeJournal(c.image);
+    JournalImage back;
+    EXPECT_EQ(DecodeJournal(bytes.data(), bytes.size(), back) == JournalFault::None, c.valid)
+        << c.name;
   }
 }
 
@@ -77,14 +130,21 @@ class JournalTest : public ::testing::Test {
     CatalogChange change;
     change.Write(1, "XYZ", 3);
     change.WriteZeros(6, 2);
-    change.CutAt(8);
+    change.CutAt(150);
     return change;
   }
 
   ScratchDir dir_;
   PosixFileSystem posix_;
-  const std::string before_ = "0123456789abcdef";
-  const std::string after_ = std::string("0XYZ45") + std::string(2, '\0');
+  // A catalog-sized file: a journal is only ever valid for at least a header's 120 bytes.
+  static std::string Pattern() {
+    std::string bytes;
+    for (int i = 0; i < 200; ++i) bytes.push_back(static_cast<char>('0' + i % 64));
+    return bytes;
+  }
+  const std::string before_ = Pattern();
+  const std::string after_ = before_.substr(0, 1) + "XYZ" + before_.substr(4, 2) +
+                             std::string(2, '\0') + before_.substr(8, 142);
 };
 
 TEST_F(JournalTest, ApplyChangeLeavesTheChangeAndAnEmptyJournal) {
@@ -126,9 +186,11 @@ TEST_F(JournalTest, EveryCrashPointRecoversToBeforeOrAfter) {
     auto catalog = OpenCatalog(posix_);
     ASSERT_TRUE(catalog);
     RollbackJournal journal(posix_, Catalog());
-    bool rolled_back = false;
-    ASSERT_EQ(journal.Recover(*catalog, rolled_back), io::Ok);
-    rolled += rolled_back ? 1 : 0;
+    JournalRecovery recovery;
+    ASSERT_EQ(journal.Recover(*catalog, recovery), io::Ok);
+    rolled += recovery.rolled_back ? 1 : 0;
+    // J4: what a crash leaves is applied or removed, never set aside.
+    EXPECT_TRUE(recovery.set_aside_as.empty()) << JournalFaultText(recovery.finding.fault);
     const std::string now = dir_.Read("GAMES.QLX");
     before += now == before_ ? 1 : 0;
     after += now == after_ ? 1 : 0;

@@ -168,4 +168,59 @@ qlz_wait_menu
 # L from item 5 (Browse/Search) is item 9.
 qlz_leave
 cmp -s "$work/GAMES.QLX" "$work/GAMES.orig" || tmux_fail "the report changed the catalog"
+tmux_stop
+
+# --utf8: with a title outside ASCII ("Cafés Chess"), the same report written once as code
+# page 437 and once with --utf8, and the entry printed with P=; the UTF-8 files are the
+# code page 437 ones with each character in UTF-8 and LF line ends.
+python3 - "$work" <<'EOF2'
+import sys
+work = sys.argv[1]
+data = open(f"{work}/GAMES.QLX", "rb").read()
+open(f"{work}/CAFE.QLX", "wb").write(data.replace(b"Blitz Chess", b"Caf\x82s Chess"))
+EOF2
+utf8_run() { # $1: report file, $2: printout file, then the program's options
+  local report=$1 printout=$2
+  shift 2
+  qlz_start_to_menu "$work" "$program" "P=$work/$printout" "$@" CAFE
+  tmux_press B
+  tmux_keys Enter
+  tmux_wait_for "Browse and Search"
+  tmux_press S
+  tmux_keys Enter
+  tmux_wait_for "Search for:"
+  tmux_keys -l chess
+  tmux_keys Enter
+  tmux_wait_for "in their Title field"
+  tmux_keys F6
+  tmux_wait_for "Print a Report"
+  complete_report_to_file "$report"
+  tmux_wait_for "Press W to write this disk file or press ESC to cancel:"
+  tmux_keys w
+  tmux_wait_for "in their Title field"
+  tmux_keys Enter
+  tmux_wait_for "Entry Viewer"
+  tmux_keys F5
+  tmux_wait_for "Press P to print this entry or press ESC to cancel."
+  tmux_keys p
+  tmux_wait_gone "Press P to print this entry or press ESC to cancel."
+  for _ in 1 2 3; do
+    tmux_press Escape
+  done
+  qlz_wait_menu
+  qlz_leave
+  tmux_stop
+}
+utf8_run CAFE437.TXT print437
+utf8_run CAFE8.TXT print8 --utf8
+python3 - "$work" <<'EOF2' || tmux_fail "the --utf8 output is not the code page 437 output converted"
+import sys
+work = sys.argv[1]
+for cp437, utf8 in (("CAFE437.TXT", "CAFE8.TXT"), ("print437", "print8")):
+    a = open(f"{work}/{cp437}", "rb").read()
+    b = open(f"{work}/{utf8}", "rb").read()
+    assert "Cafés Chess".encode("cp437") in a, cp437
+    assert b == a.decode("cp437").replace("\r\n", "\n").encode("utf-8"), (cp437, b)
+    assert "Cafés Chess".encode("utf-8") in b and b"\r" not in b, utf8
+EOF2
 echo "report end-to-end: passed"

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -105,6 +106,28 @@ TEST(PrinterTest, DeviceOptionAppendsTheBytesUnchanged) {
   // A device that cannot be opened fails at once.
   const std::unique_ptr<Printer> missing = MakeSystemPrinter({"P=" + dir.File("no/such")});
   EXPECT_NE(Print(*missing, kCp437Text), io::Ok);
+}
+
+// --utf8: every glyph in UTF-8, LF line ends, the form feed kept; the queue too.
+TEST(PrinterTest, Utf8OutputHasGlyphsAndLfLineEnds) {
+  const std::string utf8_lf = "Caf\u00e9 \u2554\u2550\u2557\n\fp. 2 \u2591\u2588\n";
+  ScratchDir dir;
+  const std::unique_ptr<Printer> device =
+      MakeSystemPrinter({"P=" + dir.File("printout")}, OutputEncoding::Utf8Lf);
+  EXPECT_EQ(Print(*device, kCp437Text), io::Ok);
+  EXPECT_EQ(dir.Read("printout"), utf8_lf);
+  FakeLp lp;
+  const std::unique_ptr<Printer> queue = MakeSystemPrinter({}, OutputEncoding::Utf8Lf);
+  EXPECT_EQ(Print(*queue, kCp437Text), io::Ok);
+  EXPECT_EQ(lp.Input(), utf8_lf);
+}
+
+// A FIFO nobody reads fails at once instead of holding the program up.
+TEST(PrinterTest, FifoWithoutAReaderFailsAtOnce) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  const std::unique_ptr<Printer> printer = MakeSystemPrinter({"P=" + dir.File("fifo")});
+  EXPECT_NE(Print(*printer, kCp437Text), io::Ok);
 }
 
 TEST(PrinterTest, WithoutTheOptionTheQueuePrints) {

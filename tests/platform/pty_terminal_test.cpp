@@ -86,10 +86,10 @@ class Probe {
       if (!Wait(until)) return "";
     }
   }
-  // Collects output until it contains text or the time is up.
-  bool WaitForOutput(const std::string& text, int timeout_ms = 3000) {
+  // Collects output until it contains text (from byte `from` on) or the time is up.
+  bool WaitForOutput(const std::string& text, int timeout_ms = 3000, std::size_t from = 0) {
     const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (output_.find(text) == std::string::npos) {
+    while (output_.find(text, from) == std::string::npos) {
       if (!Wait(until)) return false;
     }
     return true;
@@ -206,19 +206,33 @@ struct KeyCase {
 
 // What every terminal sends for the keys of the table, per terminal family.
 const std::vector<KeyCase> kCommonKeys = {
-    {"\x1B[A", keys::Up},       {"\x1B[B", keys::Down},
-    {"\x1B[C", keys::Right},    {"\x1B[D", keys::Left},
-    {"\x1B[2~", keys::Ins},     {"\x1B[3~", keys::Del},
-    {"\x1B[5~", keys::PgUp},    {"\x1B[6~", keys::PgDn},
-    {"\x1B[15~", keys::F5},     {"\x1B[17~", keys::F6},
-    {"\x1B[19~", keys::F8},     {"\x1B[20~", keys::F9},
-    {"\x1B[21~", keys::F10},    {"\t", keys::Tab},
-    {"\x1B[Z", keys::ShiftTab}, {"\r", keys::Enter},
-    {"\n", keys::CtrlEnter},    {"\x7F", keys::Backspace},
-    {"\x08", keys::Backspace},  {" ", keys::Space},
-    {"\x03", 0x2E03},           {"y", 0x1579},
-    {"\xC3\xA9", 0x0082},       {"\xC2\xA3", 0x009C},
+    {"\x1B[A", keys::Up},
+    {"\x1B[B", keys::Down},
+    {"\x1B[C", keys::Right},
+    {"\x1B[D", keys::Left},
+    {"\x1B[2~", keys::Ins},
+    {"\x1B[3~", keys::Del},
+    {"\x1B[5~", keys::PgUp},
+    {"\x1B[6~", keys::PgDn},
+    {"\x1B[15~", keys::F5},
+    {"\x1B[17~", keys::F6},
+    {"\x1B[19~", keys::F8},
+    {"\x1B[20~", keys::F9},
+    {"\x1B[21~", keys::F10},
+    {"\t", keys::Tab},
+    {"\x1B[Z", keys::ShiftTab},
+    {"\r", keys::Enter},
+    {"\n", keys::CtrlEnter},
+    {"\x7F", keys::Backspace},
+    {"\x08", keys::Backspace},
+    {" ", keys::Space},
+    {"\x03", 0x2E03},
+    {"y", 0x1579},
+    {"\xC3\xA9", 0x0082},
+    {"\xC2\xA3", 0x009C},
     {"\xC3\xBC", 0x0081},
+    // "→" is code page 437 byte 0x1A, as Ctrl-Z is, but a character: it never suspends.
+    {"\xE2\x86\x92", 0x001A},
 };
 
 void ExpectKeys(const char* term, const std::vector<KeyCase>& family) {
@@ -442,6 +456,36 @@ TEST(PtyTerminalTest, RestoresModesOnSignals) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ExpectModesRestored(probe);
   }
+}
+
+// Ctrl-Z gives the terminal back (the normal screen) and takes it again when the process
+// goes on; the probe leads its own session, so job control cannot stop it and it goes on
+// at once. A SIGCONT from outside retakes the terminal and redraws all of it. Either way
+// the key typed next arrives.
+TEST(PtyTerminalTest, CtrlZAndContinueTakeTheTerminalBack) {
+  Probe probe("xterm-256color", 25, 80);
+  ASSERT_TRUE(probe.started());
+  ASSERT_EQ(probe.NextReport(), "R");
+  std::size_t mark = probe.output().size();
+  probe.Send(
+      "\x1A"
+      "a");
+  EXPECT_EQ(probe.NextReport(), Hex(0x1E61));
+  std::string after = probe.output().substr(mark);
+  const std::size_t left = after.find("\x1B[?1049l");
+  ASSERT_NE(left, std::string::npos) << ::testing::PrintToString(after);
+  EXPECT_NE(after.find("\x1B[?1049h", left), std::string::npos) << ::testing::PrintToString(after);
+  EXPECT_NE(probe.ModesNow().c_lflag & ICANON, probe.modes_before().c_lflag & ICANON);
+
+  mark = probe.output().size();
+  probe.Signal(SIGCONT);
+  EXPECT_TRUE(probe.WaitForOutput("PROBE", 3000, mark));
+  after = probe.output().substr(mark);
+  EXPECT_NE(after.find("\x1B[?1049h"), std::string::npos) << ::testing::PrintToString(after);
+  probe.Send("b");
+  EXPECT_EQ(probe.NextReport(), Hex(0x3062));
+  probe.Send("\x11");
+  EXPECT_EQ(probe.Finish(), 0);
 }
 
 TEST(PtyTerminalTest, EndOfInputEndsCleanly) {

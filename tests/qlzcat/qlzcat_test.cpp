@@ -624,7 +624,9 @@ TEST_F(QlzcatTest, ReadingCommandsSeeTheCatalogAsTheJournalOfACrashPutsItBack) {
     std::unique_ptr<File> catalog = posix.Open(dir.File("J.QLX"), OpenMode::ReadWrite, r);
     ASSERT_TRUE(catalog);
     RollbackJournal journal(posix, dir.File("J.QLX"));
-    ASSERT_EQ(journal.Capture(*catalog, {{118, intact.size() - 118}}), io::Ok);
+    ASSERT_EQ(journal.Capture(*catalog, {{118, intact.size() - 118}},
+                              {{118, {0x07, 0x00, 0x09, 0x09, 0x09}}}),
+              io::Ok);
     ASSERT_EQ(journal.Write(), io::Ok);
     ASSERT_EQ(catalog->Seek(118), io::Ok);
     ASSERT_EQ(catalog->Write("\x07\x00\x09\x09\x09", 5), io::Ok);

@@ -1,20 +1,27 @@
 #include "reports/report_command.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fake_lp.h"
 #include "platform/posix_printer.h"
+#include "platform/scratch_dir.h"
 #include "reports/report_rig.h"
 #include "reports/report_sinks.h"
+#include "text/text_ops.h"
 
 namespace qlz::testing {
 namespace {
@@ -413,20 +420,155 @@ TEST(PrintEntryTest, PrintsTheCompleteLayoutAndThreeEmptyLines) {
   EXPECT_EQ(rig.screen.GetCursorShape(), 0x0607);
 }
 
-TEST(PrintEntryTest, EscAndPrinterFailuresEndWithoutAMessage) {
+TEST(PrintEntryTest, EscPrintsNothingAndPrinterFailuresGiveThePrinterMessage) {
   ReportRig rig;
   rig.Keys({keys::Esc});
   PrintEntry(rig.ui, rig.printer, NumberedEntry(1));
   EXPECT_EQ(rig.printer.opens, 0);
+  EXPECT_FALSE(rig.terminal.Showed("A printer error occurred"));
   for (const bool at_open : {true, false}) {
     ReportRig failing;
     (at_open ? failing.printer.open_result : failing.printer.close_result) = io::WriteFault;
-    failing.Keys({KeyOfChar('P')});
+    failing.Keys({KeyOfChar('P'), keys::Space});
     PrintEntry(failing.ui, failing.printer, NumberedEntry(1));
     EXPECT_EQ(failing.terminal.PendingKeys(), 0u);
-    EXPECT_EQ(failing.terminal.KeysRead(), 1u);
     EXPECT_EQ(failing.printer.opens, 1);
+    EXPECT_TRUE(
+        failing.terminal.Showed("A printer error occurred before the report could be completed."));
   }
+}
+
+// No lp anywhere on PATH: the entry goes nowhere, and the user is told so.
+TEST(PrintEntryTest, NoPrintQueueGivesThePrinterMessage) {
+  ScratchDir empty;
+  const std::string old_path = std::getenv("PATH");
+  setenv("PATH", empty.Dir().c_str(), 1);
+  ReportRig rig;
+  QueuePrinter queue;
+  rig.Keys({KeyOfChar('p'), keys::Space});
+  PrintEntry(rig.ui, queue, NumberedEntry(1));
+  setenv("PATH", old_path.c_str(), 1);
+  EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+  EXPECT_TRUE(
+      rig.terminal.Showed("A printer error occurred before the report could be completed."));
+}
+
+// The golden report with every CR LF as LF and each code page 437 byte as its glyph: here
+// only the search text's "é" (0x82) lies outside ASCII.
+TEST(ReportDialogTest, Utf8DiskReportIsTheGoldenReportConverted) {
+  ReportRig rig;
+  rig.LoadNumbered(7);
+  rig.term = "caf\x82";
+  ScriptDiskReport(rig, true, "REPORT.TXT");
+  ReportContext context = rig.Context();
+  context.encoding = OutputEncoding::Utf8Lf;
+  ReportCommand(context, rig.bar_choice);
+  EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+  std::string expected = CompleteReportOfSeven("\"SAMPLE.QLX\" (Title contains \"caf\x82\")");
+  std::string converted;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (expected.compare(i, 2, "\r\n") == 0) continue;  // the LF follows
+    converted += expected[i] == '\x82' ? std::string("\u00e9") : std::string(1, expected[i]);
+  }
+  const std::string written = rig.dir.Read("REPORT.TXT");
+  EXPECT_EQ(written, converted);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\f'), 2);
+  EXPECT_EQ(written.find('\r'), std::string::npos);
+}
+
+// A printer FIFO that a reader empties at 20 KB/s, as a slow printer would. The report
+// keeps step with it: Esc is acted on within half a second, the bar is full only once the
+// last page has gone into the pipe, and an Esc typed while the last page goes out is
+// swallowed instead of being left for the screen below.
+TEST(ReportDialogTest, PrinterReportKeepsStepWithASlowReader) {
+  using Clock = std::chrono::steady_clock;
+  ScratchDir dir;
+  const std::string fifo = dir.File("printer");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  constexpr int kEntries = 140;  // 20 full summary pages
+  ReportRig rig;
+  rig.LoadNumbered(kEntries);
+  // What the terminal saw: the bytes the reader had when the bar was first full, and when
+  // the cancel question first showed. esc_due hands the report an Esc (and the N that
+  // answers the question, if one comes) at its next keyboard test.
+  std::atomic<std::size_t> received{0};
+  std::atomic<bool> esc_due{false};
+  long received_at_full_bar = -1;
+  Clock::time_point question_at{};
+  rig.terminal.on_present = [&] {
+    if (received_at_full_bar < 0 && rig.terminal.CellAt(14, 55).ch == 0xDB) {
+      received_at_full_bar = static_cast<long>(received.load());
+    }
+    if (question_at == Clock::time_point{} &&
+        rig.terminal.ScreenText().find("Are you sure you want to cancel this report?") !=
+            std::string::npos) {
+      question_at = Clock::now();
+    }
+  };
+  // The report polls once per entry; a poll after those is made once the last page has
+  // gone out, and an Esc typed while it went out is there to be seen.
+  int polls = 0;
+  bool esc_after_last_page = false;
+  rig.terminal.before_poll = [&] {
+    if (esc_due.exchange(false)) rig.terminal.PressKeys({keys::Esc, KeyOfChar('n')});
+    if (++polls == kEntries + 1) {
+      rig.terminal.PressKey(keys::Esc);
+      esc_after_last_page = true;
+    }
+  };
+  std::string expected;
+  for (int page = 1; page <= 20; ++page) {
+    std::vector<std::string> lines =
+        HeaderLines(kSampleTitle, "P." + LongToTextWidth(page, 4).Str() + " of  20");
+    for (int k = page * 7 - 6; k <= page * 7; ++k) lines = lines + SummaryLines(k) + kOneEmpty;
+    if (page > 1) expected += "\f";
+    expected += Text(lines);
+  }
+
+  // The reader: 1000 bytes every 50 ms. It asks for an Esc once a third is through.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> report_done{false};
+  std::atomic<Clock::rep> first_esc_at{0};
+  std::string got;
+  std::thread slow([&] {
+    char block[1000];
+    bool asked = false;
+    for (;;) {
+      const ssize_t n = ::read(reader, block, sizeof block);
+      if (n > 0) got.append(block, static_cast<std::size_t>(n));
+      if (n == 0 && report_done) break;
+      received = got.size();
+      if (!asked && got.size() > expected.size() / 3) {
+        asked = true;
+        first_esc_at = Clock::now().time_since_epoch().count();
+        esc_due = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+
+  DevicePrinter printer(fifo);
+  ReportDialogState state;
+  ReportContext context{rig.ui, *rig.session, printer, {rig.mode, rig.term, rig.matches}};
+  const bool completed = RunReport(context, state);
+  report_done = true;
+  slow.join();
+  ::close(reader);
+
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(got, expected);
+  ASSERT_NE(question_at, Clock::time_point{});
+  const auto reaction = question_at - Clock::time_point(Clock::duration(first_esc_at.load()));
+  EXPECT_LT(reaction, std::chrono::milliseconds(500));
+  // When the bar was full, everything but what the pipe holds had reached the reader.
+  EXPECT_GE(received_at_full_bar, static_cast<long>(expected.size()) - 4096);
+  // The Esc after the last page: no question for it, and nothing left for the list.
+  EXPECT_TRUE(esc_after_last_page);
+  EXPECT_EQ(rig.terminal.FirstShowing("Are you sure you want to cancel this report?",
+                                      rig.terminal.FirstShowing("Are you sure")),
+            -1);
+  EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,19 @@ class ReportTerminal : public RecordingTerminal {
     return RecordingTerminal::ReadKey();
   }
   const std::vector<Cursor>& Cursors() const { return cursors_; }
+  void Present(const Cell (&cells)[kScreenCells], int cursor_row, int cursor_col,
+               CursorShape shape) override {
+    RecordingTerminal::Present(cells, cursor_row, cursor_col, shape);
+    if (on_present) on_present();
+  }
+  bool KeyPressed() override {
+    if (before_poll) before_poll();
+    return RecordingTerminal::KeyPressed();
+  }
+
+  // Run after every screen sent and before every keyboard test.
+  std::function<void()> on_present;
+  std::function<void()> before_poll;
 
  private:
   std::vector<Cursor> cursors_;

@@ -381,5 +381,32 @@ TEST_F(ViewerTest, AFailedEditKeepsTheOldVersion) {
   EXPECT_EQ(last.Text(last.cursor_row, 16, 20), "Alpha");
 }
 
+// After the abandoned edit the viewer shows, and F5 prints, the entry as the catalog holds
+// it, not the text the form was left with.
+TEST_F(ViewerTest, AfterAnAbandonedFailedEditTheViewerShowsTheStoredEntry) {
+  rig.Load({Titled("Alpha"), Titled("Beta")});
+  std::vector<std::string> printed;
+  rig.commands.print_entry = [&printed](const EntryRecord& e) {
+    printed.push_back(e.Field(TitleField).Str());
+  };
+  rig.Keys({keys::Enter, keys::F4, keys::Home});
+  rig.Type("Z");
+  rig.Keys({keys::F4});
+  rig.Type("y");
+  rig.Type("x");  // closes the store's message
+  rig.Keys({keys::Esc});
+  rig.Type("y");                               // abandon the change
+  rig.Keys({keys::F5, keys::Esc, keys::Esc});  // print, then back to the list and out
+  BrowseFailing(FaultOp::Write);
+  EXPECT_TRUE(rig.terminal.Showed("Zlpha"));  // the form held the edit
+  const auto& shots = rig.terminal.shots;
+  const std::size_t n = shots.size();
+  // At the viewer's bar after the edit, and again after F5.
+  EXPECT_EQ(FormTitle(shots[n - 3]), "Alpha         ");
+  EXPECT_EQ(FormTitle(shots[n - 2]), "Alpha         ");
+  EXPECT_EQ(printed, (std::vector<std::string>{"Alpha"}));
+  EXPECT_EQ(FileTitles(), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
 }  // namespace
 }  // namespace qlz

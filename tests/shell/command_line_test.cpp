@@ -16,21 +16,39 @@ TEST(CommandLineTest, SortsArgumentsIntoDisplayOptionsAndOneCatalog) {
     Action action;
     std::vector<std::string> display;
     std::string catalog;
+    bool utf8 = false;
   } cases[] = {
       {{}, Action::Run, {}, ""},
       {{"M", "E"}, Action::Run, {"M", "E"}, ""},
       {{"games.qlx"}, Action::Run, {}, "games.qlx"},
       {{"M", "~/cat/GAMES.QLX"}, Action::Run, {"M"}, "~/cat/GAMES.QLX"},
-      {{"cat/games"}, Action::Run, {}, "cat/games"},  // a slash makes it a path
       {{"Games.QlX", "c"}, Action::Run, {"c"}, "Games.QlX"},
-      // The printer option keeps its slash; a lone letter or a longer word stays an option.
-      {{"P=/dev/usb/lp0", "X", "colour"}, Action::Run, {"P=/dev/usb/lp0", "X", "colour"}, ""},
-      {{".QLX"}, Action::Run, {".QLX"}, ""},  // no name before the extension
+      // A bare name is a catalog in the current folder, as the load command takes it.
+      {{"SAMPLE"}, Action::Run, {}, "SAMPLE.QLX"},
+      {{"ab", "X"}, Action::Run, {"X"}, "ab.QLX"},
+      {{"cat/games"}, Action::Run, {}, "cat/games.QLX"},
+      {{"~/GAMES"}, Action::Run, {}, "~/GAMES.QLX"},
+      {{"12345678"}, Action::Run, {}, "12345678.QLX"},
+      {{"sp\xC3\xA4t"}, Action::Run, {}, "sp\xC3\xA4t.QLX"},  // characters beyond ASCII
+      // The printer option keeps its slash; a lone letter stays an option.
+      {{"P=/dev/usb/lp0", "X"}, Action::Run, {"P=/dev/usb/lp0", "X"}, ""},
+      {{"--utf8", "M"}, Action::Run, {"M"}, "", true},
       {{"--help"}, Action::Help, {}, ""},
       {{"M", "-h"}, Action::Help, {}, ""},
       {{"--version"}, Action::Version, {}, ""},
+      // Nothing that cannot be a catalog's name starts the program.
       {{"a.qlx", "b.qlx"}, Action::BadUsage, {}, ""},
+      {{"colour", "GAMES"}, Action::BadUsage, {}, ""},
       {{"--colour"}, Action::BadUsage, {}, ""},
+      {{".QLX"}, Action::BadUsage, {}, ""},           // no name before the extension
+      {{"toolongname"}, Action::BadUsage, {}, ""},    // 11 characters
+      {{"games.txt"}, Action::BadUsage, {}, ""},      // another extension
+      {{"games.qlx.bak"}, Action::BadUsage, {}, ""},  // a second dot
+      {{"a b"}, Action::BadUsage, {}, ""},            // a blank
+      {{"wh?t"}, Action::BadUsage, {}, ""},           // a character no file name holds
+      {{"dir/"}, Action::BadUsage, {}, ""},           // a folder
+      {{".."}, Action::BadUsage, {}, ""},
+      {{"x/GAMES.QLXX"}, Action::BadUsage, {}, ""},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.args);
@@ -44,15 +62,17 @@ TEST(CommandLineTest, SortsArgumentsIntoDisplayOptionsAndOneCatalog) {
     if (c.action != Action::Run) continue;
     EXPECT_EQ(line.display_args, c.display) << shown;
     EXPECT_EQ(line.catalog, c.catalog) << shown;
+    EXPECT_EQ(line.utf8_output, c.utf8) << shown;
   }
 }
 
 TEST(CommandLineTest, UsageNamesTheDisplayLettersTheCatalogAndThePrinter) {
   const std::string usage = UsageText();
   for (const char* part : {"Usage: qlzindex", "  C ", "  M ", "  E, F ", "P=PRINTER", "CATALOG",
-                           ".QLX", "--version"}) {
+                           ".QLX", "--utf8", "--version"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
+  EXPECT_EQ(ShortUsageText().rfind("Usage: qlzindex [--utf8]", 0), 0u);
   EXPECT_EQ(VersionText().rfind("qlzindex ", 0), 0u);
   EXPECT_EQ(VersionText().back(), '\n');
 }

@@ -73,7 +73,8 @@ TEST(ProgramTest, MissingLibraryPrintsTheMessageAndDrawsNothing) {
             "Please copy this file from your Quarterlyzine orignal diskette into the\n"
             "current directory.\n"
             "\n");
-  EXPECT_EQ(run.result.exit_code, 0);
+  // A program that could not start reports the failure.
+  EXPECT_EQ(run.result.exit_code, 1);
   EXPECT_EQ(run.terminal_starts, 0);
   EXPECT_EQ(terminal.PresentCount(), 0);
   EXPECT_TRUE(run.result.farewell.empty());
@@ -192,6 +193,7 @@ TEST(ProgramTest, CatalogArgumentNoLocationHoldsIsRefusedBeforeTheTerminal) {
     EXPECT_EQ(run.terminal_starts, 0) << arg;
     EXPECT_NE(run.errors.find(std::string("qlzindex: ") + arg + ": "), std::string::npos)
         << run.errors;
+    EXPECT_NE(run.errors.find("Usage: qlzindex"), std::string::npos) << run.errors;
   }
 }
 

@@ -123,10 +123,21 @@ void CrashRecorder::Start(const std::string& dir) {
   rec.dir = dir;
   std::vector<std::string> names;
   Inner().ListFiles(dir, names);
+  std::map<std::pair<std::uint64_t, std::uint64_t>, int> by_identity;
   for (const std::string& name : names) {
-    const int inode = rec.next_inode++;
-    rec.start_names[name] = inode;
-    rec.start_data[inode] = ReadWhole(Inner(), dir + name);
+    FileStatus status;
+    // A symbolic link leads to a file recorded under its own name, or outside.
+    if (Inner().Status(dir + name, false, status) != io::Ok || status.type != FileType::Regular) {
+      continue;
+    }
+    // The names of one file (hard links) share its inode.
+    const auto key = std::make_pair(status.identity.device, status.identity.inode);
+    const auto [it, fresh] = by_identity.try_emplace(key, rec.next_inode);
+    if (fresh) {
+      ++rec.next_inode;
+      rec.start_data[it->second] = ReadWhole(Inner(), dir + name);
+    }
+    rec.start_names[name] = it->second;
   }
   rec.live_names = rec.start_names;
   rec.recording = true;
@@ -250,10 +261,23 @@ void CrashRecorder::Materialize(const CrashFiles& files) const {
   const std::string& dir = record_->dir;
   std::vector<std::string> names;
   Inner().ListFiles(dir, names);
-  for (const std::string& name : names) Inner().Remove(dir + name);
+  // A file that stays is rewritten in place, so that it keeps its identity and its other
+  // names (hard links); symbolic links stay as they are.
+  for (const std::string& name : names) {
+    FileStatus status;
+    if (Inner().Status(dir + name, false, status) != io::Ok || status.type != FileType::Regular) {
+      continue;
+    }
+    if (files.count(name) == 0) Inner().Remove(dir + name);
+  }
   for (const auto& [name, bytes] : files) {
     IoResult r = io::Ok;
-    std::unique_ptr<File> file = Inner().Create(dir + name, CreateMode::Truncate, r);
+    std::unique_ptr<File> file = Inner().Open(dir + name, OpenMode::ReadWrite, r);
+    if (file) {
+      file->Truncate(0);
+    } else {
+      file = Inner().Create(dir + name, CreateMode::Truncate, r);
+    }
     if (!file) continue;
     file->Write(bytes.data(), bytes.size());
     file->Close();

@@ -47,6 +47,7 @@ class FaultFile : public ForwardingFile {
     return Inner().Sync();
   }
   IoResult Lock(LockMode mode) override {
+    if (state_->before_lock) state_->before_lock(Inner().Path());
     if (const IoResult r = state_->Next(FaultOp::Lock); r != io::Ok) return r;
     return Inner().Lock(mode);
   }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ class FaultFileSystem : public ForwardingFileSystem {
   // A failing write first passes this many of its bytes through, as a block that was
   // partly written when the device failed.
   void SetPartialWrite(std::size_t bytes) { state_->partial_write = bytes; }
+  // Runs hook with the file's path each time a file opened here is about to be locked,
+  // before the lock is taken: what another program may do between an open and a lock.
+  void BeforeLock(std::function<void(const std::string&)> hook) {
+    state_->before_lock = std::move(hook);
+  }
   void Clear(FaultOp op);
   void ClearAll();
 
@@ -76,6 +82,7 @@ class FaultFileSystem : public ForwardingFileSystem {
   struct State {
     std::array<OpState, kFaultOpCount> ops{};
     std::size_t partial_write = 0;
+    std::function<void(const std::string&)> before_lock;
     // Counts the call and gives the result it must fail with, or Ok.
     IoResult Next(FaultOp op);
   };

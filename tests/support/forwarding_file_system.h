@@ -59,6 +59,12 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.Rename(from, to);
   }
   IoResult SyncDirectory(std::string_view dir) override { return inner_.SyncDirectory(dir); }
+  IoResult Status(std::string_view path, bool follow_links, FileStatus& status) override {
+    return inner_.Status(path, follow_links, status);
+  }
+  IoResult RealPath(std::string_view path, std::string& real) override {
+    return inner_.RealPath(path, real);
+  }
   IoResult ListFiles(std::string_view dir, std::vector<std::string>& names) override {
     return inner_.ListFiles(dir, names);
   }

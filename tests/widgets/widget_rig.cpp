@@ -114,6 +114,16 @@ std::unique_ptr<File> MemoryFiles::Open(std::string_view path, OpenMode mode, Io
   return std::make_unique<MemoryFile>(it->first, it->second);
 }
 
+IoResult MemoryFiles::Status(std::string_view path, bool, FileStatus& status) {
+  status = FileStatus{};
+  const auto it = files_.find(path);
+  if (it == files_.end()) return io::FileNotFound;
+  status.type = FileType::Regular;
+  status.size = it->second.size();
+  status.links = 1;
+  return io::Ok;
+}
+
 WidgetRig::WidgetRig(bool with_library) {
   screen.DetectVideo();
   if (!with_library) return;
