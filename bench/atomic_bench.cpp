@@ -1,7 +1,6 @@
 // What atomic changes cost: one add through the rollback journal against the same add
 // written as before (record and count, one sync), and a merge of a full catalog of 2500
-// entries into an empty one with each add a change of its own against batches of adds
-// journalled as one change.
+// entries into an empty one, journalled as one change.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -113,7 +112,7 @@ void BM_AddWithoutJournal(benchmark::State& state) {
 }
 BENCHMARK(BM_AddWithoutJournal)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The full catalog merged into an empty one, in batches of state.range(0) adds.
+// The full catalog merged into an empty one.
 void BM_Merge2500(benchmark::State& state) {
   EmptyCatalog rig;
   CatalogPath source = rig.session->path;
@@ -122,21 +121,14 @@ void BM_Merge2500(benchmark::State& state) {
     state.PauseTiming();
     rig.Reset();
     state.ResumeTiming();
-    const MergeOutcome m =
-        MergeCatalogFile(*rig.session, rig.events, source, static_cast<int>(state.range(0)));
+    const MergeOutcome m = MergeCatalogFile(*rig.session, rig.events, source);
     if (m.stop != MergeStop::Done || m.merged != kMaxRecords) {
       state.SkipWithError("merge failed");
       break;
     }
   }
 }
-BENCHMARK(BM_Merge2500)
-    ->Arg(1)
-    ->Arg(kMergeBatch)
-    ->Arg(kMaxRecords)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_Merge2500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 }  // namespace qlz

@@ -1,14 +1,18 @@
 // Loading and merging full catalogs of generated entries, each figure beside its
 // yardstick in the same run:
-//   LoadCatalog                 vs  decoding the same summaries alone
+//   LoadCatalog                 vs  reading the file and decoding the same summaries
+//                                   (and decoding them alone)
 //   the dictionary's bulk build vs  the walk, and a std::unordered_map count of the same
 //                                   keywords
-//   a 2500-entry merge          vs  loading the same file (with the disk flushes the
-//                                   store asks for, and without)
+//   a 2500-entry merge          vs  writing its records at once with one sync and one
+//                                   journal commit (the merge also without the flushes)
 // on a realistic catalog and on the two worst cases of the dictionary.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -104,6 +108,7 @@ class NoSyncFileSystem : public FileSystem {
     return host_.Rename(from, to);
   }
   IoResult SyncDirectory(std::string_view) override { return io::Ok; }
+  IoResult WriteAccess(std::string_view path) override { return host_.WriteAccess(path); }
   IoResult Status(std::string_view path, bool follow_links, FileStatus& status) override {
     return host_.Status(path, follow_links, status);
   }
@@ -180,6 +185,33 @@ void BM_DecodeSummaries(benchmark::State& state) {
   Label(state);
 }
 BENCHMARK(BM_DecodeSummaries)->Apply(Kinds);
+
+// The floor of a load: the file read from the page cache into an aligned buffer, then
+// its summaries decoded as above.
+void BM_ReadAndDecodeSummaries(benchmark::State& state) {
+  const Catalogs::File& f = Of(state);
+  const std::string path = All().folder.Path(f.name);
+  std::vector<EntrySummary> summaries(f.lists.size());
+  auto* buffer = static_cast<std::uint8_t*>(std::aligned_alloc(64, (f.size + 63) / 64 * 64));
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 || ::pread(fd, buffer, f.size, 0) != static_cast<ssize_t>(f.size)) {
+      state.SkipWithError("read failed");
+      break;
+    }
+    ::close(fd);
+    std::size_t i = 0;
+    for (std::size_t at = kCatalogFirstRecord; at < f.size; ++i) {
+      const RecordHeader h = ReadRecordHeader(buffer + at);
+      ReadSummaryFields(buffer + at + 3, h.PayloadLength, summaries[i]);
+      at += 3u + h.PayloadLength;
+    }
+    benchmark::DoNotOptimize(summaries.data());
+  }
+  std::free(buffer);
+  Label(state);
+}
+BENCHMARK(BM_ReadAndDecodeSummaries)->Apply(Kinds);
 
 void BM_LoadCatalog(benchmark::State& state) {
   const Catalogs::File& f = Of(state);
@@ -291,6 +323,36 @@ void MergeInto(benchmark::State& state) {
   ClearCatalog(*rig.session, rig.events);
   Label(state);
 }
+// The floor of a durable merge into an empty catalog: a journal of the record count made
+// durable, every record written with one write and synced, the journal invalidated.
+void BM_MergeFloor(benchmark::State& state) {
+  const Catalogs::File& f = Of(state);
+  const bench::CatalogFolder targets;
+  const std::string catalog = targets.Path("FLOOR");
+  const std::string journal = catalog + "-journal";
+  for (auto _ : state) {
+    state.PauseTiming();
+    targets.WriteEmpty("FLOOR");
+    state.ResumeTiming();
+    const int j = ::open(journal.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    const int c = ::open(catalog.c_str(), O_RDWR);
+    const std::uint8_t head[48] = {};
+    const std::size_t records = f.size - kCatalogFirstRecord;
+    if (j < 0 || c < 0 || ::pwrite(j, head, sizeof head, 0) != sizeof head || ::fsync(j) != 0 ||
+        ::pwrite(c, f.bytes.data() + kCatalogFirstRecord, records, kCatalogFirstRecord) !=
+            static_cast<ssize_t>(records) ||
+        ::pwrite(c, f.bytes.data() + kCatalogCountOffset, 2, kCatalogCountOffset) != 2 ||
+        ::fsync(c) != 0 || ::ftruncate(j, 0) != 0 || ::fsync(j) != 0) {
+      state.SkipWithError("write failed");
+      break;
+    }
+    ::close(c);
+    ::close(j);
+  }
+  Label(state);
+}
+BENCHMARK(BM_MergeFloor)->Apply(Kinds);
+
 void BM_MergeCatalog(benchmark::State& state) {
   MergeInto<PosixFileSystem>(state);
 }

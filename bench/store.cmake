@@ -10,7 +10,7 @@ add_executable(qlz_store_rss
 target_link_libraries(qlz_store_rss PRIVATE qlz_store)
 
 # The cost of atomic changes: an add with and without the journal, a 2500-entry merge
-# with and without batches.
+# as one streamed change.
 add_executable(qlz_atomic_bench
   atomic_bench.cpp)
 target_link_libraries(qlz_atomic_bench PRIVATE qlz_store benchmark::benchmark)

@@ -19,3 +19,9 @@ target_compile_definitions(qlz_program_bench PRIVATE
   QLZ_PROGRAM="$<TARGET_FILE:qlzindex>"
   QLZ_TRIVIAL_CURSES="$<TARGET_FILE:qlz_trivial_curses>"
   QLZ_BUILD_DIR="${CMAKE_BINARY_DIR}/")
+
+# Growth of load, search, sort, report and merge over N = 100 to 2500 entries.
+add_executable(qlz_growth_bench
+  growth_bench.cpp)
+target_link_libraries(qlz_growth_bench PRIVATE qlz_reports qlz_search_core qlz_platform_printer
+  qlz_test_support benchmark::benchmark)

@@ -1,6 +1,7 @@
 #include "catalog/catalog_change.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qlz {
 namespace {
@@ -31,13 +32,38 @@ IoResult WritePiece(File& file, const CatalogChange::Piece& piece) {
   return io::Ok;
 }
 
-// Writes every piece in order; each failed transfer is offered for retry on its own.
+constexpr std::size_t kJoinedWrite = 64 * 1024;
+
+// Writes every piece in order, pieces of bytes that continue each other joined into one
+// write of up to 64 KB; each failed transfer is offered for retry on its own.
 IoResult WriteAll(File& file, const CatalogChange& change, const RetryAsk& ask) {
-  for (const CatalogChange::Piece& piece : change.Pieces()) {
-    if (const IoResult r = Retrying(ask, true, [&] { return WritePiece(file, piece); });
-        r != io::Ok) {
-      return r;
+  const std::vector<CatalogChange::Piece>& pieces = change.Pieces();
+  std::vector<std::uint8_t> joined;
+  for (std::size_t i = 0; i < pieces.size();) {
+    const CatalogChange::Piece& piece = pieces[i];
+    std::size_t next = i + 1;
+    std::uint64_t end = piece.offset + piece.bytes.size();
+    while (!piece.bytes.empty() && next < pieces.size() && !pieces[next].cut &&
+           !pieces[next].bytes.empty() && pieces[next].offset == end &&
+           end - piece.offset + pieces[next].bytes.size() <= kJoinedWrite) {
+      end += pieces[next].bytes.size();
+      ++next;
     }
+    IoResult r = io::Ok;
+    if (next == i + 1) {
+      r = Retrying(ask, true, [&] { return WritePiece(file, piece); });
+    } else {
+      joined.clear();
+      for (std::size_t j = i; j < next; ++j) {
+        joined.insert(joined.end(), pieces[j].bytes.begin(), pieces[j].bytes.end());
+      }
+      r = Retrying(ask, true, [&] {
+        if (const IoResult s = file.Seek(piece.offset); s != io::Ok) return s;
+        return file.Write(joined.data(), joined.size());
+      });
+    }
+    if (r != io::Ok) return r;
+    i = next;
   }
   return io::Ok;
 }
@@ -128,6 +154,87 @@ IoResult ApplyChange(File& catalog, RollbackJournal& journal, const CatalogChang
     return r;
   }
   return io::Ok;
+}
+
+constexpr std::size_t kStreamBlock = 64 * 1024;
+
+StreamedChange::StreamedChange(File& catalog, RollbackJournal& journal, RetryAsk ask)
+    : catalog_(catalog), journal_(journal), ask_(std::move(ask)) {}
+
+StreamedChange::~StreamedChange() = default;
+
+IoResult StreamedChange::Begin(const std::vector<JournalRegion>& regions,
+                               const std::vector<JournalImage::Saved>& written) {
+  queued_.clear();
+  if (const IoResult r = FinishRollBack(catalog_, journal_, ask_); r != io::Ok) return r;
+  IoResult r = Retrying(ask_, false, [&] { return catalog_.Size(old_size_); });
+  if (r != io::Ok) return r;
+  regions_ = NormalizeRegions(regions, old_size_);
+  if ((r = Retrying(ask_, false, [&] { return journal_.Capture(catalog_, regions_, written); })) !=
+      io::Ok) {
+    return r;
+  }
+  if ((r = Retrying(ask_, true, [&] { return journal_.Write(); })) != io::Ok) {
+    journal_.Invalidate();
+    return r;
+  }
+  return io::Ok;
+}
+
+bool StreamedChange::Journalled(std::uint64_t offset, std::uint64_t length) const {
+  if (offset >= old_size_) return true;
+  const std::uint64_t end = std::min(offset + length, old_size_);
+  // The first region that ends after offset must hold all of [offset, end).
+  const auto it = std::upper_bound(
+      regions_.begin(), regions_.end(), offset,
+      [](std::uint64_t at, const JournalRegion& r) { return at < r.offset + r.length; });
+  return it != regions_.end() && it->offset <= offset && end <= it->offset + it->length;
+}
+
+IoResult StreamedChange::Flush() {
+  if (queued_.empty()) return io::Ok;
+  const IoResult r = Retrying(ask_, true, [&] {
+    if (const IoResult s = catalog_.Seek(queued_at_); s != io::Ok) return s;
+    return catalog_.Write(queued_.data(), queued_.size());
+  });
+  queued_.clear();
+  return r;
+}
+
+IoResult StreamedChange::Put(const CatalogChange& change) {
+  for (const CatalogChange::Piece& piece : change.Pieces()) {
+    if (piece.cut || !Journalled(piece.offset, piece.Length())) return io::OtherError;
+    const bool continues = !queued_.empty() && piece.offset == queued_at_ + queued_.size();
+    if (!continues || queued_.size() + piece.Length() > kStreamBlock) {
+      if (const IoResult r = Flush(); r != io::Ok) return r;
+      queued_at_ = piece.offset;
+    }
+    if (piece.bytes.empty()) {
+      queued_.insert(queued_.end(), piece.zeros, 0);
+    } else {
+      queued_.insert(queued_.end(), piece.bytes.begin(), piece.bytes.end());
+    }
+  }
+  return io::Ok;
+}
+
+IoResult StreamedChange::Commit(bool& rewrite) {
+  rewrite = false;
+  IoResult r = Flush();
+  if (r == io::Ok) {
+    r = catalog_.Sync();
+    if (r != io::Ok && ask_ && ask_(r, true)) {
+      rewrite = true;
+      return r;
+    }
+  }
+  if (r == io::Ok) r = Retrying(ask_, true, [&] { return journal_.Invalidate(); });
+  return r;
+}
+
+IoResult StreamedChange::RollBack() {
+  queued_.clear();
+  return journal_.RollBack(catalog_);
 }
 
 }  // namespace qlz

@@ -59,6 +59,49 @@ IoResult ApplyChange(File& catalog, RollbackJournal& journal, const CatalogChang
 // catalog under its name; a retried sync writes everything again.
 IoResult WriteChangeAndSync(File& file, const CatalogChange& change, const RetryAsk& ask);
 
+// A change too large to gather in memory (a merge of a whole catalog), applied with the
+// same guarantee as ApplyChange. Its journal goes first, over the regions of the file as
+// it stands that the change may write over; bytes past the file's old end need none, as
+// rolling back cuts the file to that size. The pieces then go to the file as they come,
+// those that continue each other joined into one write of up to 64 KB, and Commit syncs
+// the file and invalidates the journal. Every write of the catalog below its old end is
+// checked against the journalled regions first: one outside them fails the change with
+// nothing written.
+class StreamedChange {
+ public:
+  StreamedChange(File& catalog, RollbackJournal& journal, RetryAsk ask);
+  ~StreamedChange();
+  StreamedChange(const StreamedChange&) = delete;
+  StreamedChange& operator=(const StreamedChange&) = delete;
+
+  // Puts back a change an earlier ApplyChange could not finish, then makes the journal
+  // of regions durable, with the bytes the change may write (written: every byte it
+  // writes must be among them, or the journal would not be recognised as its own).
+  IoResult Begin(const std::vector<JournalRegion>& regions,
+                 const std::vector<JournalImage::Saved>& written);
+  // Writes (or queues) every piece of change, in order.
+  IoResult Put(const CatalogChange& change);
+  // Writes what is queued, syncs the catalog and invalidates the journal. After a failed
+  // sync that the user wants repeated, rewrite is set: the data whose sync failed may
+  // never reach the disk, so the whole change must be made again (RollBack, then Begin).
+  IoResult Commit(bool& rewrite);
+  // Puts the catalog back as before Begin (best effort: a journal left valid puts it
+  // back at the next change or opening).
+  IoResult RollBack();
+
+ private:
+  bool Journalled(std::uint64_t offset, std::uint64_t length) const;
+  IoResult Flush();
+
+  File& catalog_;
+  RollbackJournal& journal_;
+  RetryAsk ask_;
+  std::uint64_t old_size_ = 0;
+  std::vector<JournalRegion> regions_;  // normalised
+  std::vector<std::uint8_t> queued_;    // bytes that continue each other, from queued_at_
+  std::uint64_t queued_at_ = 0;
+};
+
 // Puts the catalog back after an earlier ApplyChange could not; io::Ok when there is
 // nothing to put back.
 IoResult FinishRollBack(File& catalog, RollbackJournal& journal, const RetryAsk& ask);

@@ -8,6 +8,7 @@
 #include "catalog/catalog_format.h"
 #include "catalog/disk_retry.h"
 #include "catalog/record_reader.h"
+#include "catalog/restored_file.h"
 #include "catalog/store_transaction.h"
 #include "entries/issue_number.h"
 
@@ -84,45 +85,117 @@ void AcceptFreeRecord(CatalogSession& s, std::uint16_t& coalesced, std::vector<i
   ++index.RecordCount;
 }
 
-// Opens the real file the catalog's name leads to, for reading and writing, and takes its
-// lock; then checks that the name still leads to the locked file (another program may
-// have put a new file in its place between the open and the lock) and opens again if
-// not. A journal left by an operation that did not finish then puts the file back as
-// before it, or is set aside when it does not belong to the file.
+// The folder of a real file name, where its journal goes.
+std::string FolderOf(const std::string& real) {
+  return real.substr(0, real.find_last_of('/') + 1);
+}
+
+// The real file a catalog's name leads to, opened and locked.
+struct LockedOpen {
+  std::unique_ptr<File> file;
+  std::string real;           // the name it was opened under, links resolved
+  FileStatus status;          // its status once locked
+  IoResult refused = io::Ok;  // the open's result when the open itself failed
+  StoreResult result = StoreReadError;
+};
+
+// Opens the real file the catalog's name leads to in mode and takes lock; then checks
+// that the name still leads to the locked file (another program may have put a new file
+// in its place between the open and the lock) and opens again if not.
+LockedOpen OpenLocked(CatalogSession& s, const std::string& name, OpenMode mode, LockMode lock) {
+  LockedOpen o;
+  constexpr int kOpenAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    o.result = StoreReadError;
+    if (s.files.RealPath(name, o.real) != io::Ok) return o;
+    FileStatus before;
+    if (s.files.Status(o.real, true, before) != io::Ok) return o;
+    if (before.type != FileType::Regular) {
+      o.result = StoreNotAFile;
+      return o;
+    }
+    o.file = s.files.Open(o.real, mode, o.refused);
+    if (!o.file) return o;
+    if (const IoResult r = o.file->Lock(lock); r != io::Ok) {
+      o.file.reset();
+      if (r == io::LockViolation) o.result = StoreInUse;
+      return o;
+    }
+    FileIdentity locked;
+    std::string real_now;
+    if (o.file->Identity(locked) != io::Ok) {
+      o.file.reset();
+      return o;
+    }
+    if (s.files.RealPath(name, real_now) == io::Ok && real_now == o.real &&
+        s.files.Status(o.real, true, o.status) == io::Ok && o.status.type == FileType::Regular &&
+        o.status.identity == locked) {
+      o.result = StoreOk;
+      return o;
+    }
+    o.file.reset();
+    if (attempt == kOpenAttempts) return o;
+  }
+}
+
+// A write-protected catalog's file, opened for reading: it takes the shared lock and is
+// put in s.file as its journal would restore it, read into memory when a journal beside
+// it holds a change to undo (the files are not touched; a journal that does not belong
+// is left as it is, as every reader leaves it). On failure file stays the caller's.
+StoreResult UseReadOnly(CatalogSession& s, std::unique_ptr<File>&& file, const std::string& real,
+                        const FileStatus& status, const RetryAsk& ask) {
+  if (const IoResult r = file->Lock(LockMode::Shared); r != io::Ok) {
+    return r == io::LockViolation ? StoreInUse : StoreReadError;
+  }
+  const auto read_catalog = [&](std::vector<std::uint8_t>& out) -> IoResult {
+    std::uint64_t size = 0;
+    if (const IoResult r = file->Size(size); r != io::Ok) return r;
+    if (size > kMaxCatalogFileSize) return IoResult{io::OtherError};
+    out.assign(static_cast<std::size_t>(size), 0);
+    if (const IoResult r = file->Seek(0); r != io::Ok) return r;
+    return out.empty() ? io::Ok : file->Read(out.data(), out.size());
+  };
+  for (;;) {
+    std::vector<std::uint8_t> restored;
+    const JournalFinding finding = InspectJournal(s.files, real, status, read_catalog, restored);
+    if (finding.state == JournalState::Unreadable) {
+      if (ask(finding.result, false)) continue;
+      return StoreReadError;
+    }
+    if (finding.state == JournalState::Hot) {
+      file = RestoredCatalogFile(std::move(file), std::move(restored));
+    }
+    s.file = std::move(file);
+    return StoreOk;
+  }
+}
+
+// Opens the real file the catalog's name leads to, for reading and writing, under its
+// exclusive lock, verified to be the file the name leads to; a journal left by an
+// operation that did not finish then puts the file back as before it, or is set aside
+// when it does not belong to the file. When writing the file, or making names in its
+// folder (where the journal goes), is refused, the catalog is opened write-protected.
 StoreResult OpenCatalogFile(CatalogSession& s, StoreEvents& events) {
   const std::string name = CatalogFileName(s.path);
   s.blocked_journal.clear();
-  std::string real;
-  constexpr int kOpenAttempts = 5;
-  for (int attempt = 1;; ++attempt) {
-    if (s.files.RealPath(name, real) != io::Ok) return StoreReadError;
-    FileStatus before;
-    if (s.files.Status(real, true, before) != io::Ok) return StoreReadError;
-    if (before.type != FileType::Regular) return StoreNotAFile;
-    IoResult opened = io::Ok;
-    s.file = s.files.Open(real, OpenMode::ReadWrite, opened);
-    if (!s.file) return StoreReadError;
-    if (const IoResult r = s.file->Lock(LockMode::Exclusive); r != io::Ok) {
-      s.file.reset();
-      return r == io::LockViolation ? StoreInUse : StoreReadError;
-    }
-    FileIdentity locked;
-    FileStatus now;
-    std::string real_now;
-    if (s.file->Identity(locked) != io::Ok) {
-      s.file.reset();
-      return StoreReadError;
-    }
-    if (s.files.RealPath(name, real_now) == io::Ok && real_now == real &&
-        s.files.Status(real, true, now) == io::Ok && now.type == FileType::Regular &&
-        now.identity == locked) {
-      break;
-    }
-    s.file.reset();
-    if (attempt == kOpenAttempts) return StoreReadError;
-  }
-  s.journal = std::make_unique<RollbackJournal>(s.files, real);
+  s.write_protection = WriteProtection::None;
   const RetryAsk ask = StoreRetryAsk(events, name);
+  LockedOpen o = OpenLocked(s, name, OpenMode::ReadWrite, LockMode::Exclusive);
+  if (o.file) {
+    s.write_protection = WriteProtectionOf(s.files.WriteAccess(FolderOf(o.real)));
+  } else if (o.result == StoreReadError) {
+    s.write_protection = WriteProtectionOf(o.refused);
+  }
+  if (s.write_protection != WriteProtection::None) {
+    o.file.reset();
+    o = OpenLocked(s, name, OpenMode::Read, LockMode::Shared);
+    if (!o.file) return o.result;
+    s.journal = std::make_unique<RollbackJournal>(s.files, o.real);
+    return UseReadOnly(s, std::move(o.file), o.real, o.status, ask);
+  }
+  if (!o.file) return o.result;
+  s.file = std::move(o.file);
+  s.journal = std::make_unique<RollbackJournal>(s.files, o.real);
   for (;;) {
     JournalRecovery recovery;
     const IoResult r = s.journal->Recover(*s.file, recovery);
@@ -140,6 +213,48 @@ StoreResult OpenCatalogFile(CatalogSession& s, StoreEvents& events) {
     }
     if (!ask(r, true)) return StoreWriteError;
   }
+}
+
+// The write-protected catalog opened for writing after all; see RemoveWriteProtection.
+IoResult ReopenForWriting(CatalogSession& s, const RetryAsk& ask) {
+  const std::string name = CatalogFileName(s.path);
+  // One more reader first (the shared lock goes with the other readers), so that the
+  // catalog is never left unlocked while the reading file gives its lock up; taking the
+  // exclusive lock then needs it to be the only one.
+  LockedOpen o = OpenLocked(s, name, OpenMode::ReadWrite, LockMode::Shared);
+  if (!o.file) return o.refused != io::Ok ? o.refused : io::OtherError;
+  IoResult r = s.files.WriteAccess(FolderOf(o.real));
+  if (r != io::Ok) return r;
+  // The index describes the file read so far: the name must still lead to it.
+  FileIdentity was;
+  if ((r = s.file->Identity(was)) != io::Ok) return r;
+  if (was != o.status.identity) return io::FileNotFound;
+  s.file->Close();
+  s.file.reset();
+  const auto stay_protected = [&](IoResult why) {
+    // Should even the shared lock be lost (a writer took the file in between), the index
+    // is still read from the file; it is never left without one.
+    if (UseReadOnly(s, std::move(o.file), o.real, o.status, ask) != StoreOk) {
+      s.file = std::move(o.file);
+    }
+    return why;
+  };
+  // Another program reads it: it stays write-protected, read as before.
+  if ((r = o.file->Lock(LockMode::Exclusive)) != io::Ok) return stay_protected(r);
+  // A journal applied in memory so far is applied to the file now: the file then holds
+  // what the index was built from.
+  s.journal = std::make_unique<RollbackJournal>(s.files, o.real);
+  for (;;) {
+    JournalRecovery recovery;
+    r = s.journal->Recover(*o.file, recovery);
+    if (r == io::Ok) break;
+    if (!recovery.blocked.empty() || !ask(r, true)) {
+      return stay_protected(r == io::Ok ? io::OtherError : r);
+    }
+  }
+  s.file = std::move(o.file);
+  s.write_protection = WriteProtection::None;
+  return io::Ok;
 }
 
 // Closes the file (which gives its lock up) after putting back what a failed change could
@@ -161,6 +276,30 @@ void CloseCatalogFile(CatalogSession& s, StoreEvents& events) {
 }
 
 }  // namespace
+
+WriteProtection WriteProtectionOf(IoResult refusal) {
+  switch (refusal) {
+    case io::AccessDenied:
+      return WriteProtection::NoPermission;
+    case io::WriteProtected:
+      return WriteProtection::ReadOnlyMedia;
+    default:
+      return WriteProtection::None;
+  }
+}
+
+bool RemoveWriteProtection(CatalogSession& s, const RetryAsk& ask) {
+  if (s.write_protection == WriteProtection::None) return true;
+  for (;;) {
+    if (!ask(io::WriteProtected, true)) return false;
+    if (!s.file) return false;
+    const IoResult r = ReopenForWriting(s, ask);
+    if (r == io::Ok) return true;
+    // Anything but the protection itself (another program reading the catalog, a file
+    // replaced meanwhile) fails the change as a write error.
+    if (WriteProtectionOf(r) == WriteProtection::None) return false;
+  }
+}
 
 bool ReadSummaryFields(const std::uint8_t* payload, std::size_t length, EntrySummary& summary) {
   ByteCursor cursor = ByteCursor::ForReading(payload, length);
@@ -250,6 +389,7 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
       if (events.StepProgress(i)) return StoreCancelled;
       if (slot.Kind == kEntryRecordKind) {
         ++s.index.RecordCount;
+        slot.Summary->Slot = s.index.RecordCount;
         ++s.index.EntryCount;
       } else if (join) {
         AcceptFreeRecord(s, coalesced, joined);
@@ -260,7 +400,10 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
     if (s.index.RecordCount + coalesced != stored) return StoreDamaged;
     return StoreOk;
   };
-  if (const StoreResult r = read_records(true); r != StoreOk) return finish(r);
+  // A write-protected catalog is indexed as it stands, its free neighbours apart: the
+  // index then matches the file if a change writes it after all.
+  const bool join = s.write_protection == WriteProtection::None;
+  if (const StoreResult r = read_records(join); r != StoreOk) return finish(r);
   if (!joined.empty()) {
     // All joins and the lowered count as one change, durable before the load succeeds.
     CatalogChange change;
@@ -384,6 +527,7 @@ void ClearCatalog(CatalogSession& s, StoreEvents& events) {
   ClearIndex(s, true);
   s.CatalogOpen = false;
   s.HeaderDirty = false;
+  s.write_protection = WriteProtection::None;
   if (n > 50) events.CloseBusy();
 }
 
@@ -407,10 +551,16 @@ void ClearIndex(CatalogSession& s, bool release) {
   std::fill(std::begin(index.Slots), std::end(index.Slots), IndexSlot{});
   index.RecordCount = 0;
   index.EntryCount = 0;
+  index.FreeSlots.clear();
+  index.FreeSlotsKnown = false;
 }
 
 int SlotOfSummary(const CatalogIndex& index, const EntrySummary* summary) {
   if (summary == nullptr) return 0;
+  if (summary->Slot >= 1 && summary->Slot <= index.RecordCount &&
+      index.Slots[summary->Slot].Summary == summary) {
+    return summary->Slot;
+  }
   for (int i = 1; i <= index.RecordCount; ++i) {
     if (index.Slots[i].Summary == summary) return i;
   }

@@ -17,7 +17,11 @@ class StoreEvents;
 // by an unfinished change holds, and builds the index and the keywords, counting the
 // records on the events (which may cancel). Free records next to each other are joined:
 // all joins and the lowered count go to the file as one change at the end, so a
-// cancelled or failed load writes nothing. StoreOk, StoreReadError, StoreWriteError,
+// cancelled or failed load writes nothing. A catalog that cannot be opened for writing
+// (no permission for the file, or for its folder where the journal goes; a read-only
+// file system) is opened write-protected instead (session.write_protection says why):
+// for reading under a shared lock, read as a journal beside it would put it back, its
+// free records not joined, nothing written at all. StoreOk, StoreReadError, StoreWriteError,
 // StoreDamaged, StoreNoMemory, StoreInUse or StoreCancelled; on anything but StoreOk no
 // catalog is open afterwards.
 StoreResult LoadCatalog(CatalogSession& session, StoreEvents& events);
@@ -27,6 +31,19 @@ StoreResult LoadCatalog(CatalogSession& session, StoreEvents& events);
 // name, which is never replaced: an existing name fails (the create command has refused
 // such names already). Nothing is left behind when it fails. StoreOk or StoreWriteError.
 StoreResult CreateCatalog(CatalogSession& session, StoreEvents& events);
+
+// The protection a refused open for writing (or write access question) means: None for
+// results that are not a refusal to write.
+WriteProtection WriteProtectionOf(IoResult refusal);
+
+// Before the first write of a change to a write-protected catalog: the write-protect
+// condition goes to ask (the user removes the protection, or gives up); on a retry the
+// file is opened for writing once more, checked to be the file loaded, locked
+// exclusively, and a journal beside it rolled back into it. True when the catalog is
+// writable now (at once when it was never protected); false when the user gave up or
+// something other than the protection stood in the way, the catalog then still open
+// write-protected.
+bool RemoveWriteProtection(CatalogSession& session, const RetryAsk& ask);
 
 // Rewrites the header with path.Comment and the record count, as one change.
 StoreResult WriteCatalogHeader(CatalogSession& session, StoreEvents& events);

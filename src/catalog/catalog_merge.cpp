@@ -1,8 +1,10 @@
 #include "catalog/catalog_merge.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/catalog_format.h"
@@ -25,10 +27,86 @@ bool IsOpenCatalogFile(const CatalogSession& session, const CatalogPath& chosen)
   return file && file->Identity(other) == io::Ok && other == open;
 }
 
+namespace {
+
+// How one pass over the records of the file to merge ended.
+struct PassEnd {
+  int records = 0;  // records taken in, from the first
+  MergeStop stop = MergeStop::Done;
+  StoreResult store_result = StoreOk;
+  RecordFault fault;
+  bool write_failed = false;  // take failed: the change cannot be kept
+};
+
+// Adds the entries of the first `limit` records of file to the open change, one by one as
+// AddEntry places them, handing the writes of each add to take and forgetting them. The
+// records are counted on the events (which may cancel) and the reserve of memory is
+// checked before each one, except when planning.
+template <typename OpenReader>
+PassEnd AddRecords(CatalogSession& s, StoreEvents& events, const OpenReader& open_reader, int limit,
+                   bool planning, const std::function<IoResult(const CatalogChange&)>& take,
+                   std::vector<const EntrySummary*>& added) {
+  PassEnd end;
+  RecordReader reader = open_reader();
+  if (!reader.HasBuffer()) {
+    end.stop = MergeStop::NoMemory;
+    return end;
+  }
+  for (int i = 1; i <= limit; ++i, end.records = i - 1) {
+    if (!planning && !HasEntryMemory(s)) {
+      end.stop = MergeStop::NoMemory;
+      return end;
+    }
+    RecordInfo record;
+    if (!reader.NextHeader(record)) {
+      end.fault = reader.Fault();
+      end.stop = MergeStop::Damaged;
+      return end;
+    }
+    if (!planning && events.StepProgress(i)) {
+      end.stop = MergeStop::Cancelled;
+      return end;
+    }
+    EntryRecord entry;
+    if (!reader.ReadBody(record) ||
+        (record.payload != nullptr &&
+         DecodeEntry(record.payload, record.header.PayloadLength, entry) != StoreOk)) {
+      end.fault = reader.Fault();
+      end.stop = MergeStop::Damaged;
+      return end;
+    }
+    if (record.payload == nullptr) continue;  // a free record
+    const StoreResult slot = AddEntry(s, events, std::move(entry));
+    if (slot <= 0) {
+      end.stop = MergeStop::StoreError;
+      end.store_result = slot;
+      return end;
+    }
+    added.push_back(s.index.Slots[slot].Summary);
+    CatalogChange& writes = PendingWrites(s);
+    const IoResult r = take(writes);
+    writes.Clear();
+    if (r != io::Ok) {
+      end.records = i;
+      end.stop = MergeStop::StoreError;
+      end.store_result = StoreWriteError;
+      end.write_failed = true;
+      return end;
+    }
+  }
+  end.records = limit;
+  return end;
+}
+
+}  // namespace
+
 MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
-                              const CatalogPath& chosen, int batch) {
+                              const CatalogPath& chosen) {
   MergeOutcome outcome;
   FileSystem& files = session.files;
+  if (!session.CatalogOpen || !session.file || !session.journal || InChange(session)) {
+    return outcome;
+  }
   const std::string name = chosen.Dir.Str() + chosen.Name.Str() + chosen.Ext.Str();
   std::unique_ptr<File> file;
   std::string real;
@@ -79,6 +157,11 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
   const bool in_memory = journal.state == JournalState::Hot;
   std::uint8_t count_bytes[2] = {};
   std::uint64_t file_size = 0;
+  std::uint64_t catalog_size = 0;
+  if (session.file->Size(catalog_size) != io::Ok) {
+    file->Close();
+    return outcome;
+  }
   if (in_memory) {
     if (restored.size() < kCatalogFirstRecord) {
       file->Close();
@@ -95,71 +178,109 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
   }
   const int total = count_bytes[0] | (count_bytes[1] << 8);
 
+  RetryingFileSource source(*file, events);
+  // The records of the file from the first, for each pass.
+  const auto open_reader = [&] {
+    return in_memory ? RecordReader(restored.data(), restored.size(), kCatalogFirstRecord)
+                     : RecordReader(source, kCatalogFirstRecord, file_size);
+  };
   events.StartProgress(total, "file merge",
                        "Merging \"" + Utf8ToCp437(chosen.Name.Str() + chosen.Ext.Str()) + "\"...");
-  // The adds of the batch open: their summaries, for the keywords once the batch holds.
-  std::vector<const EntrySummary*> pending;
-  // The keywords of the merged entries are counted batch by batch and reach the
-  // dictionary in one go on every way out.
-  KeywordBuild keywords(session.keywords);
-  const auto write_batch = [&] {
-    if (!InChange(session)) return true;
-    if (EndChange(session, StoreRetryAsk(session, events)) != StoreOk) {
-      pending.clear();
-      return false;
-    }
-    outcome.merged += static_cast<int>(pending.size());
-    // The dictionary gets the keywords as the catalog now holds them.
-    for (const EntrySummary* summary : pending) keywords.AddList(summary->Keywords.View());
-    pending.clear();
-    return true;
-  };
-  const auto finish = [&](MergeStop stop) {
-    // What was merged before the stop stays in the catalog.
-    if (!write_batch()) {
-      stop = MergeStop::StoreError;
-      outcome.store_result = StoreWriteError;
-    }
-    keywords.Finish();
+  const auto finish = [&](const PassEnd& end) {
     events.EndProgress();
     file->Close();
-    outcome.stop = stop;
+    outcome.stop = end.stop;
+    outcome.store_result = end.store_result;
+    outcome.fault = end.fault;
     return outcome;
   };
-  RetryingFileSource source(*file, events);
-  RecordReader reader = in_memory
-                            ? RecordReader(restored.data(), restored.size(), kCatalogFirstRecord)
-                            : RecordReader(source, kCatalogFirstRecord, file_size);
-  if (!reader.HasBuffer()) return finish(MergeStop::NoMemory);
-  for (int i = 1; i <= total; ++i) {
-    if (!HasEntryMemory(session)) return finish(MergeStop::NoMemory);
-    RecordInfo record;
-    if (!reader.NextHeader(record)) {
-      outcome.fault = reader.Fault();
-      return finish(MergeStop::Damaged);
+
+  // The whole merge is one change of the catalog. A first pass places every entry as the
+  // merge will and keeps what the journal needs: the regions of the file as it stands
+  // that get written over (the free records filled, and the record count), and the bytes
+  // the change writes, every record count it can end with among them (a cancel keeps
+  // what was merged so far). It is thrown away, and the change is made for real, its
+  // writes streamed to the file as they come, the journal made durable before the first.
+  std::vector<JournalRegion> regions = {JournalRegion{kCatalogCountOffset, 2}};
+  std::vector<JournalImage::Saved> written;
+  std::vector<const EntrySummary*> added;
+  BeginChange(session);
+  const PassEnd plan = AddRecords(
+      session, events, open_reader, total, true,
+      [&](const CatalogChange& writes) {
+        for (const CatalogChange::Piece& piece : writes.Pieces()) {
+          if (piece.offset < catalog_size) {
+            regions.push_back(JournalRegion{piece.offset, piece.Length()});
+          }
+          std::vector<std::uint8_t> bytes = piece.bytes;
+          if (bytes.empty()) bytes.assign(piece.zeros, 0);
+          // Records that continue each other are kept as one.
+          if (!written.empty() &&
+              written.back().offset + written.back().bytes.size() == piece.offset &&
+              written.back().offset >= catalog_size) {
+            written.back().bytes.insert(written.back().bytes.end(), bytes.begin(), bytes.end());
+          } else {
+            written.push_back(JournalImage::Saved{piece.offset, std::move(bytes)});
+          }
+        }
+        CatalogChange count;
+        PutRecordCount(count, session.index.RecordCount);
+        written.push_back(JournalImage::Saved{kCatalogCountOffset, count.Pieces().front().bytes});
+        return io::Ok;
+      },
+      added);
+  AbandonChange(session);
+
+  const RetryAsk ask = StoreRetryAsk(session, events);
+  for (;;) {
+    added.clear();
+    BeginChange(session);
+    StreamedChange stream(*session.file, *session.journal, ask);
+    bool begun = false;
+    // No further than a first pass went: the journal covers exactly that much.
+    PassEnd end = AddRecords(
+        session, events, open_reader, plan.records, false,
+        [&](const CatalogChange& change) {
+          if (!begun) {
+            if (const IoResult r = stream.Begin(regions, written); r != io::Ok) return r;
+            begun = true;
+          }
+          return stream.Put(change);
+        },
+        added);
+    if (!end.write_failed && end.stop == MergeStop::Done) end = plan;
+    if (!begun) {
+      // Nothing was written: nothing was added, or the journal could not be made.
+      AbandonChange(session);
+      return finish(end);
     }
-    if (events.StepProgress(i)) return finish(MergeStop::Cancelled);
-    EntryRecord entry;
-    if (!reader.ReadBody(record) ||
-        (record.payload != nullptr &&
-         DecodeEntry(record.payload, record.header.PayloadLength, entry) != StoreOk)) {
-      outcome.fault = reader.Fault();
-      return finish(MergeStop::Damaged);
+    // What was merged up to a stop (a cancel, a damaged record, a full catalog) is kept;
+    // a change that cannot be written merges nothing.
+    bool rewrite = false;
+    IoResult r = io::OtherError;
+    if (!end.write_failed) {
+      CatalogChange count;
+      PutRecordCount(count, session.index.RecordCount);
+      r = stream.Put(count);
+      if (r == io::Ok) r = stream.Commit(rewrite);
     }
-    if (record.payload == nullptr) continue;  // a free record
-    if (!InChange(session)) BeginChange(session);
-    const StoreResult slot = AddEntry(session, events, entry);
-    if (slot <= 0) {
-      outcome.store_result = slot;
-      return finish(MergeStop::StoreError);
+    if (r != io::Ok) {
+      stream.RollBack();
+      AbandonChange(session);
+      if (rewrite) continue;
+      PassEnd failed;
+      failed.stop = MergeStop::StoreError;
+      failed.store_result = StoreWriteError;
+      return finish(failed);
     }
-    pending.push_back(session.index.Slots[slot].Summary);
-    if (static_cast<int>(pending.size()) >= batch && !write_batch()) {
-      outcome.store_result = StoreWriteError;
-      return finish(MergeStop::StoreError);
-    }
+    SettleChange(session);
+    outcome.merged = static_cast<int>(added.size());
+    // The dictionary gets the keywords as the catalog now holds them.
+    KeywordBuild keywords(session.keywords);
+    for (const EntrySummary* summary : added) keywords.AddList(summary->Keywords.View());
+    keywords.Finish();
+    return finish(end);
   }
-  return finish(MergeStop::Done);
 }
 
 }  // namespace qlz

@@ -17,7 +17,7 @@ enum class MergeStop {
   NoMemory,    // the reserve for another entry was not there
   Damaged,     // a record could not be read or is damaged (fault says which)
   Cancelled,   // the user cancelled the count
-  StoreError,  // AddEntry, or writing a batch of adds, failed with store_result
+  StoreError,  // AddEntry, or writing the merge, failed with store_result
 };
 
 struct MergeOutcome {
@@ -29,13 +29,13 @@ struct MergeOutcome {
 
 // Merges the file named by chosen into the open catalog, bringing the keyword dictionary
 // up to date; the chosen file is only read, under a shared lock, and as its journal would
-// restore it when a change of it was interrupted. The entries go to the
-// catalog in batches of `batch` adds, each one atomic change: a batch that cannot be
-// written leaves the catalog as before it, and merged counts the entries of the batches
-// written.
-constexpr int kMergeBatch = 64;
+// restore it when a change of it was interrupted. The whole merge is one atomic change:
+// what was merged up to a stop (cancelled, damaged record, no memory, a full catalog or
+// disk) is kept, and a change that cannot be written leaves the catalog as before it,
+// with merged 0 and StoreError / StoreWriteError. Memory stays bounded: the records
+// appended past the end of the file go to it as they come.
 MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
-                              const CatalogPath& chosen, int batch = kMergeBatch);
+                              const CatalogPath& chosen);
 
 // True when chosen names the open catalog's own file, through whatever name or link: the
 // same device and inode.

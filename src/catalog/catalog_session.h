@@ -42,6 +42,9 @@ struct EntrySummary {
   ShortString Title{60};
   std::uint8_t IssueNo = 0;
   ShortString Keywords{60};
+  // The slot holding it, kept current wherever slots shift, so that finding an entry's
+  // slot takes no scan.
+  std::uint16_t Slot = 0;
 };
 
 // One record of the file.
@@ -58,6 +61,11 @@ struct CatalogIndex {
   IndexSlot Slots[kMaxRecords + 1] = {};
   std::uint16_t RecordCount = 0;
   std::uint16_t EntryCount = 0;
+  // The free slots in ascending order, for first fit without a walk over every slot;
+  // only when FreeSlotsKnown (changes that move slots about simply drop it, and the next
+  // add builds it again).
+  std::vector<std::uint16_t> FreeSlots;
+  bool FreeSlotsKnown = false;
 };
 
 // Gives EntrySummaries out one by one; null when no memory is left, never an exception.
@@ -76,6 +84,16 @@ class HeapSummaryAllocator : public SummaryAllocator {
   void Release(EntrySummary* summary) override;
 };
 
+// Why the open catalog is only read: opening it for writing, or making its journal beside
+// it, was refused. Such a catalog is read and indexed as it stands; the first write of a
+// change asks for the protection to be removed (the write-protect condition) and then
+// tries once more to open the file for writing.
+enum class WriteProtection {
+  None,
+  NoPermission,   // the file or its folder may not be written (the permissions)
+  ReadOnlyMedia,  // the file system is mounted read-only
+};
+
 // The change of the catalog in progress (store_transaction.h): its writes, and what puts
 // the index back when they fail.
 struct StoreTransaction {
@@ -85,6 +103,9 @@ struct StoreTransaction {
   std::uint16_t saved_count = 0;
   std::uint16_t saved_entries = 0;
   bool saved_dirty = false;
+  // The free space of the drive, asked once per change and lowered by what it appends.
+  std::int64_t space_left = 0;
+  bool space_known = false;
   std::vector<EntrySummary*> added;    // released when the change fails
   std::vector<EntrySummary*> dropped;  // released when it holds
 };
@@ -98,7 +119,11 @@ struct CatalogSession {
   ~CatalogSession();
 
   FileSystem& files;
-  std::unique_ptr<File> file;                // the open catalog file while CatalogOpen, locked
+  // The open catalog file while CatalogOpen: opened for reading and writing with an
+  // exclusive lock, or, write-protected, for reading with a shared lock (and then read as
+  // a journal left beside it would put it back, the file itself untouched).
+  std::unique_ptr<File> file;
+  WriteProtection write_protection = WriteProtection::None;
   std::unique_ptr<RollbackJournal> journal;  // beside it
   StoreTransaction pending;
   CatalogIndex index;

@@ -35,6 +35,36 @@ bool CanMergeFree(const CatalogIndex& index, int a) {
          index.Slots[a].RecordLength + index.Slots[a + 1].RecordLength < 32768;
 }
 
+// The free list after slots from `from` on moved by delta.
+void ShiftFreeList(CatalogIndex& index, int from, int delta) {
+  if (!index.FreeSlotsKnown) return;
+  std::vector<std::uint16_t>& list = index.FreeSlots;
+  for (auto it = std::lower_bound(list.begin(), list.end(), from); it != list.end(); ++it) {
+    *it = static_cast<std::uint16_t>(*it + delta);
+  }
+}
+
+void AddToFreeList(CatalogIndex& index, int slot) {
+  if (!index.FreeSlotsKnown) return;
+  std::vector<std::uint16_t>& list = index.FreeSlots;
+  list.insert(std::lower_bound(list.begin(), list.end(), slot), static_cast<std::uint16_t>(slot));
+}
+
+void DropFromFreeList(CatalogIndex& index, int slot) {
+  if (!index.FreeSlotsKnown) return;
+  std::vector<std::uint16_t>& list = index.FreeSlots;
+  const auto it = std::lower_bound(list.begin(), list.end(), slot);
+  if (it != list.end() && *it == slot) list.erase(it);
+}
+
+// The slot numbers the summaries of slots from..to carry, after those slots moved.
+void RenumberSummaries(CatalogIndex& index, int from, int to) {
+  for (int i = from; i <= to; ++i) {
+    if (index.Slots[i].Summary != nullptr)
+      index.Slots[i].Summary->Slot = static_cast<std::uint16_t>(i);
+  }
+}
+
 void MergeFree(CatalogIndex& index, int a) {
   IndexSlot* slots = index.Slots;
   slots[a].RecordLength =
@@ -42,6 +72,41 @@ void MergeFree(CatalogIndex& index, int a) {
   std::copy(slots + a + 2, slots + index.RecordCount + 1, slots + a + 1);
   slots[index.RecordCount] = IndexSlot{};
   --index.RecordCount;
+  RenumberSummaries(index, a + 1, index.RecordCount);
+  DropFromFreeList(index, a + 1);
+  ShiftFreeList(index, a + 2, -1);
+}
+
+// The first free slot of at least needed bytes, 0 when there is none: a walk over the
+// free slots only, the list built first when a change that moved slots dropped it.
+int FirstFit(CatalogIndex& index, std::uint16_t needed) {
+  if (!index.FreeSlotsKnown) {
+    index.FreeSlots.clear();
+    for (int i = 1; i <= index.RecordCount; ++i) {
+      if (index.Slots[i].Kind == kFreeRecordKind) {
+        index.FreeSlots.push_back(static_cast<std::uint16_t>(i));
+      }
+    }
+    index.FreeSlotsKnown = true;
+  }
+  for (const std::uint16_t i : index.FreeSlots) {
+    if (index.Slots[i].RecordLength >= needed) return i;
+  }
+  return 0;
+}
+
+// Whether needed more bytes fit on the catalog's drive. Inside a change the drive is
+// asked once, and what the change appends is counted off that answer.
+bool HasDiskRoom(CatalogSession& s, std::uint16_t needed) {
+  StoreTransaction& t = s.pending;
+  if (t.depth == 0 || !t.space_known) {
+    t.space_left = s.files.SpaceOf(s.path.Dir.View()).free;
+    t.space_known = t.depth > 0;
+  }
+  // Unknown free space (negative) counts as a full disk.
+  if (!(needed < t.space_left)) return false;
+  if (t.depth > 0) t.space_left -= needed;
+  return true;
 }
 
 }  // namespace
@@ -54,17 +119,10 @@ StoreResult AddEntry(CatalogSession& s, StoreEvents& events, EntryRecord entry) 
   WriteRecordHeader(RecordHeader{static_cast<std::uint16_t>(payload), kEntryRecordKind}, record);
 
   CatalogIndex& index = s.index;
-  int chosen = 0;
-  for (int i = 1; i <= index.RecordCount; ++i) {
-    if (index.Slots[i].Kind == kFreeRecordKind && index.Slots[i].RecordLength >= needed) {
-      chosen = i;
-      break;
-    }
-  }
+  int chosen = FirstFit(index, needed);
   if (chosen == 0) {
     if (index.RecordCount >= kMaxRecords) return StoreCatalogFull;
-    // Unknown free space (negative) counts as a full disk.
-    if (!(needed < s.files.SpaceOf(s.path.Dir.View()).free)) return StoreDiskFull;
+    if (!HasDiskRoom(s, needed)) return StoreDiskFull;
     chosen = index.RecordCount + 1;
   }
   const IndexSlot old = index.Slots[chosen];
@@ -99,6 +157,11 @@ StoreResult AddEntry(CatalogSession& s, StoreEvents& events, EntryRecord entry) 
                          slots + index.RecordCount + 2);
       slots[chosen + 1] = remainder;
       ++index.RecordCount;
+      RenumberSummaries(index, chosen + 2, index.RecordCount);
+      // The remainder takes the filled slot's place in the free list, one slot on.
+      ShiftFreeList(index, chosen, 1);
+    } else {
+      DropFromFreeList(index, chosen);
     }
   } else {
     const IndexSlot& last = index.Slots[chosen - 1];
@@ -108,6 +171,7 @@ StoreResult AddEntry(CatalogSession& s, StoreEvents& events, EntryRecord entry) 
     index.Slots[chosen] = IndexSlot{position, needed, summary, kEntryRecordKind};
     ++index.RecordCount;
   }
+  summary->Slot = static_cast<std::uint16_t>(chosen);
   ++index.EntryCount;
   const StoreResult r = EndChange(s, StoreRetryAsk(s, events));
   return r == StoreOk ? static_cast<StoreResult>(chosen) : r;
@@ -123,6 +187,7 @@ StoreResult DeleteEntry(CatalogSession& s, StoreEvents& events, int& slot) {
   NoteDroppedSummary(s, gone.Summary);
   gone.Summary = nullptr;
   gone.Kind = kFreeRecordKind;
+  AddToFreeList(index, at);
   --index.EntryCount;
   if (at > 1 && CanMergeFree(index, at - 1)) {
     MergeFree(index, at - 1);
@@ -137,6 +202,7 @@ StoreResult DeleteEntry(CatalogSession& s, StoreEvents& events, int& slot) {
   } else {
     // The last record: the file ends where it began.
     writes.CutAt(index.Slots[at].FilePosition);
+    DropFromFreeList(index, at);
     index.Slots[at] = IndexSlot{};
     --index.RecordCount;
   }
@@ -185,12 +251,68 @@ StoreResult ReadEntry(CatalogSession& s, StoreEvents& events, int slot, EntryRec
   return StoreOk;
 }
 
+const std::uint8_t* EntryReader::Record(int slot) {
+  const CatalogIndex& index = session_.index;
+  if (!session_.file || buffer_ == nullptr || slot < 1 || slot > index.RecordCount ||
+      index.Slots[slot].Kind != kEntryRecordKind) {
+    return nullptr;
+  }
+  const IndexSlot& at = index.Slots[slot];
+  if (at.FilePosition < single_until_ ||
+      at.RecordLength < kCatalogRecordHeaderSize + kMinEncodedEntry ||
+      at.RecordLength > kMaxEntryRecord) {
+    return nullptr;
+  }
+  const std::uint64_t position = at.FilePosition;
+  const bool held = position >= start_ && position + at.RecordLength <= start_ + length_;
+  if (!held && !Fill(position, at.RecordLength)) return nullptr;
+  return buffer_.get() + (position - start_);
+}
+
+ListedEntries::ListedEntries(CatalogSession& session, StoreEvents& events,
+                             std::span<const EntrySummary* const> list)
+    : session_(session), events_(events) {
+  const CatalogIndex& index = session.index;
+  slots_.reserve(list.size());
+  std::size_t total = 0;
+  for (const EntrySummary* summary : list) {
+    const int slot = SlotOfSummary(index, summary);
+    slots_.push_back(slot);
+    if (slot != 0) total += index.Slots[slot].RecordLength;
+  }
+  offsets_.assign(list.size(), kNotHeld);
+  std::vector<std::size_t> order(list.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return slots_[a] < slots_[b]; });
+  bytes_.reserve(total);
+  EntryReader reader(session, events);
+  for (const std::size_t i : order) {
+    if (slots_[i] == 0) continue;
+    const std::uint8_t* record = reader.Record(slots_[i]);
+    if (record == nullptr) continue;
+    offsets_[i] = static_cast<std::uint32_t>(bytes_.size());
+    bytes_.insert(bytes_.end(), record, record + index.Slots[slots_[i]].RecordLength);
+  }
+}
+
+StoreResult ListedEntries::Read(std::size_t i, EntryRecord& entry) {
+  if (i >= slots_.size() || slots_[i] == 0) return StoreReadError;
+  const int slot = slots_[i];
+  if (offsets_[i] == kNotHeld) return ReadEntry(session_, events_, slot, entry);
+  const std::uint16_t length = session_.index.Slots[slot].RecordLength;
+  return DecodeEntry(bytes_.data() + offsets_[i] + kCatalogRecordHeaderSize,
+                     length - kCatalogRecordHeaderSize, entry) == StoreOk
+             ? StoreOk
+             : StoreReadError;
+}
+
 bool HasEntryMemory(const CatalogSession& s) {
   return !s.largest_free_block || s.largest_free_block() > kAddReserve;
 }
 
 EntryReader::EntryReader(CatalogSession& session, StoreEvents& events)
-    : session_(session), events_(events), buffer_(new (std::nothrow) std::uint8_t[kBlock]) {}
+    : session_(session), events_(events), buffer_(NewAlignedBlock(kBlock)) {}
 
 EntryReader::~EntryReader() = default;
 

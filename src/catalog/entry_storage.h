@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
+#include "catalog/aligned_block.h"
 #include "catalog/catalog_session.h"
 #include "catalog/store_result.h"
 #include "entries/entry_record.h"
@@ -52,17 +55,42 @@ class EntryReader {
 
   // The entry of slot. StoreOk or StoreReadError.
   StoreResult Read(int slot, EntryRecord& entry);
+  // The whole record of slot as it lies in the file (RecordLength bytes), valid until the
+  // next call; null when it cannot be read as part of a block.
+  const std::uint8_t* Record(int slot);
 
  private:
   bool Fill(std::uint64_t position, std::size_t at_least);
 
   CatalogSession& session_;
   StoreEvents& events_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  AlignedBlock buffer_;
   std::uint64_t start_ = 0;
   std::size_t length_ = 0;
   // Records before this position are read singly: a block read over them failed.
   std::uint64_t single_until_ = 0;
+};
+
+// The entries of a list of summaries in the list's own order (a report's), read ahead
+// once in file order through the block reader: every record is read by a block read and
+// held as it is until handed out, and only an entry whose block cannot be read is read on
+// its own (with the store's messages) when its turn comes. Valid while the index does not
+// change.
+class ListedEntries {
+ public:
+  ListedEntries(CatalogSession& session, StoreEvents& events,
+                std::span<const EntrySummary* const> list);
+  // The entry of list[i]. StoreOk or StoreReadError (also when it is no longer in the
+  // catalog).
+  StoreResult Read(std::size_t i, EntryRecord& entry);
+
+ private:
+  static constexpr std::uint32_t kNotHeld = 0xFFFFFFFF;
+  CatalogSession& session_;
+  StoreEvents& events_;
+  std::vector<int> slots_;              // per list item, 0 when not in the catalog
+  std::vector<std::uint32_t> offsets_;  // into bytes_, or kNotHeld
+  std::vector<std::uint8_t> bytes_;
 };
 
 // True when there is memory for one more entry (the reserve kept before adding one).

@@ -73,10 +73,7 @@ RecordReader::RecordReader(const std::uint8_t* data, std::size_t size, std::uint
     : data_(data), position_(start), end_(size) {}
 
 RecordReader::RecordReader(RecordSource& source, std::uint64_t start, std::uint64_t end)
-    : source_(&source),
-      block_(new (std::nothrow) std::uint8_t[kBlock]),
-      position_(start),
-      end_(end) {}
+    : source_(&source), block_(NewAlignedBlock(kBlock)), position_(start), end_(end) {}
 
 bool RecordReader::Fail(RecordDamage kind, const RecordInfo& record, IoResult io) {
   fault_ = RecordFault{kind, record.offset, record.number, io};

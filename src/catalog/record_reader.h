@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "catalog/aligned_block.h"
 #include "catalog/catalog_format.h"
 #include "platform/file_system.h"
 
@@ -97,7 +98,7 @@ class RecordReader {
 
   const std::uint8_t* data_ = nullptr;  // the whole buffer, or null when reading a source
   RecordSource* source_ = nullptr;
-  std::unique_ptr<std::uint8_t[]> block_;
+  AlignedBlock block_;
   std::uint64_t block_start_ = 0;
   std::size_t block_length_ = 0;
   std::uint64_t position_;

@@ -211,7 +211,12 @@ std::string JournalPathOf(std::string_view catalog_path) {
 
 std::string SetAsidePathOf(std::string_view journal_path, int attempt) {
   std::string name = std::string(journal_path) + "-refused";
-  if (attempt > 1) name += "." + std::to_string(attempt);
+  // Appended piece by piece: GCC 12 sees a false overlap in "." + to_string() when
+  // optimising (-Wrestrict).
+  if (attempt > 1) {
+    name += '.';
+    name += std::to_string(attempt);
+  }
   return name;
 }
 

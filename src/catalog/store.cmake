@@ -7,6 +7,7 @@ add_library(qlz_store STATIC
   entry_storage.cpp
   disk_retry.cpp
   catalog_merge.cpp
-  store_transaction.cpp)
+  store_transaction.cpp
+  restored_file.cpp)
 target_link_libraries(qlz_store PUBLIC qlz_options qlz_codec qlz_entries qlz_text
   qlz_platform_files qlz_platform_paths qlz_journal)

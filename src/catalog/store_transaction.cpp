@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalog/catalog_format.h"
+#include "catalog/catalog_index.h"
 #include "catalog/disk_retry.h"
 
 namespace qlz {
@@ -21,6 +22,11 @@ void Restore(CatalogSession& s) {
   std::copy(t.saved_slots.begin(), t.saved_slots.end(), index.Slots + 1);
   index.RecordCount = t.saved_count;
   index.EntryCount = t.saved_entries;
+  index.FreeSlotsKnown = false;
+  for (int i = 1; i <= index.RecordCount; ++i) {
+    if (index.Slots[i].Summary != nullptr)
+      index.Slots[i].Summary->Slot = static_cast<std::uint16_t>(i);
+  }
   s.HeaderDirty = t.saved_dirty;
   for (EntrySummary* summary : t.added) s.summaries->Release(summary);
   Reset(t);
@@ -58,7 +64,12 @@ StoreResult EndChange(CatalogSession& s, const RetryAsk& ask) {
   // Every change writes the record count with it.
   PutRecordCount(t.change, s.index.RecordCount);
   IoResult r = io::FileNotOpen;
-  if (s.file && s.journal) r = ApplyChange(*s.file, *s.journal, t.change, ask);
+  // A write-protected catalog meets the write-protect condition before its first write.
+  if (!RemoveWriteProtection(s, ask)) {
+    r = io::WriteProtected;
+  } else if (s.file && s.journal) {
+    r = ApplyChange(*s.file, *s.journal, t.change, ask);
+  }
   if (r != io::Ok) {
     Restore(s);
     return StoreWriteError;
@@ -67,6 +78,13 @@ StoreResult EndChange(CatalogSession& s, const RetryAsk& ask) {
   s.HeaderDirty = false;
   Reset(t);
   return StoreOk;
+}
+
+void SettleChange(CatalogSession& s) {
+  StoreTransaction& t = s.pending;
+  for (EntrySummary* summary : t.dropped) s.summaries->Release(summary);
+  s.HeaderDirty = false;
+  Reset(t);
 }
 
 void AbandonChange(CatalogSession& s) {

@@ -1,7 +1,7 @@
 // One change of the open catalog as a unit: the operations of the store change the index
 // in memory and gather their writes; at the end the writes go to the file as one atomic
 // step through the rollback journal, or, when that fails, the index goes back to what it
-// was. Changes nest: a merge batch or a replace holds several adds and deletes, and only
+// was. Changes nest: a replace holds a delete and an add, a merge every add, and only
 // the outermost end writes.
 #pragma once
 
@@ -30,6 +30,11 @@ void BeginChange(CatalogSession& session);
 // with the index, its counts and HeaderDirty as at BeginChange and the summaries made
 // since released. Inner levels give StoreOk.
 StoreResult EndChange(CatalogSession& session, const RetryAsk& ask);
+
+// Ends the outermost change as held when its writes went to the file by other means and
+// are durable (a streamed change, catalog_change.h): the summaries of deleted entries
+// are released and HeaderDirty is cleared; the writes gathered are dropped.
+void SettleChange(CatalogSession& session);
 
 // Throws the whole change away, at whatever level: the index goes back as on failure.
 // Only before anything was gathered may an inner level simply end instead (EndChange).

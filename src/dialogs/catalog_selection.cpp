@@ -105,6 +105,10 @@ void LoadCatalogAt(CatalogSession& session, Ui& ui, const CatalogPath& path) {
   const StoreResult result = LoadCatalog(session, events);
   std::string line1, line2;
   if (LoadFailureLines(session, result, line1, line2)) ShowError(ui, line1, line2);
+  // Said once, before anybody types a change that would only meet the protection.
+  if (result == StoreOk && session.write_protection != WriteProtection::None) {
+    ShowWriteProtected(ui, session.path);
+  }
 }
 
 void LoadCommand(CatalogSession& session, Ui& ui) {

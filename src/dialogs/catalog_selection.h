@@ -16,7 +16,8 @@ namespace qlz {
 void LoadCommand(CatalogSession& session, Ui& ui);
 
 // Loads the catalog at path as LoadCommand does once a file is chosen: rows 10 to 24 are
-// cleared, the path becomes the session's, and a failed load shows its message.
+// cleared, the path becomes the session's, and a failed load shows its message, a
+// write-protected one its notice.
 void LoadCatalogAt(CatalogSession& session, Ui& ui, const CatalogPath& path);
 
 // The message lines LoadCommand shows for a LoadCatalog result; false for the results it

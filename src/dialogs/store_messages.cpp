@@ -18,6 +18,18 @@ void ShowCatalogInUse(Ui& ui, const CatalogPath& path) {
   MessageBox(ui, line1, line2, MessageKind::PressAnyKey, ui.colors.Colors[11]);
 }
 
+void WriteProtectedLines(const CatalogPath& path, std::string& line1, std::string& line2) {
+  line1 =
+      "The catalog \"" + Utf8ToCp437(path.Name.Str() + path.Ext.Str()) + "\" is write-protected.";
+  line2 = "It can be browsed, searched and printed; a change asks for write access.";
+}
+
+void ShowWriteProtected(Ui& ui, const CatalogPath& path) {
+  std::string line1, line2;
+  WriteProtectedLines(path, line1, line2);
+  MessageBox(ui, line1, line2, MessageKind::PressAnyKeyQuiet, ui.colors.Colors[12]);
+}
+
 void ShowStoreError(Ui& ui, StoreResult result) {
   const char* line1 = "A disk error occurred while writing to the catalog file.";
   const char* line2 = "The new entry could not be written to disk.             ";

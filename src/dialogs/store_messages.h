@@ -13,6 +13,11 @@ namespace qlz {
 void CatalogInUseLines(const CatalogPath& path, std::string& line1, std::string& line2);
 void ShowCatalogInUse(Ui& ui, const CatalogPath& path);
 
+// The notice, once a catalog has loaded write-protected, that it can be read but that a
+// change will ask for the protection to be removed.
+void WriteProtectedLines(const CatalogPath& path, std::string& line1, std::string& line2);
+void ShowWriteProtected(Ui& ui, const CatalogPath& path);
+
 // The message for a failed AddEntry.
 void ShowStoreError(Ui& ui, StoreResult result);
 

@@ -43,8 +43,15 @@ std::string FieldToHost(std::string_view cp437) {
 
 bool HostToCp437(std::string_view utf8, std::string& bytes, std::string& reason) {
   bytes.clear();
+  bytes.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    // Printable ASCII is its own code.
+    if (const auto c = static_cast<unsigned char>(utf8[pos]); c >= 0x20 && c < 0x7F) {
+      bytes.push_back(static_cast<char>(c));
+      ++pos;
+      continue;
+    }
     const std::size_t at = pos;
     const char32_t u = NextUtf8(utf8, pos);
     std::uint8_t b = 0;

@@ -119,6 +119,10 @@ class FileSystem {
   virtual IoResult Rename(std::string_view from, std::string_view to) = 0;
   // Makes the names of dir durable: files created, linked, renamed and removed in it.
   virtual IoResult SyncDirectory(std::string_view dir) = 0;
+  // Whether this program may change the file or directory at path (for a directory: make
+  // and remove names in it), asked without writing anything: AccessDenied when the
+  // permissions refuse it, WriteProtected on a file system mounted read-only.
+  virtual IoResult WriteAccess(std::string_view path) = 0;
   // What path names: with follow_links the file a symbolic link leads to, otherwise the
   // link itself. FileNotFound (type Missing) when nothing has that name.
   virtual IoResult Status(std::string_view path, bool follow_links, FileStatus& status) = 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -185,6 +186,49 @@ std::string WithTrailingSlash(std::string dir) {
   return dir;
 }
 
+// A mount point as the mount table writes it: blank, tab, newline and backslash as
+// three-digit octal escapes.
+std::string Unescaped(const std::string& field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3') {
+      out.push_back(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                      (field[i + 3] - '0')));
+      i += 3;
+    } else {
+      out.push_back(field[i]);
+    }
+  }
+  return out;
+}
+
+// The longest mount point of this process's mount table that holds the absolute, resolved
+// path; empty when the table cannot be read.
+std::string MountTableEntryOf(const std::string& path) {
+  std::FILE* table = std::fopen("/proc/self/mountinfo", "re");
+  if (table == nullptr) return {};
+  std::string best;
+  char* line = nullptr;
+  std::size_t capacity = 0;
+  while (::getline(&line, &capacity, table) > 0) {
+    // Mount ID, parent ID, device, root, then the mount point.
+    std::string_view rest(line);
+    for (int skip = 0; skip < 4 && !rest.empty(); ++skip) {
+      const std::size_t blank = rest.find(' ');
+      rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+    }
+    const std::string mount = Unescaped(std::string(rest.substr(0, rest.find(' '))));
+    if (mount.empty() || mount[0] != '/') continue;
+    const bool holds = mount == "/" || path == mount ||
+                       (path.size() > mount.size() && path.compare(0, mount.size(), mount) == 0 &&
+                        path[mount.size()] == '/');
+    if (holds && mount.size() >= best.size()) best = mount;
+  }
+  std::free(line);
+  std::fclose(table);
+  return best;
+}
+
 }  // namespace
 
 IoResult IoResultOfErrno(int error, bool writing) {
@@ -309,6 +353,15 @@ IoResult PosixFileSystem::SyncDirectory(std::string_view dir) {
   return r;
 }
 
+IoResult PosixFileSystem::WriteAccess(std::string_view path) {
+  const std::string name = path.empty() ? std::string(".") : std::string(path);
+  for (;;) {
+    if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0) return io::Ok;
+    if (errno == EINTR) continue;
+    return IoResultOfErrno(errno, true);
+  }
+}
+
 IoResult PosixFileSystem::Status(std::string_view path, bool follow_links, FileStatus& status) {
   status = FileStatus{};
   const std::string name(path);
@@ -403,6 +456,8 @@ std::string PosixFileSystem::MountPointOf(std::string_view path) {
     std::free(real);
   }
   if (::stat(where.c_str(), &st) != 0) return where;
+  // The mount table knows bind mounts, which share the device of what they show.
+  if (std::string mount = MountTableEntryOf(where); !mount.empty()) return mount;
   const dev_t device = st.st_dev;
   while (where != "/") {
     const std::string parent = ParentOf(where);

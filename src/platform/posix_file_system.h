@@ -21,6 +21,8 @@ class PosixFileSystem : public FileSystem {
   IoResult Link(std::string_view existing, std::string_view name) override;
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult SyncDirectory(std::string_view dir) override;
+  // With the effective user's rights, as an open or create would use them.
+  IoResult WriteAccess(std::string_view path) override;
   IoResult Status(std::string_view path, bool follow_links, FileStatus& status) override;
   IoResult RealPath(std::string_view path, std::string& real) override;
   // Sorted by byte order; names beginning with '.' are left out.

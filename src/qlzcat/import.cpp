@@ -1,6 +1,7 @@
 // qlzcat import: the rows of a CSV file added to a catalog as one change.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/catalog_index.h"
@@ -33,6 +34,7 @@ int Import(Tool& tool, const std::string& csv_file, const std::string& target, b
   if (!ReadImportHeader(rows[0], columns, error)) return tool.Fail(csv_file, error);
 
   std::vector<std::pair<int, EntryRecord>> entries;
+  entries.reserve(rows.size());
   std::vector<ImportProblem> problems;
   int bad_rows = 0;
   for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -40,7 +42,7 @@ int Import(Tool& tool, const std::string& csv_file, const std::string& target, b
     if (rows[i].fields.size() == 1 && rows[i].fields[0].empty()) continue;
     EntryRecord e;
     if (EntryFromRow(columns, rows[i], e, problems)) {
-      entries.emplace_back(rows[i].line, e);
+      entries.emplace_back(rows[i].line, std::move(e));
     } else {
       ++bad_rows;
     }

@@ -19,7 +19,9 @@ namespace {
 
 int KeywordCount(const std::vector<EntryRecord>& entries) {
   KeywordDictionary dict;
-  for (const EntryRecord& e : entries) UpdateKeywords(dict, "", e.Field(KeywordsField).View());
+  KeywordBuild build(dict);
+  for (const EntryRecord& e : entries) build.AddList(e.Field(KeywordsField).View());
+  build.Finish();
   int n = 0;
   for (const KeywordNode* k = dict.Head; k != nullptr; k = k->Next) ++n;
   FreeKeywordDictionary(dict);

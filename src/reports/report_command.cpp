@@ -187,10 +187,9 @@ bool RunReport(const ReportContext& context, ReportDialogState& state) {
                           Utf8ToCp437(session.path.Name.Str() + session.path.Ext.Str()));
   job.count = count;
   ScreenStoreEvents events(ui, session.files);
+  ListedEntries entries(session, events, context.search.matches);
   job.fetch = [&](int i, EntryRecord& entry) {
-    const int slot =
-        SlotOfSummary(session.index, context.search.matches[static_cast<std::size_t>(i - 1)]);
-    if (slot != 0 && ReadEntry(session, events, slot, entry) == StoreOk) return true;
+    if (entries.Read(static_cast<std::size_t>(i - 1), entry) == StoreOk) return true;
     ShowError(ui, "An error occurred while reading the catalog file.",
               "The report could not be successfully completed.  ");
     return false;

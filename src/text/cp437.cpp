@@ -68,6 +68,11 @@ char32_t Cp437ToUnicode(std::uint8_t b) {
 }
 
 bool UnicodeToCp437(char32_t u, std::uint8_t& b) {
+  // Printable ASCII is its own code; the control range maps to glyphs.
+  if (u >= 0x20 && u < 0x7F) {
+    b = static_cast<std::uint8_t>(u);
+    return true;
+  }
   const auto& pairs = Reverse().pairs;
   std::size_t lo = 0;
   std::size_t hi = pairs.size();
@@ -210,8 +215,15 @@ std::string_view CutHostText(std::string_view host, std::size_t max_chars, std::
 
 std::string Utf8ToCp437(std::string_view utf8) {
   std::string out;
+  out.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    const auto c = static_cast<unsigned char>(utf8[pos]);
+    if (c >= 0x20 && c < 0x7F) {
+      out.push_back(static_cast<char>(c));
+      ++pos;
+      continue;
+    }
     std::uint8_t b = 0;
     out.push_back(UnicodeToCp437(NextUtf8(utf8, pos), b) ? static_cast<char>(b) : '?');
   }

@@ -46,6 +46,8 @@ struct Scenario {
   std::set<std::string> optional;  // the operation's own entries: there whole, or not at all
   // The change is housekeeping: the operation may succeed with the file as it was.
   bool change_optional = false;
+  // Loaded write-protected; the protection is removed while the change's prompt is up.
+  bool write_protected = false;
 };
 
 CatalogPath MergeSource(const CatalogSession& s) {
@@ -66,6 +68,18 @@ std::vector<Scenario> Scenarios() {
     return [=](CatalogSession& s, StoreEvents& e) {
       int at = slot;
       return DeleteEntry(s, e, at);
+    };
+  };
+  // The whole merge of the source, or with the user cancelling at record cancel_at.
+  const auto merge = [](int cancel_at) {
+    return [=](CatalogSession& s, StoreEvents& e) {
+      auto& events = static_cast<ScriptedStoreEvents&>(e);
+      events.cancel_at = cancel_at;
+      const MergeOutcome m = MergeCatalogFile(s, e, MergeSource(s));
+      events.cancel_at = 0;
+      const MergeStop expected = cancel_at == 0 ? MergeStop::Done : MergeStop::Cancelled;
+      if (m.stop == expected) return StoreResult{StoreOk};
+      return m.store_result < 0 ? m.store_result : StoreResult{StoreDamaged};
     };
   };
   return {
@@ -127,12 +141,39 @@ std::vector<Scenario> Scenarios() {
        },
        {"A", "Z"},
        {"M1", "M2", "M3"}},
+      {"merge appended past the end",
+       CatalogBytes(2, Rec(50, "A") + Rec(60, "Z")),
+       true,
+       merge(0),
+       {"A", "Z"},
+       {"M1", "M2", "M3"}},
+      {"merge into free space and past the end",
+       CatalogBytes(3, Rec(50, "A") + FreeRecord(120) + Rec(60, "Z")),
+       true,
+       merge(0),
+       {"A", "Z"},
+       {"M1", "M2", "M3"}},
+      // Cancelled at the fourth record: M1 and M2 are merged, M3 never is.
+      {"merge cancelled part-way",
+       CatalogBytes(3, Rec(50, "A") + FreeRecord(500) + Rec(60, "Z")),
+       true,
+       merge(4),
+       {"A", "Z"},
+       {"M1", "M2"}},
       {"replace",
        CatalogBytes(3, Rec(50, "A") + Rec(60, "B") + Rec(70, "Z")),
        true,
        [](CatalogSession& s, StoreEvents& e) { return ReplaceEntry(s, e, 2, Titled(90, "B2")); },
        {"A", "Z"},
        {"B", "B2"}},
+      {"replace, write-protected",
+       CatalogBytes(4, Rec(50, "A") + Rec(300, "B") + FreeRecord(100) + Rec(60, "Z")),
+       true,
+       [](CatalogSession& s, StoreEvents& e) { return ReplaceEntry(s, e, 2, Titled(90, "B2")); },
+       {"A", "Z"},
+       {"B", "B2"},
+       false,
+       true},
       {"create",
        "",
        false,
@@ -198,10 +239,17 @@ TEST_F(AtomicChangeTest, EveryCrashPointGivesTheCatalogBeforeOrAfter) {
     WriteStart(sc);
     const std::optional<std::string> before = CatalogOf(dir_);
     CrashRecorder crash(posix_);
+    FaultFileSystem faults(crash);
     ScriptedStoreEvents events;
-    auto session = Session(crash);
+    auto session = Session(faults);
+    if (sc.write_protected) faults.RefuseWriting(io::WriteProtected);
     if (sc.load_first) {
       ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
+    }
+    if (sc.write_protected) {
+      ASSERT_EQ(session->write_protection, WriteProtection::ReadOnlyMedia);
+      events.retry_answers = {true};
+      events.while_asked = [&] { faults.AllowWriting(); };
     }
     crash.Start(dir_.Dir());
     ASSERT_GE(sc.run(*session, events), StoreOk);
@@ -446,6 +494,33 @@ TEST_F(AtomicChangeTest, EveryFailedWriteGivesTheCatalogBeforeOrAfter) {
     }
   }
   std::printf("[ failures ] %d failed-write runs\n", runs);
+}
+
+// However many entries a merge takes in, it is one change: the journal is made durable
+// once, the catalog synced once, the journal invalidated once; the records appended go
+// out in blocks, and the drive's free space is asked about once per pass.
+TEST_F(AtomicChangeTest, AMergeSyncsAFixedNumberOfTimesAndWritesInBlocks) {
+  std::string records;
+  for (int i = 0; i < 400; ++i) records += Rec(300, "S" + std::to_string(i));
+  dir_.Write("TEST.QLX", CatalogBytes(2, Rec(50, "A") + FreeRecord(700)));
+  dir_.Write("M.QLX", CatalogBytes(400, records));
+  FaultFileSystem faults(posix_);
+  ScriptedStoreEvents events;
+  auto session = Session(faults);
+  ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
+  const int syncs = faults.Calls(FaultOp::Sync);
+  const int writes = faults.Calls(FaultOp::Write);
+  const MergeOutcome m = MergeCatalogFile(*session, events, MergeSource(*session));
+  ASSERT_EQ(m.stop, MergeStop::Done);
+  EXPECT_EQ(m.merged, 400);
+  EXPECT_LE(faults.Calls(FaultOp::Sync) - syncs, 3);
+  // 400 records of about 300 bytes: two blocks, the filled free record, the count and
+  // the journal's few writes.
+  EXPECT_LE(faults.Calls(FaultOp::Write) - writes, 12);
+  CloseCatalogAtExit(*session, events);
+  bool ok = false;
+  EXPECT_EQ(LoadTitles(ok).size(), 401u);
+  EXPECT_TRUE(ok);
 }
 
 }  // namespace

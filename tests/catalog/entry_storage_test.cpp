@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/catalog_index.h"
+#include "catalog/store_transaction.h"
 #include "store_rig.h"
 
 namespace qlz {
@@ -283,8 +284,19 @@ TEST_F(EntryStorageTest, AddDeleteSequenceMatchesTheModel) {
   std::mt19937 random(20260101);
   for (int step = 0; step < 400; ++step) {
     SCOPED_TRACE(step);
-    const bool add = rig_.EntryCount() == 0 || random() % 100 < 55;
-    if (add) {
+    const int roll = static_cast<int>(random() % 100);
+    const bool add = rig_.EntryCount() == 0 || roll < 55;
+    if (add && roll % 9 == 0) {
+      // An add and a delete thrown away together: the index goes back as it was.
+      BeginChange(session());
+      ASSERT_GT(Add(SizedEntry(18 + roll, "gone")), 0);
+      int first = 0;
+      for (int i = 1; first == 0 && i <= rig_.RecordCount(); ++i) {
+        if (rig_.Slot(i).Kind == kEntryRecordKind) first = i;
+      }
+      ASSERT_EQ(Delete(first), StoreOk);
+      AbandonChange(session());
+    } else if (add) {
       const int length = 18 + static_cast<int>(random() % 400);
       const EntryRecord e = SizedEntry(length, "S" + std::to_string(step));
       const int expected = model.Add(e);
@@ -307,6 +319,12 @@ TEST_F(EntryStorageTest, AddDeleteSequenceMatchesTheModel) {
     }
     ASSERT_EQ(rig_.FileBytes(), model.File());
     ExpectIndexIs(model);
+    // Every summary knows its slot, however the slots moved.
+    for (int i = 1; i <= rig_.RecordCount(); ++i) {
+      if (const EntrySummary* summary = rig_.Slot(i).Summary) {
+        ASSERT_EQ(summary->Slot, i);
+      }
+    }
   }
   std::vector<std::string> titles;
   for (int i = 1; i <= rig_.RecordCount(); ++i) {

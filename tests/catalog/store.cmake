@@ -4,7 +4,8 @@ add_executable(qlz_store_test
   entry_storage_test.cpp
   store_events_test.cpp
   rollback_journal_test.cpp
-  atomic_change_test.cpp)
+  atomic_change_test.cpp
+  write_protect_test.cpp)
 target_include_directories(qlz_store_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(qlz_store_test PRIVATE qlz_store qlz_test_support GTest::gtest_main)
 gtest_discover_tests(qlz_store_test)

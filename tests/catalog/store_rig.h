@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -104,6 +105,7 @@ class ScriptedStoreEvents : public StoreEvents {
   void CloseBusy() override { ++busy_closed; }
   bool RetryDeviceError(IoResult result, bool, std::string_view, int) override {
     retry_results.push_back(result);
+    if (while_asked) while_asked();
     if (retry_answers.empty()) return false;
     const bool again = retry_answers.front();
     retry_answers.pop_front();
@@ -111,6 +113,8 @@ class ScriptedStoreEvents : public StoreEvents {
   }
 
   std::deque<bool> retry_answers;
+  // Runs while a question is open, before it is answered (what the user does meanwhile).
+  std::function<void()> while_asked;
   std::vector<IoResult> retry_results;
   int cancel_at = 0;
   int progress_starts = 0;

@@ -168,6 +168,43 @@ TEST_F(MergeTest, CancelKeepsWhatWasMerged) {
   EXPECT_EQ(rig.session->index.EntryCount, 2);
 }
 
+// The merge is one change: a write that fails (given up at the prompt) leaves the catalog
+// as it was, and the messages say that nothing was merged; the same failure retried goes
+// through whole.
+TEST_F(MergeTest, AFailedWriteMergesNothingAndSaysSo) {
+  std::string records;
+  for (int i = 0; i < 400; ++i) {
+    records += EntryBytes(SizedEntry(200, "E" + std::to_string(i), "MERGED"));
+  }
+  const CatalogPath chosen = MergeFile(400, records);
+  const std::string before = rig.dir.Read("OPEN.QLX");
+  for (const bool retry : {false, true}) {
+    SCOPED_TRACE(retry ? "Enter" : "Esc");
+    // The journal's write, then the records in two blocks: the second block fails.
+    rig.files.FailNth(FaultOp::Write, rig.files.Calls(FaultOp::Write) + 3, io::WriteFault);
+    rig.Keys({retry ? keys::Enter : keys::Esc, keys::Space, keys::Space});
+    const int merged = MergeChosenFile(*rig.session, rig.ui, chosen);
+    rig.files.ClearAll();
+    EXPECT_TRUE(rig.terminal.Showed("An error occurred while writing to drive"));
+    if (retry) {
+      EXPECT_EQ(merged, 400);
+      EXPECT_TRUE(rig.terminal.Showed("400 entries were merged from \"M.QLX.\""));
+      EXPECT_EQ(rig.session->index.EntryCount, 401);
+      EXPECT_EQ(UsesOf("MERGED"), 255);
+    } else {
+      EXPECT_EQ(merged, 0);
+      EXPECT_TRUE(rig.terminal.Showed("The new entry could not be written to disk."));
+      EXPECT_TRUE(rig.terminal.Showed("0 entries were merged from \"M.QLX.\""));
+      EXPECT_EQ(rig.session->index.EntryCount, 1);
+      EXPECT_EQ(rig.dir.Read("OPEN.QLX"), before);
+      EXPECT_EQ(UsesOf("MERGED"), 0);
+    }
+  }
+  ClearCatalog(*rig.session, rig.events);
+  ASSERT_EQ(rig.Open("OPEN.QLX"), StoreOk);
+  EXPECT_EQ(rig.session->index.EntryCount, 401);
+}
+
 // The same device and inode: under any directory spelling, through a symbolic link, and
 // through a hard link.
 TEST_F(MergeTest, OpenCatalogIsRecognisedUnderAnyName) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "catalog/entry_storage.h"
 #include "dialogs/command_rig.h"
 
 namespace qlz::testing {
@@ -242,6 +243,34 @@ TEST_F(SelectionTest, LoadOpensTheChosenCatalog) {
   EXPECT_EQ(rig.session->path.Name.View(), "GOOD");
   EXPECT_EQ(rig.session->path.Comment.View(), "good one");
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+}
+
+TEST_F(SelectionTest, AWriteProtectedLoadSaysSoOnceAndAChangeMeetsThePrompt) {
+  rig.WriteCatalog("RO.QLX", 1, EntryBytes(SizedEntry(40, "One")));
+  const std::string before = rig.dir.Read("RO.QLX");
+  rig.files.RefuseWriting(io::WriteProtected);
+  rig.files.SetMountPoint("/media/cdrom");
+  rig.session->path.Dir = rig.dir.Dir();
+  rig.Keys({keys::Enter, keys::Space});  // choose the only file, dismiss the notice
+  LoadCommand(*rig.session, rig.ui);
+  EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
+  ASSERT_TRUE(rig.session->CatalogOpen);
+  const std::string& notice = rig.terminal.Seen().back();
+  EXPECT_NE(notice.find("The catalog \"RO.QLX\" is write-protected."), std::string::npos) << notice;
+  EXPECT_NE(notice.find("It can be browsed, searched and printed; a change asks for write access."),
+            std::string::npos)
+      << notice;
+  // A change: the write-protect prompt names the mount point; Esc gives up.
+  rig.Keys({keys::Esc});
+  EXPECT_LT(AddEntry(*rig.session, rig.events, SizedEntry(40, "Two")), 0);
+  const std::string& prompt = rig.terminal.Seen().back();
+  EXPECT_NE(prompt.find("Please remove the write-protect tab from disk in drive/media/cdrom:."),
+            std::string::npos)
+      << prompt;
+  EXPECT_NE(prompt.find("Press Enter to retry disk or press ESC to abort disk write."),
+            std::string::npos);
+  EXPECT_EQ(rig.session->index.EntryCount, 1);
+  EXPECT_EQ(rig.dir.Read("RO.QLX"), before);
 }
 
 TEST_F(SelectionTest, LoadLeftWithEscKeepsTheOpenCatalog) {

@@ -19,3 +19,8 @@ add_test(NAME lock_e2e
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/lock_e2e.sh $<TARGET_FILE:qlzindex>
     $<TARGET_FILE:qlz_catalog_probe>)
 set_tests_properties(lock_e2e PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+# A catalog on media the user may not write, opened by an unprivileged user from an
+# installed tree.
+add_test(NAME write_protect_e2e
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/write_protect_e2e.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(write_protect_e2e PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)

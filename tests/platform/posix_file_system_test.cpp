@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -132,6 +133,37 @@ TEST_F(PosixFileTest, ReadOnlyFileRefusesWrites) {
   EXPECT_EQ(file->Truncate(0), io::AccessDenied);
   EXPECT_EQ(dir_.Read("ro"), "data");
   EXPECT_EQ(file->Close(), io::Ok);
+}
+
+// Asked without writing, with the rights of the user the program runs as: a folder and a
+// file without write permission are refused to an unprivileged user (the test drops to
+// uid 65534 when it runs as root), a missing name is not found.
+TEST_F(PosixFileTest, WriteAccessAsksWithoutWriting) {
+  dir_.Write("rw", "data");
+  dir_.Write("ro", "data");
+  ::mkdir(dir_.File("locked").c_str(), 0555);
+  ::chmod(dir_.File("ro").c_str(), 0444);
+  ::chmod(dir_.Dir().c_str(), 0755);
+  EXPECT_EQ(fs_.WriteAccess(dir_.Dir()), io::Ok);
+  EXPECT_EQ(fs_.WriteAccess(dir_.File("rw")), io::Ok);
+  EXPECT_EQ(fs_.WriteAccess(dir_.File("missing")), io::FileNotFound);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    int code = 0;
+    if (fs_.WriteAccess(dir_.File("locked")) != io::AccessDenied) code |= 1;
+    if (fs_.WriteAccess(dir_.File("ro")) != io::AccessDenied) code |= 2;
+    if (fs_.WriteAccess(dir_.File("rw")) != io::AccessDenied) code |= 4;  // root's own file
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot run as uid 65534";
+  // A file of the user's own stays writable for a user that is not root.
+  const int expected = ::geteuid() == 0 ? 0 : 4;
+  EXPECT_EQ(WEXITSTATUS(status), expected);
+  ::chmod(dir_.File("locked").c_str(), 0755);
 }
 
 TEST_F(PosixFileTest, LocksExcludeOtherOpenFilesWithoutWaiting) {

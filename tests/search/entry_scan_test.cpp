@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,44 @@ TEST_F(ScanTest, TheReadingScansReadTheFileInBlocks) {
   EXPECT_TRUE(CollectContainsMatches(*rig.session, rig.events, search));
   EXPECT_EQ(search.MatchCount, 300);
   EXPECT_LE(rig.files.Calls(FaultOp::Read) - before, 2);
+}
+
+// A report's list in an order of its own: every entry comes back as its own, read in
+// blocks; an entry whose block cannot be read is read on its own at its turn, and one no
+// longer in the catalog is a read error.
+TEST_F(ScanTest, ListedEntriesComeInTheListsOrderFromBlockReads) {
+  std::vector<Item> items;
+  for (int i = 1; i <= 300; ++i) items.push_back({"Entry " + std::to_string(i), "Smith"});
+  Load(items);
+  CollectAllEntries(*rig.session, search);
+  std::vector<const EntrySummary*> list(search.MatchList + 1,
+                                        search.MatchList + 1 + search.MatchCount);
+  std::reverse(list.begin(), list.end());
+  std::swap(list[10], list[200]);
+  EntrySummary stranger;
+  list.push_back(&stranger);
+
+  int before = rig.files.Calls(FaultOp::Read);
+  ListedEntries entries(*rig.session, rig.events, list);
+  EXPECT_LE(rig.files.Calls(FaultOp::Read) - before, 2);
+  EntryRecord entry;
+  for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+    ASSERT_EQ(entries.Read(i, entry), StoreOk) << i;
+    EXPECT_EQ(entry.Field(TitleField), list[i]->Title) << i;
+  }
+  EXPECT_EQ(entries.Read(list.size() - 1, entry), StoreReadError);
+  // Everything came from what the blocks held.
+  EXPECT_LE(rig.files.Calls(FaultOp::Read) - before, 2);
+
+  // The first block read fails: those entries are read one by one when asked for.
+  rig.files.FailNth(FaultOp::Read, 1, io::OtherError);
+  before = rig.files.Calls(FaultOp::Read);
+  ListedEntries retried(*rig.session, rig.events, list);
+  for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+    ASSERT_EQ(retried.Read(i, entry), StoreOk) << i;
+    EXPECT_EQ(entry.Field(TitleField), list[i]->Title) << i;
+  }
+  EXPECT_GT(rig.files.Calls(FaultOp::Read) - before, 10);
 }
 
 }  // namespace

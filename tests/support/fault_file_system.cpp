@@ -96,8 +96,26 @@ void FaultFileSystem::ClearAll() {
   state_->partial_write = 0;
 }
 
+void FaultFileSystem::RefuseWriting(IoResult result) {
+  FailNth(FaultOp::OpenForWriting, 1, result, true);
+  FailNth(FaultOp::Create, 1, result, true);
+  FailNth(FaultOp::WriteAccess, 1, result, true);
+}
+
+void FaultFileSystem::AllowWriting() {
+  Clear(FaultOp::OpenForWriting);
+  Clear(FaultOp::Create);
+  Clear(FaultOp::WriteAccess);
+}
+
 std::unique_ptr<File> FaultFileSystem::Open(std::string_view path, OpenMode mode,
                                             IoResult& result) {
+  if (mode == OpenMode::ReadWrite) {
+    if (const IoResult r = state_->Next(FaultOp::OpenForWriting); r != io::Ok) {
+      result = r;
+      return nullptr;
+    }
+  }
   if (const IoResult r = state_->Next(FaultOp::Open); r != io::Ok) {
     result = r;
     return nullptr;
@@ -136,6 +154,11 @@ IoResult FaultFileSystem::Rename(std::string_view from, std::string_view to) {
 IoResult FaultFileSystem::SyncDirectory(std::string_view dir) {
   if (const IoResult r = state_->Next(FaultOp::SyncDirectory); r != io::Ok) return r;
   return Inner().SyncDirectory(dir);
+}
+
+IoResult FaultFileSystem::WriteAccess(std::string_view path) {
+  if (const IoResult r = state_->Next(FaultOp::WriteAccess); r != io::Ok) return r;
+  return Inner().WriteAccess(path);
 }
 
 DriveSpace FaultFileSystem::SpaceOf(std::string_view path) {

@@ -1,7 +1,8 @@
 // A file layer for tests that wraps another one and makes chosen calls fail with chosen
 // I/O results: the n-th read, write, seek, truncate, sync, close, open, create, lock,
-// remove, link or directory sync from the moment the fault is set, or every one from then on until
-// it is cleared. Drive figures and mount points can be replaced as well.
+// remove, link, directory sync or write access question from the moment the fault is set,
+// or every one from then on until it is cleared. Drive figures and mount points can be
+// replaced as well.
 #pragma once
 
 #include <array>
@@ -30,8 +31,11 @@ enum class FaultOp {
   Link,
   SyncDirectory,
   Rename,
+  // An Open for reading and writing (which counts as an Open as well, once it passes).
+  OpenForWriting,
+  WriteAccess,
 };
-constexpr std::size_t kFaultOpCount = 14;
+constexpr std::size_t kFaultOpCount = 16;
 
 class FaultFileSystem : public ForwardingFileSystem {
  public:
@@ -52,6 +56,13 @@ class FaultFileSystem : public ForwardingFileSystem {
   void Clear(FaultOp op);
   void ClearAll();
 
+  // Write-protected media from now on, as a read-only mount (WriteProtected) or a file and
+  // folder without write permission (AccessDenied) give it: every open for writing,
+  // creation and write access question fails with result; reading opens still work.
+  void RefuseWriting(IoResult result);
+  // Writable again: those three faults cleared.
+  void AllowWriting();
+
   // Calls of op seen since construction, failed ones included, and how many failed.
   int Calls(FaultOp op) const { return state_->ops[Index(op)].calls; }
   int Failures(FaultOp op) const { return state_->ops[Index(op)].failures; }
@@ -68,6 +79,7 @@ class FaultFileSystem : public ForwardingFileSystem {
   // A failing rename leaves both names as they were.
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult SyncDirectory(std::string_view dir) override;
+  IoResult WriteAccess(std::string_view path) override;
   DriveSpace SpaceOf(std::string_view path) override;
   std::string MountPointOf(std::string_view path) override;
 

@@ -59,6 +59,7 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.Rename(from, to);
   }
   IoResult SyncDirectory(std::string_view dir) override { return inner_.SyncDirectory(dir); }
+  IoResult WriteAccess(std::string_view path) override { return inner_.WriteAccess(path); }
   IoResult Status(std::string_view path, bool follow_links, FileStatus& status) override {
     return inner_.Status(path, follow_links, status);
   }

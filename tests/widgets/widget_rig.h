@@ -33,6 +33,7 @@ class MemoryFiles : public FileSystem {
   IoResult Link(std::string_view, std::string_view) override { return io::AccessDenied; }
   IoResult Rename(std::string_view, std::string_view) override { return io::AccessDenied; }
   IoResult SyncDirectory(std::string_view) override { return io::Ok; }
+  IoResult WriteAccess(std::string_view) override { return io::AccessDenied; }
   IoResult Status(std::string_view path, bool, FileStatus& status) override;
   IoResult RealPath(std::string_view path, std::string& real) override {
     real = std::string(path);
