@@ -68,7 +68,8 @@ start_on_sample() {
 
 # From the main menu: a title search for "chess", the first match in the viewer.
 view_first_chess() {
-  tmux_press B
+  tmux_keys B
+  tmux_wait_cursor 17 31 "item 5"
   tmux_keys Enter
   tmux_wait_for "Browse and Search"
   tmux_press S
