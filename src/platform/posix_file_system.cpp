@@ -441,6 +441,20 @@ DriveSpace PosixFileSystem::SpaceOf(std::string_view path) {
   return DriveSpace{-1, -1};
 }
 
+FileKind PosixFileSystem::KindOf(std::string_view path) {
+  const std::string name(path);
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? FileKind::Missing : FileKind::Unknown;
+  }
+  if (S_ISREG(st.st_mode)) return FileKind::Regular;
+  if (S_ISDIR(st.st_mode)) return FileKind::Directory;
+  if (S_ISFIFO(st.st_mode)) return FileKind::Fifo;
+  if (S_ISSOCK(st.st_mode)) return FileKind::Socket;
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return FileKind::Device;
+  return FileKind::Unknown;
+}
+
 std::string PosixFileSystem::MountPointOf(std::string_view path) {
   std::string where(path);
   if (where.empty() || where[0] != '/') where = CurrentDirectory() + where;

@@ -36,7 +36,7 @@ bool RunForm(EditorRig& rig, EntryRecord& entry) {
   bool changed = false;
   rig.ShowForm();
   DrawEntryForm(rig.ui, entry);
-  EditEntryForm(rig.ui, entry, changed);
+  EditEntryForm(rig.ui, rig.choices.form_bar, entry, changed);
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u) << "the form ended before its keys were used";
   return changed;
 }
@@ -558,18 +558,18 @@ TEST(EntryForm, F1ShowsTheFormHelpAndReturns) {
 // The bar remembers its item between runs; Enter on an item acts as its key.
 TEST(EntryForm, OptionBarItems) {
   EditorRig rig;
-  EXPECT_EQ(rig.ui.form_choice, 2);
+  EXPECT_EQ(rig.choices.form_bar, 2);
   rig.Keys({keys::ShiftTab, keys::Right, keys::Enter});
   EntryRecord entry = Titled("T");
   EXPECT_FALSE(RunForm(rig, entry));
-  EXPECT_EQ(rig.ui.form_choice, 3);
+  EXPECT_EQ(rig.choices.form_bar, 3);
   // Enter on Save with a change asks to confirm.
   rig.Type("x");
   rig.Keys({keys::ShiftTab, keys::Left, keys::Enter});
   rig.Type("y");
   EXPECT_TRUE(RunForm(rig, entry));
   EXPECT_EQ(entry.Field(TitleField), "Tx");
-  EXPECT_EQ(rig.ui.form_choice, 2);
+  EXPECT_EQ(rig.choices.form_bar, 2);
 }
 
 // The category menu over the form.

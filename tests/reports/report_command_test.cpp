@@ -99,13 +99,13 @@ TEST(ReportDialogTest, CompleteDiskReportHasTheGoldenBytesAndChangesNothingElse)
   EXPECT_EQ(rig.matches, matches);
   EXPECT_EQ(rig.session->index.EntryCount, 7);
   // The question before writing: centred on row 20, the cursor on its last blank.
-  const ReportTerminal::Cursor at_question = rig.terminal.Cursors().back();
+  const Snapshot& at_question = rig.terminal.snapshots.back();
   EXPECT_EQ(rig.terminal.Seen().back().find("Press W to write this disk file or press ESC "
                                             "to cancel:  "),
             At(20, 13))
       << rig.terminal.Seen().back();
-  EXPECT_EQ(at_question.row, 20);
-  EXPECT_EQ(at_question.col, 69);
+  EXPECT_EQ(at_question.cursor_row, 20);
+  EXPECT_EQ(at_question.cursor_col, 69);
 }
 
 TEST(ReportDialogTest, RefusedNamesLeaveTheExistingFileUntouched) {
@@ -313,7 +313,7 @@ TEST(ReportDialogTest, PrinterReportAfterTheQuestion) {
   const std::string& asked = rig.terminal.Seen()[1];
   EXPECT_EQ(asked.find("Press P to print this report or press ESC to cancel:  "), At(20, 14))
       << asked;
-  EXPECT_EQ(rig.terminal.Cursors()[1].col, 67);
+  EXPECT_EQ(rig.terminal.snapshots[1].cursor_col, 67);
   // After Esc the rows under the question are the dialog's again.
   EXPECT_EQ(rig.terminal.Seen()[2].substr(At(19, 1), 3 * 85),
             rig.terminal.Seen()[0].substr(At(19, 1), 3 * 85));
@@ -340,7 +340,8 @@ TEST(ReportDialogTest, PrintQueueGetsTheReportAsUtf8) {
   rig.term = "caf\x82";  // "café"
   QueuePrinter queue;
   ReportDialogState state;
-  ReportContext context{rig.ui, *rig.session, queue, {rig.mode, rig.term, rig.matches}};
+  ReportContext context{
+      {rig.ui, *rig.session, rig.choices}, queue, {rig.mode, rig.term, rig.matches}};
   EXPECT_TRUE(RunReport(context, state));
   EXPECT_EQ(lp.Input(), Text(HeaderLines("\"SAMPLE.QLX\" (Title contains \"caf\u00e9\")",
                                          Blanks(1) + "P.   1 of   1") +
@@ -410,9 +411,9 @@ TEST(PrintEntryTest, PrintsTheCompleteLayoutAndThreeEmptyLines) {
   // While it asked: the bar's text, the cursor hidden in the corner.
   EXPECT_NE(rig.terminal.Seen()[0].find("Press P to print this entry or press ESC to cancel."),
             std::string::npos);
-  EXPECT_EQ(rig.terminal.Cursors()[0].row, 25);
-  EXPECT_EQ(rig.terminal.Cursors()[0].col, 80);
-  EXPECT_EQ(rig.terminal.Cursors()[0].shape, kHiddenCursor);
+  EXPECT_EQ(rig.terminal.snapshots[0].cursor_row, 25);
+  EXPECT_EQ(rig.terminal.snapshots[0].cursor_col, 80);
+  EXPECT_EQ(rig.terminal.snapshots[0].shape, kHiddenCursor);
   // Afterwards: the rows and the cursor as before.
   const CellBlock after = rig.screen.SaveRect(23, 1, 3, 80);
   EXPECT_TRUE(std::equal(before.cells, before.cells + 240, after.cells));
@@ -462,7 +463,7 @@ TEST(ReportDialogTest, Utf8DiskReportIsTheGoldenReportConverted) {
   ScriptDiskReport(rig, true, "REPORT.TXT");
   ReportContext context = rig.Context();
   context.encoding = OutputEncoding::Utf8Lf;
-  ReportCommand(context, rig.bar_choice);
+  ReportCommand(context);
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
   std::string expected = CompleteReportOfSeven("\"SAMPLE.QLX\" (Title contains \"caf\x82\")");
   std::string converted;
@@ -550,7 +551,8 @@ TEST(ReportDialogTest, PrinterReportKeepsStepWithASlowReader) {
 
   DevicePrinter printer(fifo);
   ReportDialogState state;
-  ReportContext context{rig.ui, *rig.session, printer, {rig.mode, rig.term, rig.matches}};
+  ReportContext context{
+      {rig.ui, *rig.session, rig.choices}, printer, {rig.mode, rig.term, rig.matches}};
   const bool completed = RunReport(context, state);
   report_done = true;
   slow.join();
