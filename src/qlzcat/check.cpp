@@ -23,7 +23,8 @@ int CheckOne(Tool& tool, const std::string& file, nlohmann::ordered_json* report
   IoResult r = io::Ok;
   if (!ReadWholeFile(tool.files, file, bytes, r))
     return tool.Fail(file, "cannot be read: " + IoText(r));
-  NoteRollBack(tool, file, bytes);
+  // A journal that does not belong is a problem of the catalog (named already).
+  const int journal_problems = NoteRollBack(tool, file, bytes) ? 1 : 0;
   if (bytes.size() < kCatalogFirstRecord) {
     if (report != nullptr) {
       report->push_back({{"file", file},
@@ -51,11 +52,12 @@ int CheckOne(Tool& tool, const std::string& file, nlohmann::ordered_json* report
                        {"entries", found.walk.entries},
                        {"free_records", found.walk.free_records},
                        {"problems", problems}});
-    return found.problems == 0 ? kExitOk : kExitFinding;
+    if (journal_problems > 0) problems.push_back("the journal does not belong to the catalog");
+    return found.problems + journal_problems == 0 ? kExitOk : kExitFinding;
   }
   for (const CheckFinding& line : found.lines) tool.err << file << ": " << line.text << "\n";
   const WalkSummary& walk = found.walk;
-  const int problems = found.problems;
+  const int problems = found.problems + journal_problems;
   tool.out << file << ": " << Count(static_cast<std::size_t>(walk.records), "record", "records")
            << " (" << walk.entries << " entries, " << walk.free_records << " free), " << problems
            << (problems == 1 ? " problem\n" : " problems\n");

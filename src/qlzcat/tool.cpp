@@ -115,7 +115,7 @@ bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& sessio
   return false;
 }
 
-void NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes) {
+bool NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes) {
   const JournalFinding journal = ApplyJournalInMemory(tool.files, file, bytes);
   if (journal.state == JournalState::Hot) {
     tool.err << file << kRolledBackText << "\n";
@@ -124,10 +124,12 @@ void NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>
              << JournalFaultText(journal.fault)
              << ") and is not applied (it is set aside when qlzindex or a writing qlzcat "
                 "command opens the catalog)\n";
+    return true;
   } else if (journal.state == JournalState::Unreadable && !journal.catalog_failed) {
     tool.err << file << ": the journal " << journal.path
              << " cannot be read: " << IoText(journal.result) << "\n";
   }
+  return false;
 }
 
 // Reads a catalog strictly, as the program loads it.

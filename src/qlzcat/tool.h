@@ -78,8 +78,9 @@ bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& sessio
                     StoreEvents& events, int& status);
 
 // Reading commands see the catalog as the program would after rolling back a change a
-// crash interrupted; they say so, and leave the files alone.
-void NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes);
+// crash interrupted; they say so, and leave the files alone. True when a journal lies
+// beside the catalog that does not belong to it (it was named in the message).
+bool NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes);
 
 // Reads a catalog strictly, as the program loads it; false with status set (and the
 // message written) at the first damage.

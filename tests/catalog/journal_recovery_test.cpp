@@ -237,8 +237,10 @@ TEST_F(JournalRecoveryTest, AHostileJournalIsNeverAppliedAndNeverLost) {
         EXPECT_NE(events.told[0].find(std::string("(") + c.reason + ")"), std::string::npos)
             << events.told[0];
       } else if (opener == 1) {
-        Qlzcat({"check", Path()}, err);
+        // A journal that does not belong is a problem of the catalog: check fails.
+        EXPECT_EQ(Qlzcat({"check", Path()}, err), 1);
         EXPECT_NE(err.find("does not belong"), std::string::npos) << err;
+        EXPECT_NE(err.find(std::string("(") + c.reason + ")"), std::string::npos) << err;
       } else {
         Qlzcat({"keywords", "--rename", "KW", "KX", Path()}, err);
         EXPECT_NE(err.find("set aside"), std::string::npos) << err;
@@ -399,9 +401,10 @@ TEST_F(JournalRecoveryTest, AFileReplacedBetweenOpenAndLockIsNeverEdited) {
 // taken as empty (a comment saved later would replace the one on disk). A header read
 // whole gives the load the comment the file holds.
 TEST_F(JournalRecoveryTest, AHeaderThatCannotBeReadFailsTheLoad) {
-  dir_.Write("TEST.QLX", CatalogBytes(2, EntryBytes(SizedEntry(80, "Alpha")) +
-                                             EntryBytes(SizedEntry(90, "Beta")),
-                                      "stored comment"));
+  dir_.Write(
+      "TEST.QLX",
+      CatalogBytes(2, EntryBytes(SizedEntry(80, "Alpha")) + EntryBytes(SizedEntry(90, "Beta")),
+                   "stored comment"));
   for (const IoResult failure : {io::ReadFault, io::DiskFull}) {
     SCOPED_TRACE(failure);
     FaultFileSystem faults(posix_);
