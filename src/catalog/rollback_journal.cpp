@@ -634,12 +634,13 @@ IoResult RollbackJournal::Recover(File& catalog, JournalRecovery& recovery) {
       break;
     }
     case JournalState::Refused: {
-      // J4: set aside under a name not yet taken, never deleted.
+      // J4: set aside under a name not yet taken, never deleted. The move itself fails on
+      // a taken name, so a file that appears by the name meanwhile is never replaced.
       for (int attempt = 1; attempt <= 99 && recovery.set_aside_as.empty(); ++attempt) {
         const std::string name = SetAsidePathOf(finding.path, attempt);
-        FileStatus taken;
-        if (files_.Status(name, false, taken) != io::FileNotFound) continue;
-        if (files_.Rename(finding.path, name) == io::Ok) recovery.set_aside_as = name;
+        const IoResult moved = files_.RenameNoReplace(finding.path, name);
+        if (moved == io::FileExists) continue;
+        if (moved == io::Ok) recovery.set_aside_as = name;
         break;
       }
       if (recovery.set_aside_as.empty()) {

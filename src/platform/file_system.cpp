@@ -2,6 +2,15 @@
 
 namespace qlz {
 
+IoResult FileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
+  if (const IoResult r = Link(from, to); r != io::Ok) return r;
+  if (const IoResult r = Remove(from); r != io::Ok) {
+    Remove(to);
+    return r;
+  }
+  return io::Ok;
+}
+
 FileKind FileSystem::KindOf(std::string_view path) {
   IoResult result = io::Ok;
   std::unique_ptr<File> file = Open(path, OpenMode::Read, result);

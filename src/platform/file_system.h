@@ -128,6 +128,10 @@ class FileSystem {
   virtual IoResult Link(std::string_view existing, std::string_view name) = 0;
   // Gives the file `from` the name `to`, replacing a file of that name in one step.
   virtual IoResult Rename(std::string_view from, std::string_view to) = 0;
+  // Gives the file `from` the name `to` in one step without ever replacing: FileExists when
+  // to exists, even if it appeared just now. The base gives the new name with Link, then
+  // removes the old one (taking the new name back when that fails).
+  virtual IoResult RenameNoReplace(std::string_view from, std::string_view to);
   // Makes the names of dir durable: files created, linked, renamed and removed in it.
   virtual IoResult SyncDirectory(std::string_view dir) = 0;
   // Whether this program may change the file or directory at path (for a directory: make

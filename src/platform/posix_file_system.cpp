@@ -357,6 +357,16 @@ IoResult PosixFileSystem::Rename(std::string_view from, std::string_view to) {
   return IoResultOfErrno(errno, true);
 }
 
+IoResult PosixFileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
+  const std::string a(from);
+  const std::string b(to);
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return io::Ok;
+  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+    return FileSystem::RenameNoReplace(from, to);
+  }
+  return IoResultOfErrno(errno, true);
+}
+
 IoResult PosixFileSystem::SyncDirectory(std::string_view dir) {
   const std::string name = dir.empty() ? std::string(".") : std::string(dir);
   int fd;

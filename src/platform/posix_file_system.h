@@ -20,6 +20,9 @@ class PosixFileSystem : public FileSystem {
   IoResult Remove(std::string_view path) override;
   IoResult Link(std::string_view existing, std::string_view name) override;
   IoResult Rename(std::string_view from, std::string_view to) override;
+  // renameat2 with RENAME_NOREPLACE; where the kernel or the file system lacks it, the
+  // base's link and unlink.
+  IoResult RenameNoReplace(std::string_view from, std::string_view to) override;
   IoResult SyncDirectory(std::string_view dir) override;
   // With the effective user's rights, as an open or create would use them.
   IoResult WriteAccess(std::string_view path) override;

@@ -21,6 +21,7 @@
 #include "qlzcat/commands.h"
 #include "store_rig.h"
 #include "support/fault_file_system.h"
+#include "support/forwarding_file_system.h"
 
 namespace qlz::testing {
 namespace {
@@ -335,6 +336,59 @@ TEST_F(JournalRecoveryTest, AJournalThatCannotBeReadOrSetAsideStopsTheLoad) {
   auto t = Session(faults);
   EXPECT_EQ(LoadCatalog(*t, events), StoreJournalBlocked);
   faults.ClearAll();
+}
+
+// A file that appears by the set-aside name just before the journal takes that name (a
+// check that finds the name free, then a rename, would replace it) is kept: the journal
+// goes to the next free name.
+TEST_F(JournalRecoveryTest, SettingAsideNeverReplacesAFileThatAppearedByTheName) {
+  // The file appears the first time the name is looked at or given; a look sees the
+  // name still free.
+  class AppearingFile : public ForwardingFileSystem {
+   public:
+    AppearingFile(FileSystem& inner, std::function<void()> plant)
+        : ForwardingFileSystem(inner), plant_(std::move(plant)) {}
+    IoResult Status(std::string_view path, bool follow, FileStatus& status) override {
+      if (Plant(path)) return io::FileNotFound;
+      return Inner().Status(path, follow, status);
+    }
+    IoResult Link(std::string_view existing, std::string_view name) override {
+      Plant(name);
+      return Inner().Link(existing, name);
+    }
+    IoResult Rename(std::string_view from, std::string_view to) override {
+      Plant(to);
+      return Inner().Rename(from, to);
+    }
+    IoResult RenameNoReplace(std::string_view from, std::string_view to) override {
+      Plant(to);
+      return Inner().RenameNoReplace(from, to);
+    }
+
+   private:
+    bool Plant(std::string_view name) {
+      if (planted_ || !name.ends_with("-journal-refused")) return false;
+      planted_ = true;
+      plant_();
+      return true;
+    }
+    std::function<void()> plant_;
+    bool planted_ = false;
+  };
+  const std::string journal = Forged(JournalImage{});
+  dir_.Write("TEST.QLX-journal", journal);
+  AppearingFile files(posix_, [&] { dir_.Write("TEST.QLX-journal-refused", "EVIDENCE"); });
+  TellingEvents events;
+  auto s = Session(files);
+  EXPECT_EQ(LoadCatalog(*s, events), StoreOk);
+  CloseCatalogAtExit(*s, events);
+  EXPECT_EQ(dir_.Read("TEST.QLX-journal-refused"), "EVIDENCE");
+  EXPECT_EQ(dir_.Read("TEST.QLX-journal-refused.2"), journal);
+  EXPECT_FALSE(Exists("TEST.QLX-journal"));
+  ASSERT_EQ(events.told.size(), 1u);
+  EXPECT_NE(events.told[0].find("-> " + Path("TEST.QLX-journal-refused.2")), std::string::npos)
+      << events.told[0];
+  EXPECT_EQ(dir_.Read("TEST.QLX"), catalog_);
 }
 
 // The leftovers of an interrupted create and of a close whose removal failed.

@@ -225,6 +225,13 @@ TEST_F(PosixFileTest, NamesAreLinkedRemovedAndSynced) {
   ASSERT_EQ(fs_.Remove(dir_.File("a")), io::Ok);
   EXPECT_EQ(dir_.Read("c"), "data");
   EXPECT_EQ(fs_.Remove(dir_.File("a")), io::FileNotFound);
+  // A rename that never replaces: both names stay as they were on a taken one.
+  EXPECT_EQ(fs_.RenameNoReplace(dir_.File("c"), dir_.File("b")), io::FileExists);
+  EXPECT_EQ(dir_.Read("b"), "other");
+  EXPECT_EQ(dir_.Read("c"), "data");
+  ASSERT_EQ(fs_.RenameNoReplace(dir_.File("c"), dir_.File("d")), io::Ok);
+  EXPECT_EQ(dir_.Read("d"), "data");
+  EXPECT_EQ(fs_.Remove(dir_.File("c")), io::FileNotFound);
   EXPECT_EQ(fs_.SyncDirectory(dir_.Dir()), io::Ok);
   EXPECT_EQ(fs_.SyncDirectory(dir_.File("none/")), io::FileNotFound);
 }

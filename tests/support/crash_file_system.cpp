@@ -348,11 +348,20 @@ IoResult CrashRecorder::Link(std::string_view existing, std::string_view name) {
 }
 
 IoResult CrashRecorder::Rename(std::string_view from, std::string_view to) {
+  return Moved(from, to, [&] { return Inner().Rename(from, to); });
+}
+
+IoResult CrashRecorder::RenameNoReplace(std::string_view from, std::string_view to) {
+  return Moved(from, to, [&] { return Inner().RenameNoReplace(from, to); });
+}
+
+IoResult CrashRecorder::Moved(std::string_view from, std::string_view to,
+                              const std::function<IoResult()>& move) {
   Record& rec = *record_;
   const std::string old_name = rec.NameOf(from);
   const std::string new_name = rec.NameOf(to);
   const int inode = rec.InodeOf(from);
-  const IoResult r = Inner().Rename(from, to);
+  const IoResult r = move();
   if (r == io::Ok && inode != 0 && !new_name.empty()) {
     rec.live_names[new_name] = inode;
     Step link;

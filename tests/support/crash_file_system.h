@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,6 +71,7 @@ class CrashRecorder : public ForwardingFileSystem {
   IoResult Link(std::string_view existing, std::string_view name) override;
   // Recorded as a link that replaces the new name, then the removal of the old one.
   IoResult Rename(std::string_view from, std::string_view to) override;
+  IoResult RenameNoReplace(std::string_view from, std::string_view to) override;
   IoResult SyncDirectory(std::string_view dir) override;
 
   enum class StepKind { Write, Cut, Sync, NewName, Link, Remove, SyncNames };
@@ -83,6 +85,8 @@ class CrashRecorder : public ForwardingFileSystem {
   struct Record;
 
  private:
+  // A rename done by move, recorded as the new name given and the old one removed.
+  IoResult Moved(std::string_view from, std::string_view to, const std::function<IoResult()>& move);
   std::shared_ptr<Record> record_;
 };
 

@@ -151,6 +151,11 @@ IoResult FaultFileSystem::Rename(std::string_view from, std::string_view to) {
   return Inner().Rename(from, to);
 }
 
+IoResult FaultFileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
+  if (const IoResult r = state_->Next(FaultOp::Rename); r != io::Ok) return r;
+  return Inner().RenameNoReplace(from, to);
+}
+
 IoResult FaultFileSystem::SyncDirectory(std::string_view dir) {
   if (const IoResult r = state_->Next(FaultOp::SyncDirectory); r != io::Ok) return r;
   return Inner().SyncDirectory(dir);

@@ -78,6 +78,8 @@ class FaultFileSystem : public ForwardingFileSystem {
   IoResult Link(std::string_view existing, std::string_view name) override;
   // A failing rename leaves both names as they were.
   IoResult Rename(std::string_view from, std::string_view to) override;
+  // Counted and failed as a Rename.
+  IoResult RenameNoReplace(std::string_view from, std::string_view to) override;
   IoResult SyncDirectory(std::string_view dir) override;
   IoResult WriteAccess(std::string_view path) override;
   DriveSpace SpaceOf(std::string_view path) override;

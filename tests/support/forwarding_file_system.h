@@ -58,6 +58,9 @@ class ForwardingFileSystem : public FileSystem {
   IoResult Rename(std::string_view from, std::string_view to) override {
     return inner_.Rename(from, to);
   }
+  IoResult RenameNoReplace(std::string_view from, std::string_view to) override {
+    return inner_.RenameNoReplace(from, to);
+  }
   IoResult SyncDirectory(std::string_view dir) override { return inner_.SyncDirectory(dir); }
   IoResult WriteAccess(std::string_view path) override { return inner_.WriteAccess(path); }
   IoResult Status(std::string_view path, bool follow_links, FileStatus& status) override {
