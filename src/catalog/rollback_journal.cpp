@@ -168,6 +168,13 @@ JournalFinding InspectOne(FileSystem& files, const std::string& path,
     finding.fault = JournalFault::NotRegular;
     return finding;
   }
+  // The catalog's own bytes under the journal's name: refused unread, so that nothing
+  // done to a journal ever reaches the catalog through it.
+  if (status.identity == id) {
+    finding.state = JournalState::Refused;
+    finding.fault = JournalFault::Catalog;
+    return finding;
+  }
   if (status.size > kMaxJournalSize) {
     finding.state = JournalState::Refused;
     finding.fault = JournalFault::Damaged;
@@ -194,6 +201,8 @@ std::string_view JournalFaultText(JournalFault fault) {
   switch (fault) {
     case JournalFault::NotRegular:
       return "not a file";
+    case JournalFault::Catalog:
+      return "the catalog itself";
     case JournalFault::OldFormat:
       return "of an older version";
     case JournalFault::Foreign:

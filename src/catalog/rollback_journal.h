@@ -30,7 +30,8 @@
 //   J3  Rolling back gives the catalog exactly as it was before the interrupted change,
 //       and nothing outside the old size.
 //   J4  Evidence is never lost: a journal that is whole but not applied (damaged, of
-//       another file, out of date, of an older format, or not a regular file) is never
+//       another file, out of date, of an older format, not a regular file, or another
+//       name of the catalog file itself, never read nor written as a journal) is never
 //       deleted. It is set aside under a name of its own beside the catalog, and the user
 //       is told. Only a journal that was torn while being written (the catalog then
 //       untouched, by J1), an empty one, or one whose catalog already stands as it
@@ -47,6 +48,7 @@
 //       head whole, catalog stands at the old size and sum ──► removed (nothing to undo)
 //       whole, belongs, rollback gives the old sum ──────────► applied, then removed
 //       damaged / foreign / stale / old format / not a file ─► set aside, user told
+//       another name (hard link) of the catalog itself ──────► set aside, user told
 //       unreadable, or cannot be set aside ──────────────────► the opening stops
 //
 // And the life of the journal while the catalog is open:
@@ -122,6 +124,7 @@ struct JournalImage {
 enum class JournalFault {
   None,
   NotRegular,  // a directory, pipe, device or link by the journal's name
+  Catalog,     // another name of the catalog file itself (a hard link): never read as one
   OldFormat,   // written by an older program, without identity
   Damaged,     // magic, checksum, structure or size wrong, or cut short
   Foreign,     // of another file (its identity)
@@ -129,7 +132,7 @@ enum class JournalFault {
 };
 
 // The words for a fault: "damaged", "of another file", "out of date", "of an older
-// version", "not a file".
+// version", "not a file", "the catalog itself".
 std::string_view JournalFaultText(JournalFault fault);
 
 // What a journal means for its catalog (see the states above).

@@ -113,7 +113,7 @@ class JournalRecoveryTest : public ::testing::Test {
 };
 
 TEST_F(JournalRecoveryTest, AHostileJournalIsNeverAppliedAndNeverLost) {
-  enum class Kind { File, Directory, Fifo };
+  enum class Kind { File, Directory, Fifo, CatalogLink };
   struct Case {
     const char* name;
     std::function<std::string()> journal;  // the journal's bytes (Kind::File)
@@ -200,6 +200,7 @@ TEST_F(JournalRecoveryTest, AHostileJournalIsNeverAppliedAndNeverLost) {
        false, Kind::File, "out of date"},
       {"a directory by the journal's name", nullptr, false, Kind::Directory, "not a file"},
       {"a named pipe by the journal's name", nullptr, false, Kind::Fifo, "not a file"},
+      {"another name of the catalog file", nullptr, false, Kind::CatalogLink, "the catalog itself"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,6 +219,8 @@ TEST_F(JournalRecoveryTest, AHostileJournalIsNeverAppliedAndNeverLost) {
       if (c.kind == Kind::File) {
         journal = c.journal();
         dir_.Write("TEST.QLX-journal", journal);
+      } else if (c.kind == Kind::CatalogLink) {
+        ASSERT_EQ(::link(Path().c_str(), Path("TEST.QLX-journal").c_str()), 0);
       } else if (c.kind == Kind::Directory) {
         ASSERT_EQ(::mkdir(Path("TEST.QLX-journal").c_str(), 0700), 0);
       } else {
