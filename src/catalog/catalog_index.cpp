@@ -143,7 +143,8 @@ LockedOpen OpenLocked(CatalogSession& s, const std::string& name, OpenMode mode,
 // it holds a change to undo (the files are not touched; a journal that does not belong
 // is left as it is, as every reader leaves it). On failure file stays the caller's.
 StoreResult UseReadOnly(CatalogSession& s, std::unique_ptr<File>&& file, const std::string& real,
-                        const FileStatus& status, const RetryAsk& ask) {
+                        const FileStatus& status, const RetryAsk& ask,
+                        JournalFinding* seen = nullptr) {
   if (const IoResult r = file->Lock(LockMode::Shared); r != io::Ok) {
     return r == io::LockViolation ? StoreInUse : StoreReadError;
   }
@@ -165,6 +166,7 @@ StoreResult UseReadOnly(CatalogSession& s, std::unique_ptr<File>&& file, const s
     if (finding.state == JournalState::Hot) {
       file = RestoredCatalogFile(std::move(file), std::move(restored));
     }
+    if (seen != nullptr) *seen = finding;
     s.file = std::move(file);
     return StoreOk;
   }
@@ -191,7 +193,14 @@ StoreResult OpenCatalogFile(CatalogSession& s, StoreEvents& events) {
     o = OpenLocked(s, name, OpenMode::Read, LockMode::Shared);
     if (!o.file) return o.result;
     s.journal = std::make_unique<RollbackJournal>(s.files, o.real);
-    return UseReadOnly(s, std::move(o.file), o.real, o.status, ask);
+    JournalFinding finding;
+    const StoreResult r = UseReadOnly(s, std::move(o.file), o.real, o.status, ask, &finding);
+    // A journal that does not belong cannot be set aside here: the user hears of it now.
+    if (r == StoreOk && finding.state == JournalState::Refused) {
+      events.JournalLeftInPlace(name, finding.path, JournalFaultText(finding.fault),
+                                s.write_protection == WriteProtection::ReadOnlyMedia);
+    }
+    return r;
   }
   if (!o.file) return o.result;
   s.file = std::move(o.file);

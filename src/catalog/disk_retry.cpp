@@ -53,6 +53,16 @@ void PlainStoreEvents::JournalSetAside(std::string_view catalog, std::string_vie
            << " and was not applied; it was set aside as " << set_aside_as << "\n";
 }
 
+void PlainStoreEvents::JournalLeftInPlace(std::string_view catalog, std::string_view journal,
+                                          std::string_view reason, bool read_only_media) {
+  if (errors_ == nullptr) return;
+  *errors_ << catalog << ": the journal " << journal << " is " << reason
+           << " and was not applied; it was left in place ("
+           << (read_only_media ? "the disk is write-protected"
+                               : "it is set aside once the catalog can be written")
+           << ")\n";
+}
+
 void PlainStoreEvents::LeftoverKept(std::string_view path, IoResult result) {
   if (errors_ != nullptr) *errors_ << path << ": cannot be removed (error " << result << ")\n";
 }

@@ -40,6 +40,14 @@ class StoreEvents {
                                std::string_view set_aside_as, std::string_view reason) {
     (void)catalog, (void)journal, (void)set_aside_as, (void)reason;
   }
+  // Opening the catalog at catalog write-protected (read_only_media: on a file system
+  // mounted read-only, else by the permissions) found a journal beside it that does not
+  // belong to it (reason as above): it was not applied, and it is left where it is, as
+  // nothing can be set aside there. Told once, at that opening.
+  virtual void JournalLeftInPlace(std::string_view catalog, std::string_view journal,
+                                  std::string_view reason, bool read_only_media) {
+    (void)catalog, (void)journal, (void)reason, (void)read_only_media;
+  }
   // A file the store meant to remove (an emptied journal at close) stays: path, and the
   // result of the second attempt.
   virtual void LeftoverKept(std::string_view path, IoResult result) { (void)path, (void)result; }
@@ -58,6 +66,8 @@ class PlainStoreEvents : public StoreEvents {
   void OpenBusy(std::string_view) override {}
   void CloseBusy() override {}
   bool RetryDeviceError(IoResult result, bool writing, std::string_view path, int attempt) override;
+  void JournalLeftInPlace(std::string_view catalog, std::string_view journal,
+                          std::string_view reason, bool read_only_media) override;
   void JournalSetAside(std::string_view catalog, std::string_view journal,
                        std::string_view set_aside_as, std::string_view reason) override;
   void LeftoverKept(std::string_view path, IoResult result) override;

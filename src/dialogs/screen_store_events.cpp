@@ -53,6 +53,15 @@ void ScreenStoreEvents::JournalSetAside(std::string_view catalog, std::string_vi
             Fitted("It was set aside as \"" + BaseName(set_aside_as) + "\"."));
 }
 
+void ScreenStoreEvents::JournalLeftInPlace(std::string_view catalog, std::string_view,
+                                           std::string_view reason, bool read_only_media) {
+  ShowError(ui_,
+            Fitted("The journal of \"" + BaseName(catalog) + "\" is " + std::string(reason) +
+                   " and was not applied."),
+            Fitted(read_only_media ? "It was left in place: the disk is write-protected."
+                                   : "It is set aside when the catalog can be written."));
+}
+
 void ScreenStoreEvents::LeftoverKept(std::string_view path, IoResult) {
   // On the way out after a signal nobody is there to read it.
   if (EndRequested()) return;

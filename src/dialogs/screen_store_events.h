@@ -28,6 +28,9 @@ class ScreenStoreEvents : public StoreEvents {
   // the screen and cursor are put back before it returns.
   bool RetryDeviceError(IoResult result, bool writing, std::string_view path, int attempt) override;
   // A message box: the journal was not applied, and where it now lies.
+  // A message box: the journal was not applied, and stays where it is.
+  void JournalLeftInPlace(std::string_view catalog, std::string_view journal,
+                          std::string_view reason, bool read_only_media) override;
   void JournalSetAside(std::string_view catalog, std::string_view journal,
                        std::string_view set_aside_as, std::string_view reason) override;
   void LeftoverKept(std::string_view path, IoResult result) override;

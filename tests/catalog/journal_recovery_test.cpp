@@ -34,6 +34,10 @@ class TellingEvents : public PlainStoreEvents {
     told.push_back(std::string(journal) + " -> " + std::string(as) + " (" + std::string(reason) +
                    ")");
   }
+  void JournalLeftInPlace(std::string_view, std::string_view journal, std::string_view reason,
+                          bool) override {
+    told.push_back(std::string(journal) + " left in place (" + std::string(reason) + ")");
+  }
   void LeftoverKept(std::string_view path, IoResult) override { kept.push_back(std::string(path)); }
   bool RetryDeviceError(IoResult result, bool writing, std::string_view, int) override {
     asked.push_back({result, writing});
@@ -204,9 +208,14 @@ TEST_F(JournalRecoveryTest, AHostileJournalIsNeverAppliedAndNeverLost) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Three openings: the store's, a qlzcat reading command's, a qlzcat writing command's.
-    for (int opener = 0; opener < 3; ++opener) {
-      SCOPED_TRACE(opener == 0 ? "store" : opener == 1 ? "qlzcat check" : "qlzcat keywords");
+    // Four openings: the store's, a qlzcat reading command's, a qlzcat writing command's,
+    // and the store's of a catalog on a write-protected disk (where nothing can be set
+    // aside).
+    for (int opener = 0; opener < 4; ++opener) {
+      SCOPED_TRACE(opener == 0   ? "store"
+                   : opener == 1 ? "qlzcat check"
+                   : opener == 2 ? "qlzcat keywords"
+                                 : "store, write-protected");
       std::vector<std::string> names;
       posix_.ListFiles(dir_.Dir(), names);
       for (const std::string& n : names) std::remove(Path(n).c_str());
@@ -245,15 +254,25 @@ TEST_F(JournalRecoveryTest, AHostileJournalIsNeverAppliedAndNeverLost) {
         EXPECT_EQ(Qlzcat({"check", Path()}, err), 1);
         EXPECT_NE(err.find("does not belong"), std::string::npos) << err;
         EXPECT_NE(err.find(std::string("(") + c.reason + ")"), std::string::npos) << err;
-      } else {
+      } else if (opener == 2) {
         Qlzcat({"keywords", "--rename", "KW", "KX", Path()}, err);
         EXPECT_NE(err.find("set aside"), std::string::npos) << err;
+      } else {
+        FaultFileSystem protected_disk(posix_);
+        protected_disk.FailNth(FaultOp::WriteAccess, 1, io::WriteProtected, true);
+        auto s = Session(protected_disk);
+        const StoreResult r = LoadCatalog(*s, events);
+        EXPECT_TRUE(r == StoreOk || r == StoreDamaged || r == StoreReadError) << r;
+        CloseCatalogAtExit(*s, events);
+        // Told once that it was not applied, and left where it is.
+        ASSERT_EQ(events.told.size(), 1u);
+        EXPECT_EQ(events.told[0], Path("TEST.QLX-journal") + " left in place (" + c.reason + ")");
       }
       // Nothing applied: the catalog as it was (the writing command may have changed
       // nothing else, there being no keyword KW).
       EXPECT_EQ(dir_.Read("TEST.QLX"), before);
-      if (opener == 1) {
-        // A reader leaves everything as it is.
+      if (opener == 1 || opener == 3) {
+        // A reader, and a store that may not write, leave everything as it is.
         EXPECT_TRUE(Exists("TEST.QLX-journal"));
         EXPECT_FALSE(Exists("TEST.QLX-journal-refused"));
         if (c.kind == Kind::File) {
