@@ -306,14 +306,30 @@ std::unique_ptr<File> PosixFileSystem::Open(std::string_view path, OpenMode mode
 std::unique_ptr<File> PosixFileSystem::Create(std::string_view path, CreateMode mode,
                                               IoResult& result) {
   const std::string name(path);
-  const int how = mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC;
+  // An existing file is cut only once it is known to be a regular file of this one name:
+  // O_TRUNC would cut whatever a symlink or another hard link by the name reaches (the
+  // catalog itself, when its journal's name was linked to it).
+  const int how = mode == CreateMode::Exclusive ? O_EXCL : O_NOFOLLOW;
   int fd;
   do {
     fd = ::open(name.c_str(), O_RDWR | O_CREAT | how | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    result = IoResultOfErrno(errno, true);
+    result = errno == ELOOP ? io::AccessDenied : IoResultOfErrno(errno, true);
     return nullptr;
+  }
+  if (mode == CreateMode::Truncate) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+      ::close(fd);
+      result = io::AccessDenied;
+      return nullptr;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+      result = IoResultOfErrno(errno, true);
+      ::close(fd);
+      return nullptr;
+    }
   }
   result = io::Ok;
   return std::make_unique<PosixFile>(fd, name);

@@ -444,25 +444,34 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<CtrlEnterCase>);
 
 // Typing the 60th character of Description 1 with Description 2 empty carries the last
-// word over, and typing goes on there.
+// word over, and typing goes on there. A line without a separator in its last 46
+// characters carries those 46 over.
 TEST(EntryForm, DescriptionWrapsIntoEmptyLine) {
-  EditorRig rig;
-  const std::string line = std::string(54, 'a') + " omega";
-  ASSERT_EQ(line.size(), 60u);
-  rig.Tabs(13);
-  rig.Type(line);
-  rig.Type("X");
-  rig.Keys({keys::F4});
-  rig.Type("y");
-  EntryRecord entry = Titled("T");
-  EXPECT_TRUE(RunForm(rig, entry));
-  EXPECT_EQ(entry.Field(Description1Field), std::string(54, 'a') + " ");
-  EXPECT_EQ(entry.Field(Description2Field), "omegaX");
-  // The read after the 60th character is in Description 2, after the moved word.
-  const Shown& s = rig.Shots()[13 + 60];
-  EXPECT_EQ(s.row, 17);
-  EXPECT_EQ(s.col, 17 + 5);
-  EXPECT_EQ(s.Row(16, 17, 60), Pad(std::string(54, 'a') + " ", 60));
+  const struct {
+    std::string line, kept, moved;
+  } cases[] = {
+      {std::string(54, 'a') + " omega", std::string(54, 'a') + " ", "omega"},
+      {std::string(14, 'a') + std::string(46, 'b'), std::string(14, 'a'), std::string(46, 'b')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EditorRig rig;
+    ASSERT_EQ(c.line.size(), 60u);
+    rig.Tabs(13);
+    rig.Type(c.line);
+    rig.Type("X");
+    rig.Keys({keys::F4});
+    rig.Type("y");
+    EntryRecord entry = Titled("T");
+    EXPECT_TRUE(RunForm(rig, entry));
+    EXPECT_EQ(entry.Field(Description1Field), c.kept);
+    EXPECT_EQ(entry.Field(Description2Field), c.moved + "X");
+    // The read after the 60th character is in Description 2, after the moved word.
+    const Shown& s = rig.Shots()[13 + 60];
+    EXPECT_EQ(s.row, 17);
+    EXPECT_EQ(s.col, 17 + static_cast<int>(c.moved.size()));
+    EXPECT_EQ(s.Row(16, 17, 60), Pad(c.kept, 60));
+  }
 }
 
 // A blank as the 60th character ends the line at a word boundary, as a full stop there

@@ -94,6 +94,13 @@ EntryRecord Entry(const std::string& title, const std::string& keywords = "",
 
 // ---- check and salvage -------------------------------------------------------------
 
+// A catalog of count small entries, written byte for byte.
+std::string Full(int count) {
+  std::string records;
+  for (int i = 0; i < count; ++i) records += EntryBytes(Entry("E"));
+  return CatalogBytes(static_cast<std::uint16_t>(count), records);
+}
+
 TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
   const std::string a = EntryBytes(Entry("Alpha"));
   const std::string f = FreeRecord(100);
@@ -113,6 +120,7 @@ TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
     std::string bytes;
     std::string first;  // the first problem line after "FILE: "
     int problems;
+    bool steps_over = false;  // the damaged record is stepped over whole: no resume
   } cases[] = {
       {"sound", sound, "", 0},
       {"cut in the header area", sound.substr(0, 100),
@@ -135,7 +143,14 @@ TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
        "record 2" + at2 + ": free record longer than 32768 bytes", 1},
       // The title's length byte: 61 characters.
       {"text above 60", with(r1 + 5, "\x3D"),
-       "record 1 at offset 120: entry text longer than 60 characters", 1},
+       "record 1 at offset 120: entry text longer than 60 characters", 1, true},
+      // Eight payload bytes: the category and five characters of a 10-character title.
+      {"cut inside a field's encoding",
+       CatalogBytes(3, testing::HeaderBytes(8, kEntryRecordKind) +
+                           std::string("\x01\x01\x0A"
+                                       "Alpha") +
+                           f + b),
+       "record 1 at offset 120: payload ends inside the entry", 1, true},
       {"count too high", with(118, count(5)),
        std::string("record 4 at offset ") + std::to_string(sound.size()) +
            ": record header past the end of the file (the count says 5, the file holds 3)",
@@ -147,6 +162,7 @@ TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
        1},
       {"two damages", with(r1 + 5, "\x3D").substr(0, r3) + "\x05\x00\x07" + b.substr(3),
        "record 1 at offset 120: entry text longer than 60 characters", 2},
+      {"2500 records, the most a catalog holds", Full(2500), "", 0},
   };
   for (const auto& c : cases) {
     dir.Write("C.QLX", c.bytes);
@@ -159,6 +175,9 @@ TEST_F(QlzcatTest, CheckReportsEachDamageWithRecordOffsetAndStatus) {
       if (line.find("reading resumed") == std::string::npos) problems.push_back(line);
     }
     EXPECT_EQ(static_cast<int>(problems.size()), c.problems) << c.name << "\n" << run.err;
+    if (c.steps_over) {
+      EXPECT_EQ(run.err.find("reading resumed"), std::string::npos) << c.name << "\n" << run.err;
+    }
     if (c.problems > 0 && !problems.empty()) {
       EXPECT_EQ(problems[0], prefix + c.first) << c.name;
     }
@@ -390,6 +409,20 @@ TEST_F(QlzcatTest, AnInvalidImportWritesNothingAndNamesEveryBadRow) {
             "a,\xFF"
             "b");
   EXPECT_EQ(entries[1].Category, 0x0401);
+
+  // Rows that fill a catalog to 2500 records go in; one more does not fit.
+  dir.Write("FULL.QLX", Full(2498));
+  dir.Write("two.csv", "title\nOne\nTwo\n");
+  EXPECT_EQ(Qlzcat({"import", dir.File("two.csv"), dir.File("FULL.QLX")}).status, 0);
+  EXPECT_EQ(Entries("FULL.QLX").size(), 2500u);
+  const std::string full = dir.Read("FULL.QLX");
+  dir.Write("one.csv", "title\nThree\n");
+  const ToolRun over = Qlzcat({"import", dir.File("one.csv"), dir.File("FULL.QLX")});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_NE(over.err.find("nothing imported: 1 entries do not fit beside the 2500 records"),
+            std::string::npos)
+      << over.err;
+  EXPECT_EQ(dir.Read("FULL.QLX"), full);
 }
 
 TEST_F(QlzcatTest, AnImportThatFailsOnTheWayWritesNothing) {

@@ -1,6 +1,7 @@
 #include "reports/report_command.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +127,27 @@ TEST(ReportDialogTest, RefusedNamesLeaveTheExistingFileUntouched) {
   EXPECT_FALSE(rig.terminal.Showed("Press W to write"));
   EXPECT_EQ(rig.dir.Read("OLD.TXT"), "kept bytes\r\n");
   EXPECT_EQ(FilesIn(rig.dir.Dir()), files_before);
+
+  // The name is checked as the path it expands to: ~/ is the home directory.
+  ReportRig home;
+  home.LoadNumbered(2);
+  home.dir.Write("OLD.TXT", "kept bytes\r\n");
+  const char* saved = std::getenv("HOME");
+  const std::string saved_home = saved != nullptr ? saved : "";
+  ::setenv("HOME", home.dir.Dir().c_str(), 1);
+  home.Keys({keys::Down, KeyOfChar('d'), keys::Down, keys::CtrlHome});
+  home.Type("~/OLD.TXT");
+  home.Keys({keys::F4, keys::Space, keys::Esc});
+  home.Command();
+  if (saved != nullptr) {
+    ::setenv("HOME", saved_home.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  EXPECT_EQ(home.terminal.PendingKeys(), 0u);
+  EXPECT_TRUE(home.terminal.Showed("You specified a file which already exists."));
+  EXPECT_FALSE(home.terminal.Showed("Press W to write"));
+  EXPECT_EQ(home.dir.Read("OLD.TXT"), "kept bytes\r\n");
 }
 
 // A disk file report to name (relative to the scratch directory) that cannot be created:
@@ -151,12 +173,30 @@ TEST(ReportDialogTest, FileInAMissingDirectoryCannotBeCreated) {
 }
 
 TEST(ReportDialogTest, FileInAReadOnlyDirectoryCannotBeCreated) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
-  ReportRig rig;
-  std::filesystem::create_directory(rig.dir.File("ro"));
-  ::chmod(rig.dir.File("ro").c_str(), 0555);
-  ExpectNotCreated(rig, "ro/R.TXT");
-  ::chmod(rig.dir.File("ro").c_str(), 0755);
+  const auto read_only_directory = [] {
+    ReportRig rig;
+    std::filesystem::create_directory(rig.dir.File("ro"));
+    ::chmod(rig.dir.File("ro").c_str(), 0555);
+    ExpectNotCreated(rig, "ro/R.TXT");
+    ::chmod(rig.dir.File("ro").c_str(), 0755);
+  };
+  if (::geteuid() != 0) {
+    read_only_directory();
+    return;
+  }
+  // Root writes into any directory: the case runs in a child process that has given up
+  // root for the unprivileged user and group 65534 (nobody, nogroup) first.
+  EXPECT_EXIT(
+      {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0 || ::geteuid() == 0) {
+          std::fputs("could not give up root\n", stderr);
+          std::_Exit(2);
+        }
+        read_only_directory();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The complete report of NumberedEntry(1..count), written out from the hand-made lines.
@@ -216,6 +256,26 @@ TEST(ReportDialogTest, DiskErrorKeepsThePagesWrittenAndShowsTheDialogAgain) {
     EXPECT_NE(last.find("Complete  "), std::string::npos);
     EXPECT_NE(last.find(rig.dir.File("REPORT.TXT")), std::string::npos);
   }
+}
+
+// A block that could not be written fails the report for good: later blocks that go out
+// do not make it a success.
+TEST(ReportSinkTest, TheFirstFailureStands) {
+  ReportRig rig;
+  IoResult opened = io::Ok;
+  FileSink sink(rig.files.Create(rig.dir.File("R.TXT"), CreateMode::Exclusive, opened));
+  ASSERT_EQ(opened, io::Ok);
+  rig.files.FailNth(FaultOp::Write, 1, io::DiskFull);
+  const std::string block(PageBufferSink::kBlockSize, 'a');
+  sink.Write(block);
+  sink.EndPage();
+  EXPECT_FALSE(sink.Good());
+  sink.Write(block);
+  sink.EndPage();
+  sink.Write("tail");
+  EXPECT_FALSE(sink.Close());
+  EXPECT_FALSE(sink.Good());
+  EXPECT_EQ(sink.Failure(), io::DiskFull);
 }
 
 TEST(ReportDialogTest, CancelInTheProgressBoxKeepsWhatWasWritten) {

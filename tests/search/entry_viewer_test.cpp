@@ -122,20 +122,28 @@ TEST_F(ViewerTest, HighlightsTheMatchesOfEachSearchMode) {
 }
 
 // DOS, Memory and Hardware show 32 of their characters: a match is marked only as far as
-// it is shown, and one beyond is not marked over the video adapter fields beside them.
+// it is shown (down to a match in the last shown cell), and one beyond is not marked over
+// the video adapter fields beside them.
 TEST_F(ViewerTest, AMatchIsMarkedOnlyWhereTheFieldIsShown) {
-  EntryRecord e = Titled("Tool");
-  e.Field(HardwareField) = std::string(30, 'x') + "disk and more disk";
-  rig.Load({e});
-  rig.Keys({keys::Enter, keys::Esc, keys::Esc});
-  CollectAllEntries(*rig.session, *rig.search);
-  rig.search->SearchMode = ContainsSearch;
-  rig.search->SearchTerms.Count = 1;
-  rig.search->SearchTerms.Terms[1] = "disk";
-  SearchContext ctx = rig.Context();
-  BrowseMatchList(ctx, ByTitle, "", "entries");
-  ASSERT_GE(rig.terminal.snapshots.size(), 2u);
-  EXPECT_EQ(Marked(rig.terminal.snapshots[1]), (std::vector<std::string>{"14:47:di"}));
+  const struct {
+    std::size_t before;
+    const char* marked;
+  } cases[] = {{30, "14:47:di"}, {31, "14:48:d"}};
+  for (const auto& c : cases) {
+    SearchRig fresh;
+    EntryRecord e = Titled("Tool");
+    e.Field(HardwareField) = std::string(c.before, 'x') + "disk and more disk";
+    fresh.Load({e});
+    fresh.Keys({keys::Enter, keys::Esc, keys::Esc});
+    CollectAllEntries(*fresh.session, *fresh.search);
+    fresh.search->SearchMode = ContainsSearch;
+    fresh.search->SearchTerms.Count = 1;
+    fresh.search->SearchTerms.Terms[1] = "disk";
+    SearchContext ctx = fresh.Context();
+    BrowseMatchList(ctx, ByTitle, "", "entries");
+    ASSERT_GE(fresh.terminal.snapshots.size(), 2u);
+    EXPECT_EQ(Marked(fresh.terminal.snapshots[1]), (std::vector<std::string>{c.marked}));
+  }
 }
 
 TEST_F(ViewerTest, PgUpAndPgDnStepAndTellAtTheEnds) {

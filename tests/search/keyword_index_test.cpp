@@ -55,9 +55,9 @@ TEST_F(KeywordIndexTest, FourteenOfOneLetterFillOnePageUnderOneBox) {
   for (int i = 10; i <= 25; ++i) words.push_back(std::string("game").append(std::to_string(i)));
   Add(words);
   Add({"gold"}, 3);
-  rig.Keys({keys::Esc});
+  rig.Keys({keys::End, keys::End, keys::Esc});
   EXPECT_EQ(Run(), keys::Esc);
-  const Snapshot& shot = rig.Last();
+  const Snapshot& shot = rig.terminal.snapshots[0];
   EXPECT_EQ(Row(shot, 5), KLine({{44, "┌───╖"}}));
   EXPECT_EQ(Row(shot, 6), KLine({{44, "│ G ║"}, {51, "game10"}, {73, "  1"}}));
   EXPECT_EQ(Row(shot, 7), KLine({{44, "╘═══╝"}, {51, "game11"}, {73, "  1"}}));
@@ -71,6 +71,11 @@ TEST_F(KeywordIndexTest, FourteenOfOneLetterFillOnePageUnderOneBox) {
   EXPECT_EQ(shot.cursor_row, 6);
   EXPECT_EQ(shot.cursor_col, 51);
   EXPECT_TRUE(shot.Shows("Keyword Index"));
+  // End twice: the last keyword on the page's last row, thirteen above it.
+  const Snapshot& end = rig.terminal.snapshots[2];
+  EXPECT_EQ(Row(end, 6), KLine({{51, "game13"}, {73, "  1"}}));
+  EXPECT_EQ(Row(end, 19), KLine({{51, "gold"}, {73, "  3"}}));
+  EXPECT_EQ(end.cursor_row, 19);
 }
 
 // Thirteen A keywords take rows 6..18; the C group would begin on row 19 and goes to the

@@ -158,7 +158,7 @@ TEST_F(BrowserTest, PagingKeepsTheBarOffsetAndStopsAtTheLastItem) {
     list.push_back(Summary(std::string("A").append(std::to_string(100 + i))));
   Fill(list);
   rig.Keys({keys::Down, keys::Down, keys::PgDn, keys::PgDn, keys::PgDn, keys::PgDn, keys::PgUp,
-            keys::Up, keys::Esc});
+            keys::Up, keys::End, keys::End, keys::Esc});
   Browse();
   const auto& shots = rig.terminal.snapshots;
   // After 2 Downs the bar is on row 8; PgDn: Top 14, Current 16.
@@ -181,6 +181,10 @@ TEST_F(BrowserTest, PagingKeepsTheBarOffsetAndStopsAtTheLastItem) {
   EXPECT_EQ(ShotRow(shots[8], 6), Line({{16, "A126"}}));
   EXPECT_EQ(ShotRow(shots[8], 5), Line({{16, "↑ MORE ↑"}}));
   EXPECT_EQ(shots[8].cursor_row, 6);
+  // End twice: the last item on the page's last row, thirteen above it.
+  EXPECT_EQ(ShotRow(shots[10], 6), Line({{16, "A127"}}));
+  EXPECT_EQ(ShotRow(shots[10], 19), Line({{16, "A140"}}));
+  EXPECT_EQ(shots[10].cursor_row, 19);
 }
 
 TEST_F(BrowserTest, OneEntryStaysPutUnderEveryMovingKey) {
@@ -281,7 +285,7 @@ TEST_F(BrowserTest, F9CyclesTheOrdersAndKeepsTheEntryUnderTheBar) {
 
 // An issue of three digits keeps the box ten wide: its edge stays clear of the bar.
 TEST_F(BrowserTest, AThreeDigitIssueKeepsItsBoxWidth) {
-  Fill({Summary("Newest", 120), Summary("Older", 7)});
+  Fill({Summary("Newest", 120), Summary("Hundred", 100), Summary("Older", 7)});
   IndexList list;
   list.Count = rig.search->MatchCount;
   MatchListPage page(rig.ui, *rig.search, ByIssue);
@@ -289,7 +293,9 @@ TEST_F(BrowserTest, AThreeDigitIssueKeepsItsBoxWidth) {
   EXPECT_EQ(ScreenRow(5), Line({{4, "┌────────╖"}}));
   EXPECT_EQ(ScreenRow(6), Line({{4, "│ QLZ120 ║"}, {16, "Newest"}}));
   EXPECT_EQ(ScreenRow(7), Line({{4, "├────────╢"}}));
-  EXPECT_EQ(ScreenRow(8), Line({{4, "│ QLZ  7 ║"}, {16, "Older"}}));
+  EXPECT_EQ(ScreenRow(8), Line({{4, "│ QLZ100 ║"}, {16, "Hundred"}}));
+  EXPECT_EQ(ScreenRow(9), Line({{4, "├────────╢"}}));
+  EXPECT_EQ(ScreenRow(10), Line({{4, "│ QLZ  7 ║"}, {16, "Older"}}));
 }
 
 // A category header that starts on row 17 stays; its first item goes to the next page.

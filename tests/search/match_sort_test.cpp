@@ -36,6 +36,8 @@ TEST(After, EveryBranchOfTheThreeOrders) {
        ByTitle, false},
       {"title: same title and issue", Summary("Apple", 7), Summary("APPLE", 7), ByTitle, false},
       {"title: a prefix comes first", Summary("Apple pie", 1), Summary("Apple", 1), ByTitle, true},
+      {"title: the 60th character counts", Summary(std::string(59, 'a') + "b", 1),
+       Summary(std::string(59, 'a') + "a", 1), ByTitle, true},
       {"title: only A-Z fold, '[' sorts before the letters", Summary("Zz", 1), Summary("[x", 1),
        ByTitle, true},
       {"issue: lower issue after", Summary("A", 3), Summary("Z", 4), ByIssue, true},

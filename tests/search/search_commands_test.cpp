@@ -154,16 +154,36 @@ class KeywordSearchTest : public CommandsTest {
   }
 };
 
+// Keywords: arcade, game, games, sports. F4 in the list with no terms chosen searches for
+// the highlighted keyword; with a term chosen, for the terms alone.
 TEST_F(KeywordSearchTest, F4InTheListWithoutTermsSearchesTheHighlightedKeyword) {
-  // Keywords: arcade, game, games, sports. Down twice to games, F4.
-  rig.Keys({keys::Down, keys::Down, keys::F4, keys::Esc, keys::Esc});
-  RunKeywords();
-  const int at = FirstBrowserShot();
-  ASSERT_NE(at, -1);
-  EXPECT_EQ(Heading(at), "2 entries have a matching keyword");
-  EXPECT_EQ(Titles(), (std::vector<std::string>{"Arcade one", "Games only"}));
-  EXPECT_EQ(Terms(), (std::vector<std::string>{"games"}));
-  EXPECT_EQ(rig.search->SearchMode, KeywordSearch);
+  const struct {
+    std::vector<KeyCode> keys;
+    const char* heading;
+    std::vector<std::string> titles, terms;
+  } cases[] = {
+      {{keys::Down, keys::Down, keys::F4},
+       "2 entries have a matching keyword",
+       {"Arcade one", "Games only"},
+       {"games"}},
+      {{keys::Enter, keys::Down, keys::Down, keys::F4},
+       "Only 1 entry has a matching keyword",
+       {"Arcade one"},
+       {"arcade"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heading);
+    rig.terminal.snapshots.clear();
+    for (const KeyCode k : c.keys) rig.Keys({k});
+    rig.Keys({keys::Esc, keys::Esc});
+    RunKeywords();
+    const int at = FirstBrowserShot();
+    ASSERT_NE(at, -1);
+    EXPECT_EQ(Heading(at), c.heading);
+    EXPECT_EQ(Titles(), c.titles);
+    EXPECT_EQ(Terms(), c.terms);
+    EXPECT_EQ(rig.search->SearchMode, KeywordSearch);
+  }
 }
 
 TEST_F(KeywordSearchTest, ChoosingATermAgainRemovesItAndTheBarLeavesWithoutTerms) {
@@ -173,6 +193,8 @@ TEST_F(KeywordSearchTest, ChoosingATermAgainRemovesItAndTheBarLeavesWithoutTerms
   RunKeywords();
   EXPECT_TRUE(Terms().empty());
   EXPECT_EQ(FirstBrowserShot(), -1);
+  EXPECT_FALSE(rig.terminal.Showed("Searching for keywords..."));
+  EXPECT_FALSE(rig.terminal.Showed("There are no matching entries to browse."));
   const auto& shots = rig.terminal.snapshots;
   EXPECT_EQ(shots[1].Text(6, 7, 12), "arcade");
   EXPECT_EQ(shots[2].Text(6, 7, 12), "      ");
@@ -197,6 +219,11 @@ TEST_F(KeywordSearchTest, DelBackspaceAndF8TakeTermsAway) {
   rig.Keys({keys::Enter, keys::Down, keys::Enter, keys::F8, keys::Esc});
   RunKeywords();
   EXPECT_TRUE(Terms().empty());
+  // Enter again on the first of three terms takes it out; the other two move up.
+  rig.Keys({keys::Enter, keys::Down, keys::Enter, keys::Down, keys::Enter, keys::Up, keys::Up,
+            keys::Enter, keys::Esc});
+  RunKeywords();
+  EXPECT_EQ(Terms(), (std::vector<std::string>{"game", "games"}));
 }
 
 TEST_F(CommandsTest, TheFourteenthTermMovesToTheBarAndAFifteenthIsRefused) {
@@ -247,6 +274,16 @@ TEST_F(CommandsTest, TheSubmenuRemembersItsLineAndPaintsTheTextSearchLine) {
   rig.Keys({keys::Esc});
   BrowseSearchMenu(ctx);
   EXPECT_EQ(rig.terminal.snapshots[0].At(22, 10).attr, rig.ui.colors.Colors[1]);
+  // Up to the entry-text search (line 17), Enter: its line stays highlighted too.
+  rig.terminal.snapshots.clear();
+  rig.Keys({keys::Up, keys::Enter, keys::Esc, keys::Esc});
+  BrowseSearchMenu(ctx);
+  EXPECT_EQ(rig.choices.menu_line, 17);
+  const Snapshot& contains = rig.terminal.snapshots[2];
+  EXPECT_TRUE(contains.Shows("Search for:"));
+  for (int col = 4; col <= 29; ++col) {
+    EXPECT_EQ(contains.At(19, col).attr, rig.ui.colors.Colors[1]);
+  }
 }
 
 }  // namespace
