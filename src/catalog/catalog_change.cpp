@@ -79,6 +79,21 @@ IoResult WriteAndSyncAll(File& file, const CatalogChange& change, const RetryAsk
   }
 }
 
+// Saves what the regions hold now and puts the journal on disk before the catalog is
+// touched. A journal that fails to be written is invalidated: whatever of it reached the
+// disk only holds the bytes the catalog still has.
+IoResult JournalRegions(File& catalog, RollbackJournal& journal, const RetryAsk& ask,
+                        const std::vector<JournalRegion>& regions,
+                        const std::vector<JournalImage::Saved>& written) {
+  IoResult r = Retrying(ask, false, [&] { return journal.Capture(catalog, regions, written); });
+  if (r != io::Ok) return r;
+  if ((r = Retrying(ask, true, [&] { return journal.Write(); })) != io::Ok) {
+    journal.Invalidate();
+    return r;
+  }
+  return io::Ok;
+}
+
 }  // namespace
 
 void CatalogChange::Write(std::uint64_t offset, const void* data, std::size_t size) {
@@ -136,16 +151,7 @@ IoResult ApplyChange(File& catalog, RollbackJournal& journal, const CatalogChang
   for (const CatalogChange::Piece& piece : change.Pieces()) {
     if (!piece.bytes.empty()) written.push_back(JournalImage::Saved{piece.offset, piece.bytes});
   }
-  if ((r = Retrying(ask, false, [&] { return journal.Capture(catalog, regions, written); })) !=
-      io::Ok) {
-    return r;
-  }
-  if ((r = Retrying(ask, true, [&] { return journal.Write(); })) != io::Ok) {
-    // The catalog is untouched; a journal that reached the disk all the same only holds
-    // the bytes the catalog still has.
-    journal.Invalidate();
-    return r;
-  }
+  if ((r = JournalRegions(catalog, journal, ask, regions, written)) != io::Ok) return r;
   r = WriteAndSyncAll(catalog, change, ask);
   if (r == io::Ok) r = Retrying(ask, true, [&] { return journal.Invalidate(); });
   if (r != io::Ok) {
@@ -170,14 +176,7 @@ IoResult StreamedChange::Begin(const std::vector<JournalRegion>& regions,
   IoResult r = Retrying(ask_, false, [&] { return catalog_.Size(old_size_); });
   if (r != io::Ok) return r;
   regions_ = NormalizeRegions(regions, old_size_);
-  if ((r = Retrying(ask_, false, [&] { return journal_.Capture(catalog_, regions_, written); })) !=
-      io::Ok) {
-    return r;
-  }
-  if ((r = Retrying(ask_, true, [&] { return journal_.Write(); })) != io::Ok) {
-    journal_.Invalidate();
-    return r;
-  }
+  if ((r = JournalRegions(catalog_, journal_, ask_, regions_, written)) != io::Ok) return r;
   return io::Ok;
 }
 

@@ -4,38 +4,31 @@
 #include <string>
 
 namespace qlz {
+
+IoResult ReadOnlyCatalogFile::Read(void* buffer, std::size_t count) {
+  std::size_t got = 0;
+  if (const IoResult r = ReadSome(buffer, count, got); r != io::Ok) return r;
+  return got == count ? io::Ok : io::ReadPastEnd;
+}
+
+IoResult ReadOnlyCatalogFile::ReadSome(void* buffer, std::size_t max, std::size_t& got) {
+  got = 0;
+  if (position_ >= bytes_.size()) return io::Ok;
+  got = static_cast<std::size_t>(std::min<std::uint64_t>(max, bytes_.size() - position_));
+  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), got,
+              static_cast<std::uint8_t*>(buffer));
+  position_ += got;
+  return io::Ok;
+}
+
 namespace {
 
-class RestoredFile : public File {
+// The restored bytes in front of the locked file they stand for.
+class RestoredFile : public ReadOnlyCatalogFile {
  public:
   RestoredFile(std::unique_ptr<File> locked, std::vector<std::uint8_t> bytes)
-      : locked_(std::move(locked)), bytes_(std::move(bytes)) {}
+      : ReadOnlyCatalogFile(std::move(bytes), std::string()), locked_(std::move(locked)) {}
 
-  IoResult Read(void* buffer, std::size_t count) override {
-    std::size_t got = 0;
-    if (const IoResult r = ReadSome(buffer, count, got); r != io::Ok) return r;
-    return got == count ? io::Ok : io::ReadPastEnd;
-  }
-  IoResult ReadSome(void* buffer, std::size_t max, std::size_t& got) override {
-    got = 0;
-    if (position_ >= bytes_.size()) return io::Ok;
-    got = static_cast<std::size_t>(std::min<std::uint64_t>(max, bytes_.size() - position_));
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), got,
-                static_cast<std::uint8_t*>(buffer));
-    position_ += got;
-    return io::Ok;
-  }
-  IoResult Write(const void*, std::size_t) override { return io::AccessDenied; }
-  IoResult Seek(std::uint64_t position) override {
-    position_ = position;
-    return io::Ok;
-  }
-  std::uint64_t Position() const override { return position_; }
-  IoResult Size(std::uint64_t& size) override {
-    size = bytes_.size();
-    return io::Ok;
-  }
-  IoResult Truncate(std::uint64_t) override { return io::AccessDenied; }
   IoResult Sync() override { return io::AccessDenied; }
   IoResult Lock(LockMode mode) override { return locked_->Lock(mode); }
   IoResult Identity(FileIdentity& identity) override { return locked_->Identity(identity); }
@@ -44,8 +37,6 @@ class RestoredFile : public File {
 
  private:
   std::unique_ptr<File> locked_;
-  std::vector<std::uint8_t> bytes_;
-  std::uint64_t position_ = 0;
 };
 
 }  // namespace

@@ -1,63 +1,13 @@
 #include "qlzcat/catalog_copy.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
 #include "catalog/record_reader.h"
+#include "catalog/restored_file.h"
 #include "qlzcat/catalog_walk.h"
 #include "qlzcat/messages.h"
 
 namespace qlz {
-
-namespace {
-
-// The bytes of the copy as a file that can only be read.
-class MemoryFile : public File {
- public:
-  MemoryFile(const std::vector<std::uint8_t>& bytes, std::string path)
-      : bytes_(bytes), path_(std::move(path)) {}
-
-  IoResult Read(void* buffer, std::size_t count) override {
-    std::size_t got = 0;
-    ReadSome(buffer, count, got);
-    return got == count ? io::Ok : io::ReadPastEnd;
-  }
-  IoResult ReadSome(void* buffer, std::size_t max, std::size_t& got) override {
-    const std::uint64_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
-    got = static_cast<std::size_t>(std::min<std::uint64_t>(max, left));
-    if (got > 0) std::memcpy(buffer, bytes_.data() + position_, got);
-    position_ += got;
-    return io::Ok;
-  }
-  IoResult Write(const void*, std::size_t) override { return io::AccessDenied; }
-  IoResult Seek(std::uint64_t position) override {
-    position_ = position;
-    return io::Ok;
-  }
-  std::uint64_t Position() const override { return position_; }
-  IoResult Size(std::uint64_t& size) override {
-    size = bytes_.size();
-    return io::Ok;
-  }
-  IoResult Truncate(std::uint64_t) override { return io::AccessDenied; }
-  IoResult Sync() override { return io::Ok; }
-  IoResult Lock(LockMode) override { return io::Ok; }
-  IoResult Identity(FileIdentity& identity) override {
-    identity = FileIdentity{};
-    return io::Ok;
-  }
-  IoResult Close() override { return io::Ok; }
-  const std::string& Path() const override { return path_; }
-
- private:
-  const std::vector<std::uint8_t>& bytes_;
-  std::string path_;
-  std::uint64_t position_ = 0;
-};
-
-}  // namespace
 
 bool CatalogCopy::Read(Tool& tool, const std::string& path, std::string& problem) {
   IoResult r = io::Ok;
@@ -126,7 +76,8 @@ bool CatalogCopy::Read(Tool& tool, const std::string& path, std::string& problem
     ReadSummaryFields(record.payload, record.header.PayloadLength, *summary);
     ++index.EntryCount;
   }
-  session_.file = std::make_unique<MemoryFile>(bytes_, path);
+  session_.file =
+      std::make_unique<ReadOnlyCatalogFile>(std::span<const std::uint8_t>(bytes_), path);
   session_.CatalogOpen = true;
   return true;
 }

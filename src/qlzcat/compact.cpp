@@ -17,11 +17,9 @@ namespace {
 
 int Compact(Tool& tool, const std::string& file) {
   CatalogSession session(tool.files);
-  std::string problem;
-  if (!ToolCatalogPath(tool.files, file, session.path, problem)) return tool.Fail(file, problem);
   int status = kExitOk;
   ToolEvents events(tool.err);
-  if (!LoadForWriting(tool, file, session, events, status)) return status;
+  if (!OpenForWriting(tool, file, session, events, status)) return status;
   // In place, through the journal, with the lock held from the load to the close: a
   // crash leaves the old or the new catalog, and the file stays the one its links name.
   CompactFigures figures;

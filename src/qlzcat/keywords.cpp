@@ -82,11 +82,9 @@ int EditKeywords(Tool& tool, const std::string& file, const std::string& from_te
   if (!KeywordArgument(to_text, to, reason))
     return tool.Fail(file, "\"" + to_text + "\": " + reason);
   CatalogSession session(tool.files);
-  std::string problem;
-  if (!ToolCatalogPath(tool.files, file, session.path, problem)) return tool.Fail(file, problem);
   int status = kExitOk;
   ToolEvents events(tool.err);
-  if (!LoadForWriting(tool, file, session, events, status)) return status;
+  if (!OpenForWriting(tool, file, session, events, status)) return status;
 
   // The summaries stay put while others are deleted and added, so they are collected
   // first and their slots looked up one by one.

@@ -115,6 +115,16 @@ bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& sessio
   return false;
 }
 
+bool OpenForWriting(Tool& tool, const std::string& file, CatalogSession& session,
+                    StoreEvents& events, int& status) {
+  std::string problem;
+  if (!ToolCatalogPath(tool.files, file, session.path, problem)) {
+    status = tool.Fail(file, problem);
+    return false;
+  }
+  return LoadForWriting(tool, file, session, events, status);
+}
+
 bool NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes) {
   const JournalFinding journal = ApplyJournalInMemory(tool.files, file, bytes);
   if (journal.state == JournalState::Hot) {

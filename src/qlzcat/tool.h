@@ -77,6 +77,12 @@ std::string CreateProblem(Tool& tool, const CatalogPath& path, StoreResult c);
 bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& session,
                     StoreEvents& events, int& status);
 
+// Finds the catalog a writing command names on the command line and loads it as
+// LoadForWriting does; false with status set (and the message written) when there is no
+// such catalog or it is refused or cannot be loaded.
+bool OpenForWriting(Tool& tool, const std::string& file, CatalogSession& session,
+                    StoreEvents& events, int& status);
+
 // Reading commands see the catalog as the program would after rolling back a change a
 // crash interrupted; they say so, and leave the files alone. True when a journal lies
 // beside the catalog that does not belong to it (it was named in the message).

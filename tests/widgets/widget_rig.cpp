@@ -3,54 +3,23 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "catalog/restored_file.h"
 #include "tools/tsl_build.h"
 
 namespace qlz::testing {
 namespace {
 
-class MemoryFile : public File {
+// A help or list file the rig holds, read as the program reads one from disk; its
+// identity cannot be asked for.
+class MemoryFile : public ReadOnlyCatalogFile {
  public:
   MemoryFile(std::string path, const std::vector<std::uint8_t>& bytes)
-      : path_(std::move(path)), bytes_(bytes) {}
+      : ReadOnlyCatalogFile(std::span<const std::uint8_t>(bytes), std::move(path)) {}
 
-  IoResult Read(void* buffer, std::size_t count) override {
-    if (pos_ + count > bytes_.size()) return io::ReadPastEnd;
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_), count,
-                static_cast<std::uint8_t*>(buffer));
-    pos_ += count;
-    return io::Ok;
-  }
-  IoResult ReadSome(void* buffer, std::size_t max, std::size_t& got) override {
-    got = std::min(max, bytes_.size() - std::min(pos_, bytes_.size()));
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_), got,
-                static_cast<std::uint8_t*>(buffer));
-    pos_ += got;
-    return io::Ok;
-  }
-  IoResult Write(const void*, std::size_t) override { return io::AccessDenied; }
-  IoResult Seek(std::uint64_t position) override {
-    pos_ = static_cast<std::size_t>(position);
-    return io::Ok;
-  }
-  std::uint64_t Position() const override { return pos_; }
-  IoResult Size(std::uint64_t& size) override {
-    size = bytes_.size();
-    return io::Ok;
-  }
-  IoResult Truncate(std::uint64_t) override { return io::AccessDenied; }
-  IoResult Sync() override { return io::Ok; }
-  IoResult Lock(LockMode) override { return io::Ok; }
   IoResult Identity(FileIdentity& identity) override {
     identity = FileIdentity{};
     return io::OtherError;
   }
-  IoResult Close() override { return io::Ok; }
-  const std::string& Path() const override { return path_; }
-
- private:
-  std::string path_;
-  const std::vector<std::uint8_t>& bytes_;
-  std::size_t pos_ = 0;
 };
 
 std::string Row(char c, int width) {
