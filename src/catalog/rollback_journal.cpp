@@ -577,12 +577,17 @@ IoResult RollbackJournal::RollBack(File& catalog) {
   return Invalidate();
 }
 
-IoResult RollbackJournal::Recover(File& catalog, JournalRecovery& recovery) {
+IoResult RollbackJournal::Recover(File& catalog, JournalRecovery& recovery,
+                                  const FileStatus* known) {
   recovery = JournalRecovery{};
   FileStatus status;
-  IoResult r = files_.Status(catalog_path_, true, status);
-  if (r != io::Ok) return r;
-  if ((r = catalog.Identity(status.identity)) != io::Ok) return r;
+  IoResult r = io::Ok;
+  if (known != nullptr) {
+    status = *known;
+  } else {
+    if ((r = files_.Status(catalog_path_, true, status)) != io::Ok) return r;
+    if ((r = catalog.Identity(status.identity)) != io::Ok) return r;
+  }
 
   // A create interrupted between its link and its removal of the building name leaves
   // that name on the catalog itself.
@@ -651,8 +656,12 @@ IoResult RollbackJournal::Recover(File& catalog, JournalRecovery& recovery) {
   }
   // A removal or renaming that does not last brings back a journal whose bytes the
   // catalog already holds (or one set aside); the next journal is written under a name
-  // made durable first.
-  files_.SyncDirectory(dir_);
+  // made durable first. An opening that found nothing to do changed no name and syncs
+  // nothing.
+  if (recovery.rolled_back || !recovery.set_aside_as.empty() ||
+      !recovery.removed_leftovers.empty()) {
+    files_.SyncDirectory(dir_);
+  }
   return io::Ok;
 }
 

@@ -245,7 +245,9 @@ class RollbackJournal {
   // applied, removed or set aside as the states above say; leftovers of an interrupted
   // create (NAME.QLX-new naming the catalog itself) are removed. A result other than Ok
   // is a failure to offer for retry; recovery.blocked set means the opening must stop.
-  IoResult Recover(File& catalog, JournalRecovery& recovery);
+  // known: the catalog's status as the opening verified it under its lock (its identity
+  // that of catalog), so that it is not asked again; without it, it is.
+  IoResult Recover(File& catalog, JournalRecovery& recovery, const FileStatus* known = nullptr);
   // Closes and deletes the journal file, and syncs the directory. Nothing to do when no
   // operation ever wrote one; a journal that still needs a roll back is kept. A removal
   // that fails is tried once more; its result is the second failure.
