@@ -66,7 +66,9 @@ BENCHMARK(BM_ReadEntriesAlone)->Unit(benchmark::kMillisecond);
 void BM_CompleteReportToFile(benchmark::State& state) {
   LoadedCatalog& c = Loaded();
   QueuePrinter unused_printer;
-  const ReportContext context{c.ui, *c.rig.session, unused_printer, {AllEntries, "", c.matches}};
+  RememberedChoices choices;
+  const ReportContext context{
+      {c.ui, *c.rig.session, choices}, unused_printer, {AllEntries, "", c.matches}};
   const std::string name = c.catalog.Dir() + "REPORT.TXT";
   for (auto _ : state) {
     ReportDialogState dialog;

@@ -283,7 +283,7 @@ BENCHMARK(BM_Sqlite3LikeCount)->Unit(benchmark::kMicrosecond);
 void BM_SortMatchList(benchmark::State& state) {
   Loaded l;
   CollectAllEntries(*l.session, *l.search);
-  const auto order = static_cast<std::uint8_t>(state.range(0));
+  const auto order = static_cast<ListOrder>(state.range(0));
   const std::vector<const EntrySummary*> unsorted(l.search->MatchList + 1,
                                                   l.search->MatchList + 1 + kEntries);
   for (auto _ : state) {
@@ -293,15 +293,15 @@ void BM_SortMatchList(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SortMatchList)
-    ->Arg(ByTitle)
-    ->Arg(ByIssue)
-    ->Arg(ByCategory)
+    ->Arg(static_cast<int>(ByTitle))
+    ->Arg(static_cast<int>(ByIssue))
+    ->Arg(static_cast<int>(ByCategory))
     ->Unit(benchmark::kMicrosecond);
 
 void BM_StdSortSameComparison(benchmark::State& state) {
   Loaded l;
   CollectAllEntries(*l.session, *l.search);
-  const auto order = static_cast<std::uint8_t>(state.range(0));
+  const auto order = static_cast<ListOrder>(state.range(0));
   const std::vector<const EntrySummary*> unsorted(l.search->MatchList + 1,
                                                   l.search->MatchList + 1 + kEntries);
   std::vector<const EntrySummary*> list(unsorted.size());
@@ -314,9 +314,9 @@ void BM_StdSortSameComparison(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StdSortSameComparison)
-    ->Arg(ByTitle)
-    ->Arg(ByIssue)
-    ->Arg(ByCategory)
+    ->Arg(static_cast<int>(ByTitle))
+    ->Arg(static_cast<int>(ByIssue))
+    ->Arg(static_cast<int>(ByCategory))
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

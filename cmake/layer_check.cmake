@@ -43,3 +43,17 @@ function(qlz_check_no_curses target)
     endif()
   endforeach()
 endfunction()
+
+# qlz_check_knows_no_caller(folder): stops the configure step when a source of folder
+# includes the dialogs' registry of screen-library items or a header of a layer above it.
+# The widgets draw what their callers hand them and name none of them.
+function(qlz_check_knows_no_caller folder)
+  file(GLOB sources ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} hits REGEX
+      "^#include \"(screen/library_items\\.h|dialogs/|editor/|search/|reports/|shell/|catalog/)")
+    if(hits)
+      message(FATAL_ERROR "${source} must not include ${hits}: the widgets know no caller")
+    endif()
+  endforeach()
+endfunction()

@@ -12,8 +12,9 @@ set -euo pipefail
 purpose=${1:-test}
 run=(cmake g++ make pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev zlib1g-dev)
 # strace and python3 drive the fault and file checks, git the fresh-clone test, dpkg-dev
-# and file the package build (dpkg-shlibdeps).
-test=(libgtest-dev libgmock-dev googletest tmux man-db python3 strace git dpkg-dev file)
+# and file the package build (dpkg-shlibdeps), stress-ng the load the end-to-end tests are
+# tried under.
+test=(libgtest-dev libgmock-dev googletest tmux man-db python3 strace git dpkg-dev file stress-ng)
 # libsqlite3-dev: the search benchmark's baseline only; time: its memory figures.
 ci=(libbenchmark-dev libsqlite3-dev time clang libclang-rt-14-dev lintian)
 docs=(tmux python3 python3-pil fonts-dejavu-core)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/catalog_format.h"
+#include "catalog/catalog_index.h"
 #include "catalog/disk_retry.h"
 #include "catalog/entry_storage.h"
 #include "catalog/rollback_journal.h"
@@ -233,6 +234,15 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
   };
 
   const RetryAsk ask = StoreRetryAsk(session, events);
+  // A write-protected catalog meets the write-protect condition before the merge writes
+  // anything (lifting it reopens the file the stream writes to); given up, the merge
+  // merges nothing.
+  if (!written.empty() && !RemoveWriteProtection(session, ask)) {
+    PassEnd refused;
+    refused.stop = MergeStop::StoreError;
+    refused.store_result = StoreWriteError;
+    return finish(refused);
+  }
   for (;;) {
     added.clear();
     StreamedChange stream(*session.file, *session.journal, ask);

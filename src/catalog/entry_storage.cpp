@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
@@ -309,6 +310,69 @@ StoreResult ListedEntries::Read(std::size_t i, EntryRecord& entry) {
 
 bool HasEntryMemory(const CatalogSession& s) {
   return !s.largest_free_block || s.largest_free_block() > kAddReserve;
+}
+
+StoreResult RewriteEntryInPlace(CatalogSession& s, StoreEvents& events, int slot,
+                                EntryRecord entry) {
+  if (!s.CatalogOpen || !s.file || !ValidEntrySlot(s.index, slot)) return StoreWriteError;
+  IndexSlot& at = s.index.Slots[slot];
+  std::uint8_t record[kMaxEntryRecord] = {};
+  const int payload = EncodeEntry(entry, record + kCatalogRecordHeaderSize);
+  if (static_cast<std::size_t>(payload) + kCatalogRecordHeaderSize > at.RecordLength)
+    return StoreCatalogFull;
+  WriteRecordHeader(
+      RecordHeader{static_cast<std::uint16_t>(at.RecordLength - 3u), kEntryRecordKind}, record);
+  EntrySummary* summary = BuildSummary(s, record + 3, static_cast<std::size_t>(payload));
+  if (summary == nullptr) return StoreNoMemory;
+  BeginChange(s);
+  NoteNewSummary(s, summary);
+  NoteDroppedSummary(s, at.Summary);
+  at.Summary = summary;
+  PendingWrites(s).Write(at.FilePosition, record, at.RecordLength);
+  const StoreResult r = EndChange(s, StoreRetryAsk(s, events));
+  return r == StoreOk ? static_cast<StoreResult>(slot) : r;
+}
+
+StoreResult CompactCatalog(CatalogSession& s, StoreEvents& events, CompactFigures& figures) {
+  figures = CompactFigures{};
+  if (!s.CatalogOpen || !s.file) return StoreReadError;
+  CatalogIndex& index = s.index;
+  BeginChange(s);
+  // Once one record has moved, every later one moves too and lands right after it: the
+  // moved records form one run, written as one piece.
+  std::vector<std::uint8_t> moved;
+  std::uint64_t moved_from = 0;
+  std::uint64_t position = kCatalogFirstRecord;
+  int kept = 0;
+  for (int i = 1; i <= index.RecordCount; ++i) {
+    const IndexSlot slot = index.Slots[i];
+    if (slot.Kind != kEntryRecordKind) {
+      ++figures.free_records;
+      figures.free_bytes += slot.RecordLength;
+      continue;
+    }
+    if (slot.FilePosition != position) {
+      if (moved.empty()) moved_from = position;
+      const std::size_t at = moved.size();
+      moved.resize(at + slot.RecordLength);
+      if (slot.RecordLength > kMaxEntryRecord || s.file->Seek(slot.FilePosition) != io::Ok ||
+          ReadWithRetry(events, *s.file, moved.data() + at, slot.RecordLength) != io::Ok) {
+        AbandonChange(s);
+        return StoreReadError;
+      }
+    }
+    IndexSlot& placed = index.Slots[++kept];
+    placed = slot;
+    placed.FilePosition = static_cast<std::uint32_t>(position);
+    position += slot.RecordLength;
+  }
+  std::fill(index.Slots + kept + 1, index.Slots + index.RecordCount + 1, IndexSlot{});
+  index.RecordCount = static_cast<std::uint16_t>(kept);
+  CatalogChange& change = PendingWrites(s);
+  if (!moved.empty()) change.Write(moved_from, moved.data(), moved.size());
+  change.CutAt(position);
+  s.HeaderDirty = true;
+  return EndChange(s, StoreRetryAsk(s, events));
 }
 
 EntryReader::EntryReader(CatalogSession& session, StoreEvents& events)

@@ -39,6 +39,27 @@ StoreResult ReplaceEntry(CatalogSession& session, StoreEvents& events, int slot,
 // Reads and decodes the entry of slot. StoreOk or StoreReadError.
 StoreResult ReadEntry(CatalogSession& session, StoreEvents& events, int slot, EntryRecord& entry);
 
+// Writes entry over the entry of slot in that record, as one atomic change (or part of
+// the change open), for a catalog whose records are all taken: the record keeps its place
+// and length and the bytes after the encoding are zero slack. Gives slot, or
+// StoreCatalogFull when the encoding is longer than the record, StoreNoMemory,
+// StoreWriteError (then nothing has changed). On success the old summary is released.
+StoreResult RewriteEntryInPlace(CatalogSession& session, StoreEvents& events, int slot,
+                                EntryRecord entry);
+
+// What CompactCatalog took out.
+struct CompactFigures {
+  int free_records = 0;
+  std::uint64_t free_bytes = 0;
+};
+
+// Rewrites the open catalog without its free records, in place, as one atomic change: the
+// entry records (slack included) move down to lie back to back from offset 120 in the
+// order they have, the record count follows, and the file ends after the last entry. The
+// file keeps its name, links, permissions and owner. StoreOk with the index describing the
+// new file; StoreReadError or StoreWriteError with the file and the index as before.
+StoreResult CompactCatalog(CatalogSession& session, StoreEvents& events, CompactFigures& figures);
+
 // Reads and decodes entries in ascending slot order. Slots lie in file order, so the
 // records are read ahead in blocks; a block that cannot be read is passed over and the
 // entries inside it are read one by one, so only a record that cannot be read itself is

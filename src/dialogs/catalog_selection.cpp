@@ -10,6 +10,7 @@
 #include "dialogs/store_messages.h"
 #include "platform/paths.h"
 #include "screen/cell.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "text/cp437.h"
 #include "widgets/edit_line.h"
@@ -23,7 +24,6 @@ namespace qlz {
 
 namespace {
 
-constexpr int kCreateImage = 25;
 constexpr int kPathTextCapacity = 56;
 constexpr int kCommentCapacity = 40;
 // A message box line holds at most this many characters.
@@ -44,10 +44,6 @@ constexpr KeyList kBarEndKeys =
 
 std::string FileOf(const CatalogPath& path) {
   return Utf8ToCp437(path.Name.Str() + path.Ext.Str());
-}
-
-void ShowError(Ui& ui, std::string_view line1, std::string_view line2) {
-  MessageBox(ui, line1, line2, MessageKind::PressAnyKey, ui.colors.Colors[11]);
 }
 
 }  // namespace
@@ -111,7 +107,9 @@ void LoadCatalogAt(CatalogSession& session, Ui& ui, const CatalogPath& path) {
   }
 }
 
-void LoadCommand(CatalogSession& session, Ui& ui) {
+void LoadCommand(const CommandContext& ctx) {
+  CatalogSession& session = ctx.session;
+  Ui& ui = ctx.ui;
   CatalogPath scratch = session.path;
   if (!ChooseCatalogFile(session.files, ui, scratch, "LOAD")) return;
   LoadCatalogAt(session, ui, scratch);
@@ -149,26 +147,48 @@ bool CreateAttempt(CatalogSession& session, Ui& ui, std::string_view path_text,
   return true;
 }
 
-void CreateCommand(CatalogSession& session, Ui& ui, int& bar_choice) {
+void CreateCommand(const CommandContext& ctx) {
+  CatalogSession& session = ctx.session;
+  Ui& ui = ctx.ui;
+  int& bar_choice = ctx.choices.create_bar;
   int field = 1;
   ShortString comment_text(kCommentCapacity);
   ShortString path_text(Utf8ToCp437(session.path.Dir.View()), kPathTextCapacity);
-  ui.library.ShowScreen(11, 3, kCreateImage);
+  ui.library.ShowScreen(11, 3, pictures::kCreateCatalog);
   const ColorScheme& c = ui.colors;
   for (;;) {
     ShowPromptLine(ui, 24, 23, kCreatePrompts[field - 1]);
     KeyCode key = 0;
-    bool changed = false;
     const LeaveDirections& leave = kCreateLeave[field - 1];
     if (field == 1) {
-      EditLine(ui, 14, 19, path_text, kPathTextCapacity, false, PathChars(), leave, kLineEndKeys,
-               key, changed, c.Colors[5], c.Colors[6]);
+      key = EditLine(ui, path_text,
+                     {.Row = 14,
+                      .Col = 19,
+                      .MaxLen = kPathTextCapacity,
+                      .Allowed = PathChars(),
+                      .Leave = leave,
+                      .EndKeys = kLineEndKeys,
+                      .DoneAttr = c.Colors[5],
+                      .EditAttr = c.Colors[6]})
+                .Key;
     } else if (field == 2) {
-      EditLine(ui, 16, 19, comment_text, kCommentCapacity, false, PrintableChars, leave,
-               kLineEndKeys, key, changed, c.Colors[5], c.Colors[6]);
+      key = EditLine(ui, comment_text,
+                     {.Row = 16,
+                      .Col = 19,
+                      .MaxLen = kCommentCapacity,
+                      .Leave = leave,
+                      .EndKeys = kLineEndKeys,
+                      .DoneAttr = c.Colors[5],
+                      .EditAttr = c.Colors[6]})
+                .Key;
     } else {
-      OptionBar(ui, bars::kCreateCatalog, "HCC", leave, kBarEndKeys, bar_choice, key, c.Colors[0],
-                c.Colors[1]);
+      key = OptionBar(ui, bar_choice,
+                      {.Layout = bars::kCreateCatalog,
+                       .HotLetters = "HCC",
+                       .Leave = leave,
+                       .EndKeys = kBarEndKeys,
+                       .NormalAttr = c.Colors[0],
+                       .HighlightAttr = c.Colors[1]});
       if (key == keys::Enter && bar_choice >= 1 && bar_choice <= 3) {
         key = kBarEndKeys.keys[bar_choice - 1];
       }

@@ -6,6 +6,7 @@
 
 #include "catalog/catalog_session.h"
 #include "catalog/store_result.h"
+#include "dialogs/command_context.h"
 #include "platform/file_system.h"
 #include "widgets/ui.h"
 
@@ -13,7 +14,7 @@ namespace qlz {
 
 // Lets the user choose a catalog file and loads it, reporting a read error, a damaged
 // file or a lack of memory. The session's path keeps the chosen file in every case.
-void LoadCommand(CatalogSession& session, Ui& ui);
+void LoadCommand(const CommandContext& ctx);
 
 // Loads the catalog at path as LoadCommand does once a file is chosen: rows 10 to 24 are
 // cleared, the path becomes the session's, and a failed load shows its message, a
@@ -27,7 +28,7 @@ bool LoadFailureLines(CatalogSession& session, StoreResult result, std::string& 
 
 // The create dialog: a path and a comment, then Create, Help or Cancel. bar_choice is the
 // highlighted item of its option bar, kept by the caller for the whole run (starts at 2).
-void CreateCommand(CatalogSession& session, Ui& ui, int& bar_choice);
+void CreateCommand(const CommandContext& ctx);
 
 // One press of Create: path_text is expanded and split into the session's path (with
 // ".QLX" and the comment) and the catalog is created there. False, after a message, when

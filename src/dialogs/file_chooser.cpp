@@ -8,6 +8,7 @@
 #include "catalog/catalog_format.h"
 #include "platform/paths.h"
 #include "screen/cell.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "text/cp437.h"
 #include "text/text_ops.h"
@@ -21,15 +22,19 @@ namespace qlz {
 
 namespace {
 
-constexpr int kChooserImage = 24;
 constexpr int kFirstListRow = 17;
 constexpr int kListRows = 5;
 constexpr int kTopBorderRow = 16;
 constexpr int kBottomBorderRow = 22;
 
 constexpr std::string_view kPlainBorder = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
-constexpr std::string_view kTopMarker = "\xB4\x18 MORE \x18\xC3";
-constexpr std::string_view kBottomMarker = "\xB4\x19 MORE \x19\xC3";
+
+// A MORE marker in the list's border from column 4, joined to the border on either side.
+void WriteBorderMarker(TextScreen& screen, int row, std::string_view marker) {
+  screen.WriteChars(row, 4, "\xB4");
+  screen.WriteChars(row, 5, marker);
+  screen.WriteChars(row, 5 + static_cast<int>(marker.size()), "\xC3");
+}
 
 constexpr LeaveDirections kPathLeave{0, 0, 2, 0};
 constexpr KeyList kPathEndKeys =
@@ -70,7 +75,11 @@ class ChooserPage final : public ListPage<int> {
 
 void ChooserPage::BeginPage(int above) {
   TextScreen& screen = ui_.screen;
-  screen.WriteChars(kTopBorderRow, 4, above != 0 ? kTopMarker : kPlainBorder);
+  if (above != 0) {
+    WriteBorderMarker(screen, kTopBorderRow, kMoreAbove);
+  } else {
+    screen.WriteChars(kTopBorderRow, 4, kPlainBorder);
+  }
   screen.FillRect(kFirstListRow, 4, kListRows, 14, KeepAttr, ' ');
   screen.FillRect(kFirstListRow, 19, kListRows, 58, KeepAttr, ' ');
   screen.WriteChars(kBottomBorderRow, 4, kPlainBorder);
@@ -88,7 +97,7 @@ bool ChooserPage::DrawRow(int item) {
 }
 
 void ChooserPage::EndPage(bool more_below) {
-  if (more_below) ui_.screen.WriteChars(kBottomBorderRow, 4, kBottomMarker);
+  if (more_below) WriteBorderMarker(ui_.screen, kBottomBorderRow, kMoreBelow);
 }
 
 void ChooserPage::PaintBar(const ListWindow<int>& window, std::uint8_t attr, bool cursor) {
@@ -176,9 +185,17 @@ void Chooser::PathLine(KeyCode& key) {
                  "Enter\x02.");
   // The line is edited as the screen shows it and goes back to host bytes afterwards.
   ShortString shown(Utf8ToCp437(path_.View()), kChooserPathCapacity);
-  bool changed = false;
-  EditLine(ui_, 14, 11, shown, kChooserPathShown, false, PathChars(), kPathLeave, kPathEndKeys, key,
-           changed, ui_.colors.ChooserColors[1], ui_.colors.ChooserColors[2]);
+  const FieldResult r = EditLine(ui_, shown,
+                                 {.Row = 14,
+                                  .Col = 11,
+                                  .MaxLen = kChooserPathShown,
+                                  .Allowed = PathChars(),
+                                  .Leave = kPathLeave,
+                                  .EndKeys = kPathEndKeys,
+                                  .DoneAttr = ui_.colors.ChooserColors[1],
+                                  .EditAttr = ui_.colors.ChooserColors[2]});
+  key = r.Key;
+  const bool changed = r.Changed;
   if (changed) path_ = Cp437ToUtf8(shown.View());
   if (changed || key == keys::Enter) {
     NormalizeChooserPath(files_, path_);
@@ -188,7 +205,7 @@ void Chooser::PathLine(KeyCode& key) {
 }
 
 bool Chooser::Run(CatalogPath& location) {
-  ui_.library.ShowScreen(12, 3, kChooserImage);
+  ui_.library.ShowScreen(12, 3, pictures::kFileChooser);
   screen_.WriteChars(12, 6, "\xB4 " + caption_.Str() + " an existing file \xC3");
   name_ = location.Name.View();
   ext_ = location.Ext.View();

@@ -21,8 +21,7 @@ void ClearWorkArea(Ui& ui) {
 
 void ReportMergeDiskError(Ui& ui, int count, const CatalogPath& chosen) {
   ClearWorkArea(ui);
-  MessageBox(ui, "The file merge was aborted due to a disk error.", MergeCountLine(count, chosen),
-             MessageKind::PressAnyKey, ui.colors.Colors[11]);
+  ShowError(ui, "The file merge was aborted due to a disk error.", MergeCountLine(count, chosen));
 }
 
 }  // namespace
@@ -43,9 +42,8 @@ int MergeChosenFile(CatalogSession& session, Ui& ui, const CatalogPath& chosen) 
       ShowCatalogInUse(ui, chosen);
       return 0;
     case MergeStop::NotAFile:
-      MessageBox(ui, "The file \"" + FileOf(chosen) + "\" is not a catalog file.",
-                 "Please select another file to merge.", MessageKind::PressAnyKey,
-                 ui.colors.Colors[11]);
+      ShowError(ui, "The file \"" + FileOf(chosen) + "\" is not a catalog file.",
+                "Please select another file to merge.");
       return 0;
     case MergeStop::Damaged:
       ReportMergeDiskError(ui, merged, chosen);
@@ -70,12 +68,13 @@ int MergeChosenFile(CatalogSession& session, Ui& ui, const CatalogPath& chosen) 
   return merged;
 }
 
-void MergeCatalog(CatalogSession& session, Ui& ui) {
+void MergeCatalog(const CommandContext& ctx) {
+  CatalogSession& session = ctx.session;
+  Ui& ui = ctx.ui;
   CatalogPath chosen = session.path;
   if (!ChooseCatalogFile(session.files, ui, chosen, "MERGE")) return;
   if (IsOpenCatalogFile(session, chosen)) {
-    MessageBox(ui, "You cannot merge a file with itself.", "Please select another file to merge.",
-               MessageKind::PressAnyKey, ui.colors.Colors[11]);
+    ShowError(ui, "You cannot merge a file with itself.", "Please select another file to merge.");
     return;
   }
   MergeChosenFile(session, ui, chosen);

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "catalog/catalog_session.h"
+#include "dialogs/command_context.h"
 #include "widgets/ui.h"
 
 namespace qlz {
 
 // The whole command: the chooser (caption "MERGE"), the refusal of the open catalog's own
 // file, then MergeChosenFile.
-void MergeCatalog(CatalogSession& session, Ui& ui);
+void MergeCatalog(const CommandContext& ctx);
 
 // Merges the file named by chosen into the open catalog and reports the outcome with the
 // count of merged entries; gives that count. The chosen file is only read. Runs without

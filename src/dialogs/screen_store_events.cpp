@@ -47,18 +47,17 @@ std::string Fitted(std::string line) {
 
 void ScreenStoreEvents::JournalSetAside(std::string_view catalog, std::string_view,
                                         std::string_view set_aside_as, std::string_view reason) {
-  MessageBox(ui_,
-             Fitted("The journal of \"" + BaseName(catalog) + "\" is " + std::string(reason) +
-                    " and was not applied."),
-             Fitted("It was set aside as \"" + BaseName(set_aside_as) + "\"."),
-             MessageKind::PressAnyKey, ui_.colors.Colors[11]);
+  ShowError(ui_,
+            Fitted("The journal of \"" + BaseName(catalog) + "\" is " + std::string(reason) +
+                   " and was not applied."),
+            Fitted("It was set aside as \"" + BaseName(set_aside_as) + "\"."));
 }
 
 void ScreenStoreEvents::LeftoverKept(std::string_view path, IoResult) {
   // On the way out after a signal nobody is there to read it.
   if (EndRequested()) return;
-  MessageBox(ui_, Fitted("The file \"" + BaseName(path) + "\" could not be removed."),
-             "It is empty, and may be removed.", MessageKind::PressAnyKey, ui_.colors.Colors[11]);
+  ShowError(ui_, Fitted("The file \"" + BaseName(path) + "\" could not be removed."),
+            "It is empty, and may be removed.");
 }
 
 bool ScreenStoreEvents::RetryDeviceError(IoResult result, bool writing, std::string_view path,

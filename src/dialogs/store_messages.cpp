@@ -15,7 +15,7 @@ void CatalogInUseLines(const CatalogPath& path, std::string& line1, std::string&
 void ShowCatalogInUse(Ui& ui, const CatalogPath& path) {
   std::string line1, line2;
   CatalogInUseLines(path, line1, line2);
-  MessageBox(ui, line1, line2, MessageKind::PressAnyKey, ui.colors.Colors[11]);
+  ShowError(ui, line1, line2);
 }
 
 void WriteProtectedLines(const CatalogPath& path, std::string& line1, std::string& line2) {
@@ -43,7 +43,7 @@ void ShowStoreError(Ui& ui, StoreResult result) {
     line1 = "There is not enough computer memory available";
     line2 = "to create another entry.";
   }
-  MessageBox(ui, line1, line2, MessageKind::PressAnyKey, ui.colors.Colors[11]);
+  ShowError(ui, line1, line2);
 }
 
 bool CheckEntryMemory(const CatalogSession& session, Ui& ui) {
@@ -53,9 +53,8 @@ bool CheckEntryMemory(const CatalogSession& session, Ui& ui) {
 }
 
 void ShowNoEntryMemory(Ui& ui) {
-  MessageBox(ui, "There is not enough computer memory available",
-             "to create another catalog entry.             ", MessageKind::PressAnyKey,
-             ui.colors.Colors[11]);
+  ShowError(ui, "There is not enough computer memory available",
+            "to create another catalog entry.             ");
 }
 
 }  // namespace qlz

@@ -4,11 +4,12 @@
 #include <span>
 #include <string>
 
-#include "editor/choice_field.h"
 #include "entries/categories.h"
 #include "entries/keyword_dictionary.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "text/text_ops.h"
+#include "widgets/choice_field.h"
 #include "widgets/edit_line.h"
 #include "widgets/help_viewer.h"
 #include "widgets/message_box.h"
@@ -85,6 +86,8 @@ std::string Upper(std::string_view name) {
 // One run of the form.
 struct FormRun {
   Ui& ui;
+  // The item the option bar reopens on, the caller's for the whole run.
+  int& bar_choice;
   EntryRecord& entry;
   bool& changed;
   EntryRecord StartCopy;
@@ -107,10 +110,16 @@ struct FormRun {
   }
 
   void EditText(const FormField& f) {
-    bool edited = false;
-    EditLine(ui, f.Row, f.Column, entry.Field(f.FieldNumber), f.Width, false, PrintableChars,
-             LeaveOf(f), FormEndKeys, Key, edited, colors().Colors[5], colors().Colors[6]);
-    if (edited) changed = true;
+    const FieldResult r = EditLine(ui, entry.Field(f.FieldNumber),
+                                   {.Row = f.Row,
+                                    .Col = f.Column,
+                                    .MaxLen = f.Width,
+                                    .Leave = LeaveOf(f),
+                                    .EndKeys = FormEndKeys,
+                                    .DoneAttr = colors().Colors[5],
+                                    .EditAttr = colors().Colors[6]});
+    Key = r.Key;
+    if (r.Changed) changed = true;
   }
 
   void EditDescription(const FormField& f) {
@@ -135,11 +144,20 @@ struct FormRun {
   }
 
   void EditToggle(const FormField& f) {
-    bool edited = false;
-    ChoiceField(ui, f.Row, f.Column, FlagOf(entry, f.FieldNumber), f.Width, 0, 1, kToggleTexts,
-                kToggleItemSize, LeaveOf(f), FormEndKeys, Key, edited, colors().Colors[8],
-                colors().Colors[6]);
-    if (edited) changed = true;
+    const FieldResult r = ChoiceField(ui, FlagOf(entry, f.FieldNumber),
+                                      {.Row = f.Row,
+                                       .Col = f.Column,
+                                       .Width = f.Width,
+                                       .Min = 0,
+                                       .Max = 1,
+                                       .Choices = kToggleTexts,
+                                       .ItemSize = kToggleItemSize,
+                                       .Leave = LeaveOf(f),
+                                       .EndKeys = FormEndKeys,
+                                       .NormalAttr = colors().Colors[8],
+                                       .EditAttr = colors().Colors[6]});
+    Key = r.Key;
+    if (r.Changed) changed = true;
   }
 
   void EditCategory(const FormField& f) {
@@ -164,9 +182,14 @@ struct FormRun {
   }
 
   void EditOptionBar() {
-    OptionBar(ui, bars::kEntryForm, kBarHotLetters, kBarLeave, kBarEndKeys, ui.form_choice, Key,
-              colors().Colors[0], colors().Colors[1]);
-    if (Key == keys::Enter) Key = kBarEndKeys.keys[ui.form_choice - 1];
+    Key = OptionBar(ui, bar_choice,
+                    {.Layout = bars::kEntryForm,
+                     .HotLetters = kBarHotLetters,
+                     .Leave = kBarLeave,
+                     .EndKeys = kBarEndKeys,
+                     .NormalAttr = colors().Colors[0],
+                     .HighlightAttr = colors().Colors[1]});
+    if (Key == keys::Enter) Key = kBarEndKeys.keys[bar_choice - 1];
   }
 
   void EditField() {
@@ -290,9 +313,9 @@ void FormHelpLine(Ui& ui, int pos) {
   ShowPromptLine(ui, 25, 22, FormHelpText(pos));
 }
 
-void EditEntryForm(Ui& ui, EntryRecord& entry, bool& changed) {
-  FormRun run{ui, entry, changed, entry};
-  ui.library.ShowScreen(23, 1, kFormCommandImage);
+void EditEntryForm(Ui& ui, int& bar_choice, EntryRecord& entry, bool& changed) {
+  FormRun run{ui, bar_choice, entry, changed, entry};
+  ui.library.ShowScreen(23, 1, pictures::kFormCommands);
   ShowPromptLine(ui, 25, 2, form_text::kF1Prompt);
   while (!run.Done) {
     run.ShowHintAndBrackets();
@@ -327,11 +350,23 @@ void CategoryMenu(Ui& ui, std::uint16_t& category, bool& changed) {
     group_letters += Upper(CategoryTable[g - 1].Name);
   }
   KeyCode key = kNoKey;
+  // The group list and each subcategory list: rows of the menu's width in its colours.
+  const auto menu_list = [menu](int row, int col, std::string_view letters,
+                                const KeyList& end_keys) {
+    return PickListOptions{.Row = row,
+                           .Col = col,
+                           .CursorCol = 2,
+                           .Width = kMenuRowWidth,
+                           .HotLetters = letters,
+                           .EndKeys = end_keys,
+                           .NormalAttr = menu[0],
+                           .HighlightAttr = menu[3]};
+  };
 
   while (!menu_done) {
     if (show_groups) {
-      PickList(ui, kGroupTop + 1, kGroupLeft + 1, 2, kMenuRowWidth, group_letters, kGroupEndKeys,
-               group, key, menu[0], menu[3]);
+      key = PickList(ui, group,
+                     menu_list(kGroupTop + 1, kGroupLeft + 1, group_letters, kGroupEndKeys));
     }
     ui.screen.PaintRect(kGroupTop + group, kGroupLeft + 1, 1, kMenuRowWidth, menu[2]);
     menu_done = key == keys::Esc;
@@ -347,8 +382,7 @@ void CategoryMenu(Ui& ui, std::uint16_t& category, bool& changed) {
       const int top = std::min(group + 9, 22 - n);
       ui.screen.DrawFrame(top, kSubLeft, n + 2, kMenuWidth, menu[0], menu[1], SingleFrame);
       for (int j = 1; j <= n; ++j) ui.screen.WriteChars(top + j, 47, g.Subcategories[j - 1]);
-      PickList(ui, top + 1, kSubLeft + 1, 2, kMenuRowWidth, letters, kSubEndKeys, sub[group], key,
-               menu[0], menu[3]);
+      key = PickList(ui, sub[group], menu_list(top + 1, kSubLeft + 1, letters, kSubEndKeys));
       ui.screen.RestoreRect(top, kSubLeft, n + 2, kMenuWidth, full);
       if (key == keys::Enter) {
         menu_done = true;
@@ -376,20 +410,18 @@ void CategoryMenu(Ui& ui, std::uint16_t& category, bool& changed) {
 bool ValidateEntry(Ui& ui, EntryRecord& entry, int& pos) {
   const std::uint8_t error = ui.colors.Colors[11];
   if (entry.Field(TitleField).Empty()) {
-    MessageBox(ui, form_text::kNoTitle, "", MessageKind::PressAnyKey, error);
+    ShowError(ui, form_text::kNoTitle, "");
     pos = kTitlePos;
     return false;
   }
   const int r = NormalizeKeywordList(entry.Field(KeywordsField));
   if (r == KeywordListTooLong) {
-    MessageBox(ui, form_text::kTooManyKeywords1, form_text::kTooManyKeywords2,
-               MessageKind::PressAnyKey, error);
+    ShowError(ui, form_text::kTooManyKeywords1, form_text::kTooManyKeywords2);
     pos = kKeywordsPos;
     return false;
   }
   if (r == KeywordTooLong) {
-    MessageBox(ui, form_text::kLongKeyword1, form_text::kLongKeyword2, MessageKind::PressAnyKey,
-               error);
+    ShowError(ui, form_text::kLongKeyword1, form_text::kLongKeyword2);
     pos = kKeywordsPos;
     return false;
   }

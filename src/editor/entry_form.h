@@ -41,11 +41,6 @@ inline constexpr std::string_view kLongKeyword2 =
 inline constexpr std::string_view kCorrect = "IS THIS ENTRY CORRECT?";
 }  // namespace form_text
 
-// The pictures of the form: its background (shown at (1, 1)) and its command area with the
-// option bar labels (shown at (23, 1)).
-constexpr int kFormBackgroundImage = 11;
-constexpr int kFormCommandImage = 10;
-
 // The keys that end a text field, a toggle or the category field.
 inline constexpr KeyList FormEndKeys =
     MakeKeyList(keys::Tab, keys::ShiftTab, keys::Enter, keys::Esc, keys::F1, keys::F4, keys::F10,
@@ -56,8 +51,9 @@ void DrawEntryForm(Ui& ui, const EntryRecord& entry);
 
 // Runs the form over entry until the user leaves it. changed is the caller's flag and is
 // not reset here: on return it is true exactly when entry holds changes the user accepted
-// with F4 and confirmed; when false, entry is back to what it was on entry.
-void EditEntryForm(Ui& ui, EntryRecord& entry, bool& changed);
+// with F4 and confirmed; when false, entry is back to what it was on entry. The option bar
+// reopens on bar_choice, which the caller keeps for the whole run.
+void EditEntryForm(Ui& ui, int& bar_choice, EntryRecord& entry, bool& changed);
 
 // The hint for form position pos on the prompt line (row 25 from column 22).
 std::string_view FormHelpText(int pos);

@@ -5,6 +5,7 @@
 #include "dialogs/store_messages.h"
 #include "editor/entry_form.h"
 #include "entries/keyword_dictionary.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "widgets/message_box.h"
 
@@ -24,8 +25,7 @@ StoreResult StoreVersion(CatalogSession& session, StoreEvents& events, bool is_e
 void ShowFailure(Ui& ui, bool is_existing, StoreResult result) {
   if (is_existing && result != StoreDiskFull && result != StoreCatalogFull &&
       result != StoreNoMemory) {
-    MessageBox(ui, entry_text::kEditedNotWritten1, entry_text::kEditedNotWritten2,
-               MessageKind::PressAnyKey, ui.colors.Colors[11]);
+    ShowError(ui, entry_text::kEditedNotWritten1, entry_text::kEditedNotWritten2);
     return;
   }
   ShowStoreError(ui, result);
@@ -33,15 +33,17 @@ void ShowFailure(Ui& ui, bool is_existing, StoreResult result) {
 
 }  // namespace
 
-std::int16_t EditAndStoreEntry(CatalogSession& session, Ui& ui, bool is_existing, int slot,
+std::int16_t EditAndStoreEntry(const CommandContext& ctx, bool is_existing, int slot,
                                EntryRecord& entry, bool& changed) {
+  CatalogSession& session = ctx.session;
+  Ui& ui = ctx.ui;
   ScreenStoreEvents events(ui, session.files);
   const EntryRecord before = entry;
   StoreResult result = 0;
   bool stored = false;
   do {
     result = 0;
-    EditEntryForm(ui, entry, changed);
+    EditEntryForm(ui, ctx.choices.form_bar, entry, changed);
     if (!changed) break;
     result = StoreVersion(session, events, is_existing, slot, entry);
     if (result > 0) {
@@ -55,13 +57,15 @@ std::int16_t EditAndStoreEntry(CatalogSession& session, Ui& ui, bool is_existing
   return result > 0 ? result : 0;
 }
 
-void AddEntriesCommand(CatalogSession& session, Ui& ui) {
-  ui.library.ShowScreen(1, 1, kFormBackgroundImage);
+void AddEntriesCommand(const CommandContext& ctx) {
+  CatalogSession& session = ctx.session;
+  Ui& ui = ctx.ui;
+  ui.library.ShowScreen(1, 1, pictures::kEntryForm);
   while (CheckEntryMemory(session, ui)) {
     EntryRecord entry;
     bool changed = false;
     DrawEntryForm(ui, entry);
-    EditAndStoreEntry(session, ui, false, 0, entry, changed);
+    EditAndStoreEntry(ctx, false, 0, entry, changed);
     if (!changed) break;
   }
 }

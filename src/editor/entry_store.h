@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "catalog/catalog_session.h"
+#include "dialogs/command_context.h"
 #include "entries/entry_record.h"
 #include "widgets/ui.h"
 
@@ -27,12 +28,12 @@ inline constexpr std::string_view kEditedNotWritten2 =
 // the slot of the stored entry, or 0 when nothing in the catalog changed: a failed store
 // that the user abandons leaves the old version where it was. On return changed tells whether the
 // last run of the form ended with an accepted change (true after a successful store); the caller
-// sets it false before.
-std::int16_t EditAndStoreEntry(CatalogSession& session, Ui& ui, bool is_existing, int slot,
+// sets it false before. The form's bar reopens on ctx.choices.form_bar.
+std::int16_t EditAndStoreEntry(const CommandContext& ctx, bool is_existing, int slot,
                                EntryRecord& entry, bool& changed);
 
 // Main menu item 4: blank forms one after another until one is left without an accepted
 // change.
-void AddEntriesCommand(CatalogSession& session, Ui& ui);
+void AddEntriesCommand(const CommandContext& ctx);
 
 }  // namespace qlz

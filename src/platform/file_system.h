@@ -98,6 +98,17 @@ enum class CreateMode {
   Exclusive,  // fails with FileExists when the name exists, even if it appeared just now
 };
 
+// What a path names, symbolic links followed.
+enum class FileKind {
+  Missing,  // nothing by that name (or a link to nothing)
+  Regular,
+  Directory,
+  Fifo,
+  Socket,
+  Device,   // a character or block device
+  Unknown,  // it could not be told (no permission to look, or the layer cannot say)
+};
+
 // Total and free bytes of the file system holding a path; 0 or less when unknown.
 struct DriveSpace {
   std::int64_t total = 0;
@@ -140,6 +151,9 @@ class FileSystem {
   virtual std::string CurrentDirectory() = 0;
   virtual std::string HomeDirectory() = 0;
   virtual std::string ProgramDirectory() = 0;
+  // What path names. The base asks Open: Regular when the file opens for reading,
+  // Missing when it is not found, else Unknown.
+  virtual FileKind KindOf(std::string_view path);
 };
 
 // True when the file opens for reading and closes again without error.

@@ -306,14 +306,30 @@ std::unique_ptr<File> PosixFileSystem::Open(std::string_view path, OpenMode mode
 std::unique_ptr<File> PosixFileSystem::Create(std::string_view path, CreateMode mode,
                                               IoResult& result) {
   const std::string name(path);
-  const int how = mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC;
+  // An existing file is cut only once it is known to be a regular file of this one name:
+  // O_TRUNC would cut whatever a symlink or another hard link by the name reaches (the
+  // catalog itself, when its journal's name was linked to it).
+  const int how = mode == CreateMode::Exclusive ? O_EXCL : O_NOFOLLOW;
   int fd;
   do {
     fd = ::open(name.c_str(), O_RDWR | O_CREAT | how | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    result = IoResultOfErrno(errno, true);
+    result = errno == ELOOP ? io::AccessDenied : IoResultOfErrno(errno, true);
     return nullptr;
+  }
+  if (mode == CreateMode::Truncate) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+      ::close(fd);
+      result = io::AccessDenied;
+      return nullptr;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+      result = IoResultOfErrno(errno, true);
+      ::close(fd);
+      return nullptr;
+    }
   }
   result = io::Ok;
   return std::make_unique<PosixFile>(fd, name);
@@ -439,6 +455,20 @@ DriveSpace PosixFileSystem::SpaceOf(std::string_view path) {
     where = ParentOf(where);
   }
   return DriveSpace{-1, -1};
+}
+
+FileKind PosixFileSystem::KindOf(std::string_view path) {
+  const std::string name(path);
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? FileKind::Missing : FileKind::Unknown;
+  }
+  if (S_ISREG(st.st_mode)) return FileKind::Regular;
+  if (S_ISDIR(st.st_mode)) return FileKind::Directory;
+  if (S_ISFIFO(st.st_mode)) return FileKind::Fifo;
+  if (S_ISSOCK(st.st_mode)) return FileKind::Socket;
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return FileKind::Device;
+  return FileKind::Unknown;
 }
 
 std::string PosixFileSystem::MountPointOf(std::string_view path) {

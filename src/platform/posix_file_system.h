@@ -35,6 +35,7 @@ class PosixFileSystem : public FileSystem {
   std::string CurrentDirectory() override;
   std::string HomeDirectory() override;
   std::string ProgramDirectory() override;
+  FileKind KindOf(std::string_view path) override;
 };
 
 }  // namespace qlz

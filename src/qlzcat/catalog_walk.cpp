@@ -183,4 +183,54 @@ WalkSummary WalkRecords(const std::vector<std::uint8_t>& bytes,
   return summary;
 }
 
+std::string CheckFindings::FirstProblem() const {
+  for (const CheckFinding& line : lines) {
+    if (line.problem) return line.text;
+  }
+  return {};
+}
+
+CheckFindings CheckCatalogBytes(const std::vector<std::uint8_t>& bytes) {
+  CheckFindings found;
+  const auto problem = [&](const std::string& text) {
+    found.lines.push_back({text, true});
+    ++found.problems;
+  };
+  std::string comment;
+  if (!ReadHeaderLines(bytes, comment)) problem("offset 0: the header's lines are not a catalog's");
+  const int stored = StoredCount(bytes);
+  if (stored > kMaxRecords)
+    problem("offset 118: record count " + std::to_string(stored) + " above 2500");
+  std::vector<std::uint64_t> offsets;
+  found.walk = WalkRecords(bytes, [&](const WalkItem& item) {
+    switch (item.kind) {
+      case WalkItem::Kind::Entry:
+      case WalkItem::Kind::Free:
+        offsets.push_back(item.offset);
+        break;
+      case WalkItem::Kind::Damage:
+        offsets.push_back(item.offset);
+        problem(DescribeRecordFault(item.fault));
+        break;
+      case WalkItem::Kind::Resumed:
+        found.lines.push_back({"reading resumed at offset " + std::to_string(item.offset) +
+                                   " (record " + std::to_string(item.record) + ")",
+                               false});
+        break;
+    }
+  });
+  const WalkSummary& walk = found.walk;
+  if (walk.records < stored) {
+    RecordFault cut{RecordDamage::HeaderPastEnd, walk.end, walk.records + 1, io::Ok};
+    problem(DescribeRecordFault(cut) + " (the count says " + std::to_string(stored) +
+            ", the file holds " + std::to_string(walk.records) + ")");
+  } else if (walk.records > stored) {
+    const RecordFault more{RecordDamage::CountMismatch, offsets[static_cast<std::size_t>(stored)],
+                           stored + 1, io::Ok};
+    problem(DescribeRecordFault(more) + " (the count says " + std::to_string(stored) +
+            ", the file holds " + std::to_string(walk.records) + ")");
+  }
+  return found;
+}
+
 }  // namespace qlz

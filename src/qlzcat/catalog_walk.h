@@ -75,4 +75,19 @@ struct WalkSummary {
 WalkSummary WalkRecords(const std::vector<std::uint8_t>& bytes,
                         const std::function<void(const WalkItem&)>& visit);
 
+// What check finds in a catalog of at least 120 bytes, in file order: problem lines (each
+// one problem) and lines saying where reading resumed after damage.
+struct CheckFinding {
+  std::string text;
+  bool problem = true;
+};
+struct CheckFindings {
+  std::vector<CheckFinding> lines;
+  int problems = 0;
+  WalkSummary walk;
+  // The first problem's text; empty when there is none.
+  std::string FirstProblem() const;
+};
+CheckFindings CheckCatalogBytes(const std::vector<std::uint8_t>& bytes);
+
 }  // namespace qlz

@@ -1,4 +1,4 @@
-// qlzcat compact: the catalog rewritten without free records.
+// qlzcat compact: the catalog rewritten in place without free records.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_location.h"
-#include "catalog/disk_retry.h"
+#include "catalog/entry_storage.h"
 #include "qlzcat/commands.h"
 #include "qlzcat/messages.h"
 #include "qlzcat/subcommands.h"
@@ -19,79 +19,19 @@ int Compact(Tool& tool, const std::string& file) {
   CatalogSession session(tool.files);
   std::string problem;
   if (!ToolCatalogPath(tool.files, file, session.path, problem)) return tool.Fail(file, problem);
-  const std::string path = CatalogFileOf(session.path);
   int status = kExitOk;
   ToolEvents events(tool.err);
   if (!LoadForWriting(tool, file, session, events, status)) return status;
-
-  // The new file is written beside the old one and renamed over it only once it is
-  // complete and durable: an interruption leaves one of the two whole. The old file stays
-  // open, and so locked, until the new one has its name.
-  const std::string temp =
-      session.path.Dir.Str() + "." + session.path.Name.Str() + session.path.Ext.Str() + ".compact";
-  IoResult r = io::Ok;
-  std::unique_ptr<File> out = tool.files.Create(temp, CreateMode::Exclusive, r);
-  if (!out && r == io::FileExists) {
-    // Left by an interrupted compact: the catalog itself was never replaced by it.
-    tool.files.Remove(temp);
-    out = tool.files.Create(temp, CreateMode::Exclusive, r);
-  }
-  if (!out) {
-    CloseCatalogAtExit(session, events);
-    return tool.Fail(file, "the new file " + temp + " cannot be created: " + IoText(r));
-  }
-  const auto abandon = [&](const std::string& why) {
-    out->Close();
-    tool.files.Remove(temp);
-    CloseCatalogAtExit(session, events);
-    return tool.Fail(file, why + "; the catalog is unchanged");
-  };
-  File& in = *session.file;
-  std::uint8_t head[kCatalogFirstRecord];
-  if (in.Seek(0) != io::Ok || ReadWithRetry(events, in, head, kCatalogHeaderSize) != io::Ok)
-    return abandon("its header cannot be read");
-  const CatalogIndex& index = session.index;
-  head[kCatalogCountOffset] = static_cast<std::uint8_t>(index.EntryCount & 0xFF);
-  head[kCatalogCountOffset + 1] = static_cast<std::uint8_t>(index.EntryCount >> 8);
-  if ((r = WriteWithRetry(events, *out, head, sizeof head)) != io::Ok)
-    return abandon("writing " + temp + " failed: " + IoText(r));
-  int free_records = 0;
-  std::uint64_t free_bytes = 0;
-  std::uint8_t record[kMaxEntryRecord];
-  for (int s = 1; s <= index.RecordCount; ++s) {
-    const IndexSlot& slot = index.Slots[s];
-    if (slot.Kind != kEntryRecordKind) {
-      ++free_records;
-      free_bytes += slot.RecordLength;
-      continue;
-    }
-    if (slot.RecordLength > sizeof record || in.Seek(slot.FilePosition) != io::Ok ||
-        ReadWithRetry(events, in, record, slot.RecordLength) != io::Ok)
-      return abandon("record " + std::to_string(s) + " cannot be read");
-    if ((r = WriteWithRetry(events, *out, record, slot.RecordLength)) != io::Ok)
-      return abandon("writing " + temp + " failed: " + IoText(r));
-  }
-  if ((r = out->Sync()) != io::Ok)
-    return abandon("making " + temp + " durable failed: " + IoText(r));
-  if ((r = out->Close()) != io::Ok) {
-    tool.files.Remove(temp);
-    CloseCatalogAtExit(session, events);
-    return tool.Fail(file,
-                     "closing " + temp + " failed: " + IoText(r) + "; the catalog is unchanged");
-  }
-  const int entries = index.EntryCount;
-  if ((r = tool.files.Rename(temp, path)) != io::Ok) {
-    tool.files.Remove(temp);
-    CloseCatalogAtExit(session, events);
-    return tool.Fail(
-        file, "renaming " + temp + " over it failed: " + IoText(r) + "; the catalog is unchanged");
-  }
-  r = tool.files.SyncDirectory(session.path.Dir.View());
+  // In place, through the journal, with the lock held from the load to the close: a
+  // crash leaves the old or the new catalog, and the file stays the one its links name.
+  CompactFigures figures;
+  const StoreResult r = CompactCatalog(session, events, figures);
+  const int entries = session.index.EntryCount;
   CloseCatalogAtExit(session, events);
-  if (r != io::Ok)
-    return tool.Fail(file, "compacted, but its directory could not be made durable: " + IoText(r));
-  tool.out << file << ": " << entries << " entries kept, " << free_records << " free records ("
-           << free_bytes << " bytes) removed\n";
+  if (r != StoreOk)
+    return tool.Fail(file, "cannot be compacted: " + StoreText(r) + std::string(kUnchangedText));
+  tool.out << file << ": " << entries << " entries kept, " << figures.free_records
+           << " free records (" << figures.free_bytes << " bytes) removed\n";
   return kExitOk;
 }
 

@@ -1,5 +1,6 @@
 // qlzcat dups: the entries whose titles are equal, with their issues.
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace qlz {
 
 namespace {
 
-int Dups(Tool& tool, const std::string& file) {
+int Dups(Tool& tool, const std::string& file, bool json) {
   std::vector<std::uint8_t> bytes;
   CatalogContents contents;
   int status = kExitOk;
@@ -22,11 +23,31 @@ int Dups(Tool& tool, const std::string& file) {
   std::vector<std::string> titles;
   for (const EntryRecord& e : contents.entries) titles.push_back(e.Field(TitleField).Str());
   const auto groups = DuplicateGroups(titles);
+  const auto text = [&](std::size_t i, FieldNumber f) {
+    return Cp437ToUtf8(contents.entries[i].Field(f).View());
+  };
+  if (json) {
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const auto& group : groups) {
+      nlohmann::ordered_json members = nlohmann::ordered_json::array();
+      for (const std::size_t i : group) {
+        members.push_back({{"title", text(i, TitleField)},
+                           {"issue", text(i, IssueField)},
+                           {"author", text(i, AuthorField)}});
+      }
+      all.push_back({{"title", text(group[0], TitleField)}, {"entries", members}});
+    }
+    tool.out << all.dump(2) << "\n";
+    return groups.empty() ? kExitOk : kExitFinding;
+  }
+  // Each member with its title as stored (quoted, so that blanks show), issue and author.
   for (const auto& group : groups) {
-    tool.out << Cp437ToUtf8(contents.entries[group[0]].Field(TitleField).View()) << "\n";
+    tool.out << text(group[0], TitleField) << "\n";
     for (const std::size_t i : group) {
-      const std::string issue = Cp437ToUtf8(contents.entries[i].Field(IssueField).View());
-      tool.out << "  " << (issue.empty() ? "(no issue)" : issue) << "\n";
+      const std::string issue = text(i, IssueField);
+      const std::string author = text(i, AuthorField);
+      tool.out << "  \"" << text(i, TitleField) << "\" | " << (issue.empty() ? "(no issue)" : issue)
+               << " | " << (author.empty() ? "(no author)" : author) << "\n";
     }
   }
   return groups.empty() ? kExitOk : kExitFinding;
@@ -35,11 +56,12 @@ int Dups(Tool& tool, const std::string& file) {
 }  // namespace
 
 void DupsOptions(CLI::App& command, Arguments& arguments) {
+  command.add_flag("--json", arguments.json, "as a JSON array of groups");
   command.add_option("FILE", arguments.file, "the catalog")->required();
 }
 
 int RunDups(Tool& tool, const Arguments& arguments) {
-  return Dups(tool, arguments.file);
+  return Dups(tool, arguments.file, arguments.json);
 }
 
 }  // namespace qlz

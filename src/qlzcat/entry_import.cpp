@@ -51,8 +51,13 @@ bool ReadImportHeader(const CsvRow& header, ImportColumns& columns, std::string&
   columns.count = header.fields.size();
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     const std::string& name = header.fields[i];
+    // Column names are matched without regard to the case of A to Z ("Title", "TITLE").
+    std::string folded = name;
+    for (char& ch : folded) {
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
     std::size_t c = 0;
-    while (c < kExportColumns.size() && kExportColumns[c] != name) ++c;
+    while (c < kExportColumns.size() && kExportColumns[c] != folded) ++c;
     if (c == kExportColumns.size()) {
       error = "line " + std::to_string(header.line) + ": unknown column \"" + name + "\"";
       return false;

@@ -1,5 +1,6 @@
 // qlzcat import: the rows of a CSV file added to a catalog as one change.
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,12 +20,25 @@ namespace qlz {
 
 namespace {
 
-int Import(Tool& tool, const std::string& csv_file, const std::string& target, bool skip_invalid) {
-  std::vector<std::uint8_t> raw;
-  IoResult r = io::Ok;
-  if (!ReadWholeFile(tool.files, csv_file, raw, r))
-    return tool.Fail(csv_file, "cannot be read: " + IoText(r));
-  std::string_view text(reinterpret_cast<const char*>(raw.data()), raw.size());
+int Import(Tool& tool, const std::string& source, const std::string& typed, bool skip_invalid) {
+  std::string target = typed;
+  // "-" is standard input, named so in the messages.
+  const bool from_input = source == "-";
+  const std::string csv_file = from_input ? "(standard input)" : source;
+  std::string raw;
+  if (from_input) {
+    std::ostringstream all;
+    all << tool.in.rdbuf();
+    raw = all.str();
+  } else {
+    if (int status = kExitOk; !RefuseNonRegular(tool, source, source, status, false)) return status;
+    std::vector<std::uint8_t> bytes;
+    IoResult r = io::Ok;
+    if (!ReadWholeFile(tool.files, source, bytes, r))
+      return tool.Fail(source, "cannot be read: " + IoText(r));
+    raw.assign(bytes.begin(), bytes.end());
+  }
+  std::string_view text(raw);
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
   std::vector<CsvRow> rows;
   std::string error;
@@ -61,10 +75,13 @@ int Import(Tool& tool, const std::string& csv_file, const std::string& target, b
   std::string problem;
   if (!ToolCatalogPath(tool.files, target, session.path, problem))
     return tool.Fail(target, problem);
+  if (GiveNewCatalogExtension(tool, session.path)) target += ".QLX";
   const std::string path = CatalogFileOf(session.path);
   ToolEvents events(tool.err);
   int status = kExitOk;
-  const bool existed = FileExists(tool.files, path);
+  // Anything by that name is loaded (and so refused when it is no catalog), never created
+  // over.
+  const bool existed = tool.files.KindOf(path) != FileKind::Missing || FileExists(tool.files, path);
   if (existed && !LoadForWriting(tool, target, session, events, status)) return status;
   if (session.index.RecordCount + entries.size() > static_cast<std::size_t>(kMaxRecords)) {
     CloseCatalogAtExit(session, events);
@@ -85,7 +102,10 @@ int Import(Tool& tool, const std::string& csv_file, const std::string& target, b
     return tool.Fail(target, "nothing imported: " + why);
   };
   BeginChange(session);
+  Progress progress(tool, "import", static_cast<int>(entries.size()));
+  int done = 0;
   for (const auto& [line, entry] : entries) {
+    progress.Step(++done);
     const StoreResult slot = AddEntry(session, events, entry);
     if (slot <= 0) {
       AbandonChange(session);

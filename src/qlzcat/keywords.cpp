@@ -1,5 +1,6 @@
 // qlzcat keywords: every keyword with its use count, or one renamed or merged.
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ bool KeywordBefore(const std::string& a, const std::string& b) {
   });
 }
 
-int ListKeywords(Tool& tool, const std::string& file) {
+int ListKeywords(Tool& tool, const std::string& file, bool json) {
   std::vector<std::uint8_t> bytes;
   CatalogContents contents;
   int status = kExitOk;
@@ -40,6 +41,13 @@ int ListKeywords(Tool& tool, const std::string& file) {
       auto [it, added] = counts.emplace(std::string(k), std::make_pair(std::string(k), 0));
       ++it->second.second;
     }
+  }
+  if (json) {
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const auto& [key, value] : counts)
+      all.push_back({{"keyword", Cp437ToUtf8(value.first)}, {"count", value.second}});
+    tool.out << all.dump(2) << "\n";
+    return kExitOk;
   }
   for (const auto& [key, value] : counts) {
     std::string n = std::to_string(value.second);
@@ -88,6 +96,10 @@ int EditKeywords(Tool& tool, const std::string& file, const std::string& from_te
     if (summary != nullptr && FindKeywordInList(summary->Keywords.View(), from) > 0)
       holding.push_back(summary);
   }
+  if (holding.empty()) {
+    CloseCatalogAtExit(session, events);
+    return tool.Fail(file, "no entry holds the keyword \"" + from_text + "\"; nothing changed");
+  }
   int changed = 0;
   int refused = 0;
   // Every entry changes in one step: should anything fail, the catalog stays as it was.
@@ -112,8 +124,19 @@ int EditKeywords(Tool& tool, const std::string& file, const std::string& from_te
     }
     if (edit == KeywordEdit::Unchanged) continue;
     entry.Field(KeywordsField) = list.View();
-    // As the entry editor stores a changed entry: the old one is replaced by the new.
-    if (const StoreResult done = ReplaceEntry(session, events, slot, entry); done <= 0)
+    // As the entry editor stores a changed entry: the old one is replaced by the new. In
+    // a catalog whose records are all taken there may be no room for that; the entry is
+    // then rewritten in its own record, when it fits there.
+    const bool full = session.index.RecordCount >= kMaxRecords;
+    const StoreResult done = full ? RewriteEntryInPlace(session, events, slot, entry)
+                                  : ReplaceEntry(session, events, slot, entry);
+    if (done == StoreCatalogFull) {
+      return give_up("\"" + Cp437ToUtf8(entry.Field(TitleField).View()) +
+                     "\" cannot be stored: the catalog holds 2500 records, the most it can, and "
+                     "the changed entry is longer than its record (a new keyword no longer than "
+                     "the old one fits; or move some entries to another catalog)");
+    }
+    if (done <= 0)
       return give_up("\"" + Cp437ToUtf8(entry.Field(TitleField).View()) +
                      "\" cannot be stored: " + StoreText(done));
     ++changed;
@@ -141,6 +164,7 @@ void KeywordsOptions(CLI::App& command, Arguments& arguments) {
       ->expected(2)
       ->type_name("A B")
       ->excludes(rename_opt);
+  command.add_flag("--json", arguments.json, "the list as a JSON array");
   command.add_option("FILE", arguments.file, "the catalog")->required();
 }
 
@@ -150,7 +174,7 @@ int RunKeywords(Tool& tool, const Arguments& arguments) {
     return EditKeywords(tool, file, arguments.rename[0], arguments.rename[1], false);
   if (!arguments.merge.empty())
     return EditKeywords(tool, file, arguments.merge[0], arguments.merge[1], true);
-  return ListKeywords(tool, file);
+  return ListKeywords(tool, file, arguments.json);
 }
 
 }  // namespace qlz

@@ -1,4 +1,6 @@
 // qlzcat: the catalog files of qlzindex without a terminal.
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,5 +11,5 @@
 int main(int argc, char** argv) {
   qlz::PosixFileSystem files;
   return qlz::RunQlzcat(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), files,
-                        std::cout, std::cerr);
+                        std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

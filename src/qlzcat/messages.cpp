@@ -59,4 +59,29 @@ std::string IoText(IoResult r) {
   }
 }
 
+std::string KindText(FileKind kind) {
+  switch (kind) {
+    case FileKind::Directory:
+      return "is a directory";
+    case FileKind::Fifo:
+      return "is a named pipe (FIFO)";
+    case FileKind::Socket:
+      return "is a socket";
+    case FileKind::Device:
+      return "is a device";
+    case FileKind::Missing:
+    case FileKind::Regular:
+    case FileKind::Unknown:
+      break;
+  }
+  return {};
+}
+
+std::string WriteProtectedText(IoResult r, bool directory) {
+  const char* cause = r == io::WriteProtected ? "read-only file system"
+                      : directory             ? "no permission to write its directory"
+                                              : "no permission to write it";
+  return std::string("the catalog is write-protected (") + cause + ")";
+}
+
 }  // namespace qlz

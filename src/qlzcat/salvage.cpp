@@ -7,6 +7,7 @@
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_location.h"
 #include "catalog/entry_storage.h"
+#include "catalog/store_transaction.h"
 #include "qlzcat/catalog_walk.h"
 #include "qlzcat/commands.h"
 #include "qlzcat/messages.h"
@@ -16,7 +17,9 @@ namespace qlz {
 
 namespace {
 
-int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
+int Salvage(Tool& tool, const std::string& damaged, const std::string& typed) {
+  std::string target = typed;
+  if (int status = kExitOk; !RefuseNonRegular(tool, damaged, damaged, status)) return status;
   std::vector<std::uint8_t> bytes;
   IoResult r = io::Ok;
   if (!ReadWholeFile(tool.files, damaged, bytes, r))
@@ -27,8 +30,13 @@ int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
   std::string problem;
   if (!ToolCatalogPath(tool.files, target, session.path, problem))
     return tool.Fail(target, problem);
-  if (FileExists(tool.files, CatalogFileOf(session.path)))
-    return tool.Fail(target, "exists already");
+  if (GiveNewCatalogExtension(tool, session.path)) target += ".QLX";
+  // Whatever the new name names already stays as it is: a file, or a link to a device.
+  if (const FileKind kind = tool.files.KindOf(CatalogFileOf(session.path));
+      kind != FileKind::Missing || FileExists(tool.files, CatalogFileOf(session.path))) {
+    const std::string what = KindText(kind);
+    return tool.Fail(target, what.empty() ? "exists already" : what + ", not a catalog file");
+  }
   std::string comment;
   ReadHeaderLines(bytes, comment);
   session.path.Comment = comment;
@@ -38,8 +46,13 @@ int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
   int saved = 0;
   int skipped = 0;
   StoreResult failed = StoreOk;
+  // Every entry goes in as one change, as an import does: a handful of syncs, and a
+  // failure on the way leaves no half-made catalog.
+  Progress progress(tool, "salvage", static_cast<int>(bytes.size()));
+  BeginChange(session);
   WalkRecords(bytes, [&](const WalkItem& item) {
     if (failed != StoreOk) return;
+    progress.Step(static_cast<int>(item.offset));
     switch (item.kind) {
       case WalkItem::Kind::Entry: {
         const StoreResult slot = AddEntry(session, events, *item.entry);
@@ -63,12 +76,24 @@ int Salvage(Tool& tool, const std::string& damaged, const std::string& target) {
         break;
     }
   });
+  if (failed == StoreOk) {
+    failed = EndChange(session, StoreRetryAsk(session, events));
+    if (failed != StoreOk)
+      tool.err << "qlzcat: " << target << ": the entries cannot be written: " << StoreText(failed)
+               << "\n";
+  } else {
+    AbandonChange(session);
+  }
   CloseCatalogAtExit(session, events);
+  if (failed != StoreOk) {
+    tool.files.Remove(CatalogFileOf(session.path));
+    return tool.Fail(target, "nothing salvaged; no catalog is left by that name");
+  }
   tool.out << target << ": " << Count(static_cast<std::size_t>(saved), "entry", "entries")
            << " salvaged from " << damaged << ", "
            << Count(static_cast<std::size_t>(skipped), "damaged record", "damaged records")
            << " skipped\n";
-  return failed == StoreOk ? kExitOk : kExitFinding;
+  return kExitOk;
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 // a new subcommand is one file with its options and its run, and one row of the table.
 #pragma once
 
+// GCC's null-dereference analysis gives a false alarm inside CLI11's string splitting
+// wherever it is inlined into a small file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <CLI/CLI.hpp>
+#pragma GCC diagnostic pop
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +27,14 @@ struct Arguments {
   bool skip_invalid = false;        // import
   std::vector<std::string> rename;  // keywords: OLD NEW
   std::vector<std::string> merge;   // keywords: A B
+  std::string words;                // find: the text or keywords searched for
+  std::string mode;                 // find: title, author, keyword or text
+  bool csv = false;                 // find, list
+  bool recursive = false;           // find: directories walked
+  std::string output = "-";         // export: the file written, "-" standard output
+  bool force = false;               // export: an existing output file is replaced
+  std::string by = "title";         // list: the order
+  std::vector<std::string> fields;  // list: the columns shown
 };
 
 struct Subcommand {
@@ -47,6 +60,10 @@ void KeywordsOptions(CLI::App& command, Arguments& arguments);
 int RunKeywords(Tool& tool, const Arguments& arguments);
 void DupsOptions(CLI::App& command, Arguments& arguments);
 int RunDups(Tool& tool, const Arguments& arguments);
+void FindOptions(CLI::App& command, Arguments& arguments);
+int RunFind(Tool& tool, const Arguments& arguments);
+void ListOptions(CLI::App& command, Arguments& arguments);
+int RunList(Tool& tool, const Arguments& arguments);
 void CompactOptions(CLI::App& command, Arguments& arguments);
 int RunCompact(Tool& tool, const Arguments& arguments);
 

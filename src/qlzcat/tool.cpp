@@ -1,5 +1,7 @@
 #include "qlzcat/tool.h"
 
+#include <memory>
+
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_location.h"
@@ -11,6 +13,22 @@ namespace qlz {
 int Tool::Fail(const std::string& file, const std::string& message) {
   err << "qlzcat: " << file << ": " << message << "\n";
   return kExitFinding;
+}
+
+Progress::Progress(Tool& tool, std::string what, int total)
+    : tool_(tool), what_(std::move(what)), total_(total) {}
+
+Progress::~Progress() {
+  if (shown_ >= 0) tool_.err << "\r\x1b[K" << std::flush;
+}
+
+void Progress::Step(int done) {
+  if (!tool_.err_is_terminal || total_ <= 0) return;
+  // A hundred steps at most: the terminal is not the bottleneck.
+  const int percent = static_cast<int>(static_cast<long long>(done) * 100 / total_);
+  if (percent == shown_) return;
+  shown_ = percent;
+  tool_.err << "\rqlzcat: " << what_ << ": " << done << " of " << total_ << "\x1b[K" << std::flush;
 }
 
 bool ToolEvents::RetryDeviceError(IoResult result, bool writing, std::string_view path, int) {
@@ -38,7 +56,12 @@ bool ToolCatalogPath(FileSystem& files, const std::string& argument, CatalogPath
 // What is wrong with a catalog the store could not load. The store calls a missing file
 // and a file cut short a read error, as the program's messages do; here the file is read
 // again to say which, as check would name it.
-std::string LoadProblem(Tool& tool, const std::string& path, StoreResult l) {
+std::string LoadProblem(Tool& tool, const CatalogSession& session, StoreResult l) {
+  const std::string path = CatalogFileOf(session.path);
+  if (l == StoreJournalBlocked) {
+    return "cannot be loaded: its journal " + session.blocked_journal +
+           " can be neither read nor set aside; move it away, and try again";
+  }
   if (l == StoreReadError || l == StoreDamaged) {
     std::vector<std::uint8_t> bytes;
     IoResult r = io::Ok;
@@ -65,16 +88,30 @@ std::string CreateProblem(Tool& tool, const CatalogPath& path, StoreResult c) {
 // rolls back a change that a crash interrupted.
 bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& session,
                     StoreEvents& events, int& status) {
+  bool check_after_load = false;
+  if (!CheckBeforeWriting(tool, shown, session.path, status, check_after_load)) return false;
   const StoreResult l = LoadCatalog(session, events);
-  if (l == StoreOk) return true;
-  if (l == StoreJournalBlocked) {
-    status = tool.Fail(shown, "cannot be loaded: its journal " + session.blocked_journal +
-                                  " can be neither read nor set aside; move it away, and try "
-                                  "again");
+  if (l == StoreOk && check_after_load) {
+    // The file as the load leaves it, read through the lock the load holds.
+    std::uint64_t size = 0;
+    std::vector<std::uint8_t> bytes;
+    File& file = *session.file;
+    IoResult r = file.Size(size);
+    if (r == io::Ok) {
+      bytes.assign(static_cast<std::size_t>(size), 0);
+      r = file.Seek(0);
+      if (r == io::Ok && size > 0) r = file.Read(bytes.data(), bytes.size());
+    }
+    const std::string problem =
+        r != io::Ok ? "cannot be read: " + IoText(r) : CheckCatalogBytes(bytes).FirstProblem();
+    if (problem.empty()) return true;
+    CloseCatalogAtExit(session, events);
+    status = tool.Fail(shown, problem + std::string(kCheckListsAllText));
     return false;
   }
-  status = tool.Fail(shown, l == StoreInUse ? std::string(kInUseText)
-                                            : LoadProblem(tool, CatalogFileOf(session.path), l));
+  if (l == StoreOk) return true;
+  status =
+      tool.Fail(shown, l == StoreInUse ? std::string(kInUseText) : LoadProblem(tool, session, l));
   return false;
 }
 
@@ -96,12 +133,18 @@ void NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>
 // Reads a catalog strictly, as the program loads it.
 bool ReadStrict(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes,
                 CatalogContents& contents, int& status) {
+  if (!RefuseNonRegular(tool, file, file, status)) return false;
   IoResult r = io::Ok;
   if (!ReadWholeFile(tool.files, file, bytes, r)) {
     status = tool.Fail(file, "cannot be read: " + IoText(r));
     return false;
   }
   NoteRollBack(tool, file, bytes);
+  std::string comment;
+  if (bytes.size() >= kCatalogFirstRecord && !ReadHeaderLines(bytes, comment)) {
+    status = tool.Fail(file, std::string(kNotACatalogText));
+    return false;
+  }
   RecordFault fault;
   if (!ReadCatalogContents(bytes, contents, fault)) {
     status = bytes.size() < kCatalogFirstRecord
@@ -110,6 +153,57 @@ bool ReadStrict(Tool& tool, const std::string& file, std::vector<std::uint8_t>& 
     return false;
   }
   return true;
+}
+
+bool GiveNewCatalogExtension(Tool& tool, CatalogPath& path) {
+  if (!path.Ext.Empty() || tool.files.KindOf(CatalogFileOf(path)) != FileKind::Missing)
+    return false;
+  path.Ext = ".QLX";
+  return true;
+}
+
+bool RefuseNonRegular(Tool& tool, const std::string& shown, const std::string& path, int& status,
+                      bool catalog) {
+  const std::string kind = KindText(tool.files.KindOf(path));
+  if (kind.empty()) return true;
+  status = tool.Fail(shown, catalog ? kind + ", not a catalog file" : kind);
+  return false;
+}
+
+bool CheckBeforeWriting(Tool& tool, const std::string& shown, const CatalogPath& path, int& status,
+                        bool& check_after_load) {
+  check_after_load = false;
+  const std::string file = CatalogFileOf(path);
+  if (!RefuseNonRegular(tool, shown, file, status)) return false;
+  // Write-protected: the file does not open for writing, or its directory, where the
+  // journal of every change goes, cannot be written.
+  IoResult r = io::Ok;
+  bool directory = false;
+  if (std::unique_ptr<File> probe = tool.files.Open(file, OpenMode::ReadWrite, r)) {
+    probe->Close();
+    r = tool.files.WriteAccess(path.Dir.View());
+    directory = true;
+  }
+  if (r == io::AccessDenied || r == io::WriteProtected) {
+    status = tool.Fail(shown, WriteProtectedText(r, directory));
+    return false;
+  }
+  // Damaged or foreign files are left to check and salvage; a writing command never
+  // drops or rewrites what it cannot read. A file too short or missing is left to the
+  // load, which names it.
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(tool.files, file, bytes, r) || bytes.size() < kCatalogFirstRecord) return true;
+  const JournalFinding journal = ApplyJournalInMemory(tool.files, file, bytes);
+  // A journal that does not belong is the store's to set aside and report; the catalog is
+  // judged once that is done.
+  if (journal.state == JournalState::Refused || journal.state == JournalState::Unreadable) {
+    check_after_load = true;
+    return true;
+  }
+  const std::string problem = CheckCatalogBytes(bytes).FirstProblem();
+  if (problem.empty()) return true;
+  status = tool.Fail(shown, problem + std::string(kCheckListsAllText));
+  return false;
 }
 
 }  // namespace qlz

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -21,9 +22,28 @@ struct Tool {
   FileSystem& files;
   std::ostream& out;
   std::ostream& err;
+  std::istream& in;              // standard input, for the argument "-"
+  bool err_is_terminal = false;  // progress is shown only then
 
   // Writes "qlzcat: FILE: message" and gives exit status 1.
   int Fail(const std::string& file, const std::string& message);
+};
+
+// The progress of long work on standard error while it is a terminal, one line rewritten
+// in place ("salvage: 1200 of 2500"), cleared at the end; nothing at all otherwise.
+class Progress {
+ public:
+  Progress(Tool& tool, std::string what, int total);
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  void Step(int done);
+
+ private:
+  Tool& tool_;
+  std::string what_;
+  int total_;
+  int shown_ = -1;
 };
 
 // The store's events for qlzcat: nothing to show or cancel, and a device error is told as
@@ -42,13 +62,18 @@ class ToolEvents : public PlainStoreEvents {
 bool ToolCatalogPath(FileSystem& files, const std::string& argument, CatalogPath& path,
                      std::string& problem);
 
+// A catalog to be made under a name without an extension gets ".QLX", as the program's
+// create command gives it; a file that exists keeps the name it has.
+// True when it was given.
+bool GiveNewCatalogExtension(Tool& tool, CatalogPath& path);
+
 // What is wrong with a catalog the store could not load.
-std::string LoadProblem(Tool& tool, const std::string& path, StoreResult l);
+std::string LoadProblem(Tool& tool, const CatalogSession& session, StoreResult l);
 // Why the store could not create a catalog.
 std::string CreateProblem(Tool& tool, const CatalogPath& path, StoreResult c);
 
-// Loads the catalog a writing command changes; false with status set (and the message
-// written) when it cannot be loaded.
+// Loads the catalog a writing command changes, once CheckBeforeWriting lets it; false with
+// status set (and the message written) when it is refused or cannot be loaded.
 bool LoadForWriting(Tool& tool, const std::string& shown, CatalogSession& session,
                     StoreEvents& events, int& status);
 
@@ -60,5 +85,21 @@ void NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>
 // message written) at the first damage.
 bool ReadStrict(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes,
                 CatalogContents& contents, int& status);
+
+// Every command acts on regular files only: false, with the message written and status
+// 1, when path names a directory, a FIFO, a socket or a device (or a link to one). A
+// missing file passes; the command says what it says of one.
+// catalog: the path is to be a catalog, and the message says it is not one.
+bool RefuseNonRegular(Tool& tool, const std::string& shown, const std::string& path, int& status,
+                      bool catalog = true);
+
+// Before a writing command opens an existing catalog: false, with the message written and
+// status 1, when it is no regular file, when it cannot be written (the file, or its
+// directory where the journal goes: no permission, a read-only file system), or when
+// check finds it damaged or foreign. Nothing is written.
+// check_after_load: a journal lies beside it that the store sets aside at the load, and
+// the catalog is to be judged after that, as the load leaves it.
+bool CheckBeforeWriting(Tool& tool, const std::string& shown, const CatalogPath& path, int& status,
+                        bool& check_after_load);
 
 }  // namespace qlz

@@ -1,5 +1,6 @@
 #include "reports/report_command.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -7,12 +8,13 @@
 #include "catalog/catalog_index.h"
 #include "catalog/entry_storage.h"
 #include "dialogs/screen_store_events.h"
-#include "editor/choice_field.h"
 #include "platform/paths.h"
 #include "reports/report_sinks.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "text/cp437.h"
 #include "text/text_ops.h"
+#include "widgets/choice_field.h"
 #include "widgets/edit_line.h"
 #include "widgets/help_viewer.h"
 #include "widgets/message_box.h"
@@ -23,9 +25,17 @@
 namespace qlz {
 namespace {
 
-constexpr int kReportImage = 22;
-
-constexpr std::array<std::string_view, 2> kTypeChoices = {"Summary", "Complete"};
+// The report type field's choices: the layouts' names, and their longest length and one.
+constexpr std::array<std::string_view, kReportLayoutCount> kTypeChoices = [] {
+  std::array<std::string_view, kReportLayoutCount> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = kReportLayouts[i].Name;
+  return names;
+}();
+constexpr int kTypeItemSize = [] {
+  std::size_t longest = 0;
+  for (const ReportLayout& layout : kReportLayouts) longest = std::max(longest, layout.Name.size());
+  return static_cast<int>(longest) + 1;
+}();
 constexpr std::array<std::string_view, 2> kDestinationChoices = {"Printer", "Disk file"};
 
 constexpr std::string_view kFieldHints[4] = {
@@ -39,10 +49,6 @@ constexpr std::string_view kFieldHints[4] = {
 // Read by item number for the option bar: Help, Start report, Cancel.
 constexpr KeyList kEndKeys =
     MakeKeyList(keys::F1, keys::F4, keys::Esc, keys::Enter, keys::Tab, keys::ShiftTab);
-
-void ShowError(Ui& ui, std::string_view line1, std::string_view line2) {
-  MessageBox(ui, line1, line2, MessageKind::PressAnyKey, ui.colors.Colors[11]);
-}
 
 void ShowOutputError(Ui& ui, ReportDestination destination) {
   ShowError(ui,
@@ -58,12 +64,21 @@ void DrawDialog(const ReportContext& context, const ReportDialogState& state) {
   const ColorScheme& c = ui.colors;
   const int count = static_cast<int>(context.search.matches.size());
   s.FillRect(1, 1, 25, 80, c.Colors[2], ' ');
-  ui.library.ShowScreen(5, 2, kReportImage);
+  ui.library.ShowScreen(5, 2, pictures::kReportDialog);
   s.WriteChars(7, 22, LongToText(count).View());
-  s.WriteChars(8, 22,
-               LongToText(PageTotalOf(ReportType::Summary, count)).Str() + " for summary, or " +
-                   LongToText(PageTotalOf(ReportType::Complete, count)).Str() + " for complete.");
-  s.WriteText(11, 22, c.Colors[5], PadRight(kTypeChoices[state.type & 1], 10).View());
+  // "n for summary, or m for complete.": the pages of each layout.
+  std::string pages;
+  for (int i = 0; i < kReportLayoutCount; ++i) {
+    if (i > 0) pages += ", or ";
+    pages += LongToText(PageTotalOf(static_cast<ReportType>(i), count)).View();
+    pages += " for ";
+    ShortString name(kReportLayouts[i].Name);
+    LowerCaseInPlace(name);
+    pages += name.View();
+  }
+  s.WriteChars(8, 22, pages + ".");
+  const ReportLayout& layout = LayoutOf(static_cast<ReportType>(state.type));
+  s.WriteText(11, 22, c.Colors[5], PadRight(layout.Name, 10).View());
   s.WriteText(13, 22, c.Colors[5], PadRight(kDestinationChoices[state.destination & 1], 10).View());
   s.WriteText(15, 22, c.Colors[5], PadRight(state.file_name.View(), 55).View());
   ShowPromptLine(ui, 25, 3,
@@ -151,7 +166,7 @@ bool ConfirmReport(Ui& ui, FileSystem& files, ReportDialogState& state) {
 bool RunReport(const ReportContext& context, ReportDialogState& state) {
   Ui& ui = context.ui;
   CatalogSession& session = context.session;
-  const auto type = static_cast<ReportType>(state.type & 1);
+  const auto type = static_cast<ReportType>(state.type % kReportLayoutCount);
   const auto destination = static_cast<ReportDestination>(state.destination & 1);
   const int count = static_cast<int>(context.search.matches.size());
   ui.screen.FillRect(1, 1, 25, 80, ui.colors.Colors[2], ' ');
@@ -198,7 +213,7 @@ bool RunReport(const ReportContext& context, ReportDialogState& state) {
   // shows the entries of the pages handed on, so it reaches the end only once the last
   // page has gone out. A disk file's bar counts the entries written.
   const bool printing = destination == ReportDestination::Printer;
-  const int per_page = PerPageOf(type);
+  const int per_page = LayoutOf(type).PerPage;
   job.cancelled = [&ui, printing, per_page](int i) {
     return StepProgress(ui, printing ? (i - 1) / per_page * per_page : i);
   };
@@ -226,8 +241,9 @@ bool RunReport(const ReportContext& context, ReportDialogState& state) {
   return true;
 }
 
-void ReportCommand(const ReportContext& context, int& bar_choice) {
+void ReportCommand(const ReportContext& context) {
   Ui& ui = context.ui;
+  int& bar_choice = context.choices.report_bar;
   const ColorScheme& c = ui.colors;
   ReportDialogState state;
   const std::string dir = Utf8ToCp437(context.session.path.Dir.View());
@@ -236,24 +252,58 @@ void ReportCommand(const ReportContext& context, int& bar_choice) {
   for (;;) {
     ShowPromptLine(ui, 25, 23, kFieldHints[state.field - 1]);
     KeyCode key = 0;
-    bool changed = false;
     switch (state.field) {
       case 1:
-        ChoiceField(ui, 11, 22, state.type, 10, 0, 1, kTypeChoices, 9, kLeaveUpDown, kEndKeys, key,
-                    changed, c.Colors[5], c.Colors[6]);
+        key = ChoiceField(ui, state.type,
+                          {.Row = 11,
+                           .Col = 22,
+                           .Width = 10,
+                           .Min = 0,
+                           .Max = kReportLayoutCount - 1,
+                           .Choices = kTypeChoices,
+                           .ItemSize = kTypeItemSize,
+                           .Leave = kLeaveUpDown,
+                           .EndKeys = kEndKeys,
+                           .NormalAttr = c.Colors[5],
+                           .EditAttr = c.Colors[6]})
+                  .Key;
         break;
       case 2:
-        ChoiceField(ui, 13, 22, state.destination, 10, 0, 1, kDestinationChoices, 10, kLeaveUpDown,
-                    kEndKeys, key, changed, c.Colors[5], c.Colors[6]);
+        key = ChoiceField(ui, state.destination,
+                          {.Row = 13,
+                           .Col = 22,
+                           .Width = 10,
+                           .Min = 0,
+                           .Max = 1,
+                           .Choices = kDestinationChoices,
+                           .ItemSize = 10,
+                           .Leave = kLeaveUpDown,
+                           .EndKeys = kEndKeys,
+                           .NormalAttr = c.Colors[5],
+                           .EditAttr = c.Colors[6]})
+                  .Key;
         break;
       case 3:
         // The file name characters and '/', which separates directories on this host.
-        EditLine(ui, 15, 22, state.file_name, kReportFileNameCapacity, false, PathChars(),
-                 kLeaveUpDown, kEndKeys, key, changed, c.Colors[5], c.Colors[6]);
+        key = EditLine(ui, state.file_name,
+                       {.Row = 15,
+                        .Col = 22,
+                        .MaxLen = kReportFileNameCapacity,
+                        .Allowed = PathChars(),
+                        .Leave = kLeaveUpDown,
+                        .EndKeys = kEndKeys,
+                        .DoneAttr = c.Colors[5],
+                        .EditAttr = c.Colors[6]})
+                  .Key;
         break;
       default:
-        OptionBar(ui, bars::kReportDialog, "HSC", kLeaveUpDown, kEndKeys, bar_choice, key,
-                  c.Colors[0], c.Colors[1]);
+        key = OptionBar(ui, bar_choice,
+                        {.Layout = bars::kReportDialog,
+                         .HotLetters = "HSC",
+                         .Leave = kLeaveUpDown,
+                         .EndKeys = kEndKeys,
+                         .NormalAttr = c.Colors[0],
+                         .HighlightAttr = c.Colors[1]});
         if (key == keys::Enter && bar_choice >= 1 && bar_choice <= 3) {
           key = kEndKeys.keys[bar_choice - 1];
         }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "catalog/catalog_session.h"
+#include "dialogs/command_context.h"
 #include "entries/entry_record.h"
 #include "platform/printer.h"
 #include "reports/report_writer.h"
@@ -24,7 +25,7 @@ constexpr int kDefaultDirMax = 47;
 
 // What a report reads of the search that filled the match list. Nothing of it changes.
 struct ReportSearch {
-  std::uint8_t mode = AllEntries;                // SearchMode
+  SearchMode mode = AllEntries;
   std::string_view term1;                        // term 1 of SearchTerms
   std::span<const EntrySummary* const> matches;  // MatchList[1..MatchCount]
 };
@@ -33,9 +34,7 @@ struct ReportSearch {
 ReportSearch ReportSearchOf(const SearchState& search);
 
 // Everything the report commands work with.
-struct ReportContext {
-  Ui& ui;
-  CatalogSession& session;
+struct ReportContext : CommandContext {
   Printer& printer;
   ReportSearch search;
   // How a disk file report is written (the printer has its own, set where it is made).
@@ -55,9 +54,8 @@ struct ReportDialogState {
 // gives the report's printer error message.
 void PrintEntry(Ui& ui, Printer& printer, const EntryRecord& entry);
 
-// The report dialog over the match list. bar_choice is the highlighted item of its option
-// bar, kept by the caller for the whole run (starts at 1).
-void ReportCommand(const ReportContext& context, int& bar_choice);
+// The report dialog over the match list; its bar reopens on choices.report_bar.
+void ReportCommand(const ReportContext& context);
 
 // The file name checks of a disk file report and the question before starting; true when
 // the report is to run. A refused name sets state.field to 3.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "entries/categories.h"
+#include "search/search_modes.h"
 #include "text/text_ops.h"
 
 namespace qlz {
@@ -45,28 +46,12 @@ class Lines {
 
 }  // namespace
 
-ShortString ReportTitle(std::uint8_t search_mode, std::string_view term1,
-                        std::string_view name_ext) {
+ShortString ReportTitle(SearchMode search_mode, std::string_view term1, std::string_view name_ext) {
   // The search part alone is cut to 60 first, as its own text variable would be.
   std::string search;
-  switch (search_mode) {
-    case AllEntries:
-      search = " (All entries)";
-      break;
-    case TitleSearch:
-      search.append(" (Title contains \"").append(term1).append("\")");
-      break;
-    case AuthorSearch:
-      search.append(" (Author contains \"").append(term1).append("\")");
-      break;
-    case KeywordSearch:
-      search = " (Keyword search)";
-      break;
-    case ContainsSearch:
-      search.append(" (Entry contains \"").append(term1).append("\")");
-      break;
-    default:
-      break;
+  if (const SearchModeRow* mode = SearchModeOf(search_mode)) {
+    search = mode->TitleWords;
+    if (mode->TitleQuotesTerm) search.append(term1).append("\")");
   }
   search.resize(std::min<std::size_t>(search.size(), kReportTitleCapacity));
   std::string title;
@@ -143,7 +128,8 @@ void CompleteLayout(ReportSink& sink, const EntryRecord& entry, int& line_count)
 }
 
 ReportEnd WriteReport(ReportSink& sink, const ReportJob& job) {
-  const int per_page = PerPageOf(job.type);
+  const ReportLayout& layout = LayoutOf(job.type);
+  const int per_page = layout.PerPage;
   const int page_total = PageTotalOf(job.type, job.count);
   int on_page = per_page;
   int page_no = 0;
@@ -164,11 +150,7 @@ ReportEnd WriteReport(ReportSink& sink, const ReportJob& job) {
     if (!job.fetch(i, entry)) return ReportEnd::ReadError;
     if (job.cancelled && job.cancelled(i)) return ReportEnd::Cancelled;
     ++on_page;
-    if (job.type == ReportType::Summary) {
-      SummaryLayout(sink, entry, line_count);
-    } else {
-      CompleteLayout(sink, entry, line_count);
-    }
+    layout.Write(sink, entry, line_count);
     if (!sink.Good()) return ReportEnd::OutputError;
   }
   return ReportEnd::Completed;

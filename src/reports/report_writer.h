@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -15,19 +16,41 @@
 
 namespace qlz {
 
+// The report layouts, numbered as the rows of kReportLayouts.
 enum class ReportType : std::uint8_t { Summary = 0, Complete = 1 };
 enum class ReportDestination : std::uint8_t { Printer = 0, DiskFile = 1 };
 
 constexpr int kReportTitleCapacity = 60;
 constexpr char kFormFeed = '\f';
 
-// Entries per page of each report type.
-constexpr int PerPageOf(ReportType type) {
-  return type == ReportType::Summary ? 7 : 3;
+class ReportSink;
+
+// The 7 lines of a summary, then an empty line when line_count stays below 60.
+void SummaryLayout(ReportSink& sink, const EntryRecord& entry, int& line_count);
+// The 17 lines of every field, then three empty lines when line_count stays below 58.
+void CompleteLayout(ReportSink& sink, const EntryRecord& entry, int& line_count);
+
+// One report layout: its name in the report dialog, the entries on a page, and the
+// function that writes one entry (adding the lines it wrote to line_count).
+struct ReportLayout {
+  std::string_view Name;
+  int PerPage;
+  void (*Write)(ReportSink& sink, const EntryRecord& entry, int& line_count);
+};
+
+inline constexpr ReportLayout kReportLayouts[] = {
+    {"Summary", 7, SummaryLayout},
+    {"Complete", 3, CompleteLayout},
+};
+constexpr int kReportLayoutCount = static_cast<int>(std::size(kReportLayouts));
+
+// The layout of a report type; a number beyond the table counts round from the first.
+constexpr const ReportLayout& LayoutOf(ReportType type) {
+  return kReportLayouts[static_cast<int>(type) % kReportLayoutCount];
 }
 // Pages a report of count entries takes.
 constexpr int PageTotalOf(ReportType type, int count) {
-  return (count + PerPageOf(type) - 1) / PerPageOf(type);
+  return (count + LayoutOf(type).PerPage - 1) / LayoutOf(type).PerPage;
 }
 
 // Where the text of a report or printout goes. Writes are collected; Good tells whether
@@ -59,8 +82,7 @@ class StringSink : public ReportSink {
 
 // The catalog's name and extension in double quotes, then the part naming the search
 // (empty for an unknown mode), cut to 60 characters.
-ShortString ReportTitle(std::uint8_t search_mode, std::string_view term1,
-                        std::string_view name_ext);
+ShortString ReportTitle(SearchMode search_mode, std::string_view term1, std::string_view name_ext);
 
 // One line of text followed by CR LF.
 void WriteReportLine(ReportSink& sink, std::string_view text);
@@ -69,11 +91,6 @@ void WriteReportLine(ReportSink& sink, std::string_view text);
 // line_count goes up by 3.
 void PageHeader(ReportSink& sink, std::string_view title, int page_no, int page_total,
                 int& line_count);
-// The 7 lines of a summary, then an empty line when line_count stays below 60.
-void SummaryLayout(ReportSink& sink, const EntryRecord& entry, int& line_count);
-// The 17 lines of every field, then three empty lines when line_count stays below 58.
-void CompleteLayout(ReportSink& sink, const EntryRecord& entry, int& line_count);
-
 enum class ReportEnd { Completed, OutputError, ReadError, Cancelled };
 
 // What a report runs over: count entries fetched one by one.

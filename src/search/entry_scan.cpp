@@ -20,7 +20,7 @@ bool EntryContainsText(const EntryRecord& entry, std::string_view term) {
 
 namespace {
 
-void StartScan(SearchState& search, std::uint8_t mode) {
+void StartScan(SearchState& search, SearchMode mode) {
   search.SearchMode = mode;
   search.DropAllReferences();
 }

@@ -10,10 +10,12 @@
 #include "editor/entry_store.h"
 #include "editor/form_layout.h"
 #include "entries/keyword_dictionary.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "search/match_browser.h"
 #include "search/match_sort.h"
+#include "search/search_modes.h"
 #include "text/text_ops.h"
 #include "widgets/help_viewer.h"
 #include "widgets/message_box.h"
@@ -22,8 +24,6 @@
 namespace qlz {
 namespace {
 
-constexpr int kFormImage = 11;
-constexpr int kViewerBarImage = 9;
 constexpr std::string_view kViewerLetters = "PNHLEPRD";
 constexpr LeaveDirections kLeaveUp{1, 0, 0, 0};
 constexpr KeyCode kOptionKeys[8] = {keys::PgUp, keys::PgDn, keys::F1, keys::F2,
@@ -64,20 +64,18 @@ void PaintOccurrences(Ui& ui, const FormField& place, const EntryRecord& entry,
 
 void HighlightMatches(Ui& ui, const SearchState& search, const EntryRecord& entry) {
   const TermList& terms = search.SearchTerms;
-  switch (search.SearchMode) {
-    case TitleSearch:
-    case AuthorSearch:
-    case ContainsSearch: {
-      const int first = search.SearchMode == AuthorSearch ? 2 : 1;
-      const int last = search.SearchMode == ContainsSearch ? kFormFieldCount : first;
-      for (int pos = first; pos <= last; ++pos) {
+  const SearchModeRow* mode = SearchModeOf(search.SearchMode);
+  if (mode == nullptr) return;
+  switch (mode->Marks) {
+    case MatchMarks::TermInText:
+      for (int pos = 1; pos <= kFormFieldCount; ++pos) {
         const FormField& place = FormFieldAt(pos);
-        if (place.Kind == FieldKind::Text)
-          PaintOccurrences(ui, place, entry, terms.Terms[1].View());
+        if (place.Kind != FieldKind::Text) continue;
+        if (mode->MarkedField != 0 && place.FieldNumber != mode->MarkedField) continue;
+        PaintOccurrences(ui, place, entry, terms.Terms[1].View());
       }
       break;
-    }
-    case KeywordSearch: {
+    case MatchMarks::TermsInKeywords: {
       const FormField& place = FormFieldAt(kKeywordsPos);
       for (int t = 1; t <= terms.Count; ++t) {
         const std::string_view term = terms.Terms[t].View();
@@ -89,7 +87,7 @@ void HighlightMatches(Ui& ui, const SearchState& search, const EntryRecord& entr
       }
       break;
     }
-    default:
+    case MatchMarks::None:
       break;
   }
 }
@@ -100,25 +98,23 @@ bool LoadMatchEntry(SearchContext& ctx, const EntrySummary* summary, int& slot,
   ScreenStoreEvents events(ui, ctx.session.files);
   slot = SlotOfSummary(ctx.session.index, summary);
   if (slot == 0) {
-    MessageBox(ui, "The catalog entry you selected could not be located.", "",
-               MessageKind::PressAnyKey, ui.colors.Colors[11]);
+    ShowError(ui, "The catalog entry you selected could not be located.", "");
     return false;
   }
   if (ReadEntry(ctx.session, events, slot, entry) != StoreOk) {
-    MessageBox(ui, "The catalog entry you selected could not be loaded from disk.", "",
-               MessageKind::PressAnyKey, ui.colors.Colors[11]);
+    ShowError(ui, "The catalog entry you selected could not be loaded from disk.", "");
     return false;
   }
   return true;
 }
 
 void ShowEntry(SearchContext& ctx, const EntryRecord& entry, bool clear) {
-  if (clear) ctx.ui.library.ShowScreen(1, 1, kFormImage);
+  if (clear) ctx.ui.library.ShowScreen(1, 1, pictures::kEntryForm);
   DrawEntryForm(ctx.ui, entry);
   if (ctx.search.SearchMode != AllEntries) HighlightMatches(ctx.ui, ctx.search, entry);
 }
 
-bool EditShownEntry(SearchContext& ctx, IndexList& list, std::uint8_t order, int& slot,
+bool EditShownEntry(SearchContext& ctx, IndexList& list, ListOrder order, int& slot,
                     EntryRecord& entry) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;
@@ -126,7 +122,7 @@ bool EditShownEntry(SearchContext& ctx, IndexList& list, std::uint8_t order, int
   const EntrySummary* old = search.MatchList[list.Current];
   // A stored change replaces the old version in one step; anything else leaves the
   // catalog as it was (0).
-  const int r = EditAndStoreEntry(ctx.session, ui, true, slot, entry, changed);
+  const int r = EditAndStoreEntry(ctx, true, slot, entry, changed);
   if (r <= 0) return false;
   // The stored version lives in slot r now; the viewer acts on that slot from here on.
   slot = r;
@@ -164,8 +160,7 @@ void DeleteShownEntry(SearchContext& ctx, IndexList& list, int slot) {
   const StoreResult r = DeleteEntry(ctx.session, events, at);
   if (r != StoreOk) {
     // The store undoes a failed delete: the entry stays, and so does everything else.
-    MessageBox(ui, "A disk error occurred while trying to delete the selected entry.", "",
-               MessageKind::PressAnyKey, attr);
+    ShowError(ui, "A disk error occurred while trying to delete the selected entry.", "");
     return;
   }
   DropFromList(search, list, summary);
@@ -174,16 +169,20 @@ void DeleteShownEntry(SearchContext& ctx, IndexList& list, int slot) {
 
 KeyCode RunViewerBar(SearchContext& ctx) {
   Ui& ui = ctx.ui;
-  ui.library.ShowScreen(20, 1, kViewerBarImage);
-  KeyCode key = 0;
-  int& option = ctx.search.choices.viewer_bar;
-  OptionBar(ui, bars::kEntryViewer, kViewerLetters, kLeaveUp, ViewerKeys, option, key,
-            ui.colors.Colors[0], ui.colors.Colors[1]);
+  ui.library.ShowScreen(20, 1, pictures::kViewerBar);
+  int& option = ctx.choices.viewer_bar;
+  KeyCode key = OptionBar(ui, option,
+                          {.Layout = bars::kEntryViewer,
+                           .HotLetters = kViewerLetters,
+                           .Leave = kLeaveUp,
+                           .EndKeys = ViewerKeys,
+                           .NormalAttr = ui.colors.Colors[0],
+                           .HighlightAttr = ui.colors.Colors[1]});
   if (key == keys::Enter) key = kOptionKeys[option - 1];
   return key;
 }
 
-void ViewEntries(SearchContext& ctx, IndexList& list, std::uint8_t order) {
+void ViewEntries(SearchContext& ctx, IndexList& list, ListOrder order) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;
   const int d = list.Current - list.Top;
@@ -194,7 +193,7 @@ void ViewEntries(SearchContext& ctx, IndexList& list, std::uint8_t order) {
   EntryRecord entry;
   do {
     if (!drawn) {
-      ui.library.ShowScreen(1, 1, kFormImage);
+      ui.library.ShowScreen(1, 1, pictures::kEntryForm);
       drawn = true;
     }
     if (shown != list.Current) {
@@ -237,16 +236,14 @@ void ViewEntries(SearchContext& ctx, IndexList& list, std::uint8_t order) {
         if (list.Current > 1) {
           --list.Current;
         } else {
-          MessageBox(ui, "This is the first entry in the search list.", "",
-                     MessageKind::PressAnyKey, ui.colors.Colors[11]);
+          ShowError(ui, "This is the first entry in the search list.", "");
         }
         break;
       case keys::PgDn:
         if (list.Current < list.Count) {
           ++list.Current;
         } else {
-          MessageBox(ui, "This is the last entry in the search list.", "", MessageKind::PressAnyKey,
-                     ui.colors.Colors[11]);
+          ShowError(ui, "This is the last entry in the search list.", "");
         }
         break;
       case keys::F2:
@@ -262,7 +259,7 @@ void ViewEntries(SearchContext& ctx, IndexList& list, std::uint8_t order) {
   if (list.Count > 0) PlaceTopAbove(list, d);
 }
 
-void EditCurrentEntry(SearchContext& ctx, IndexList& list, std::uint8_t order) {
+void EditCurrentEntry(SearchContext& ctx, IndexList& list, ListOrder order) {
   int slot = 0;
   EntryRecord entry;
   if (!LoadMatchEntry(ctx, ctx.search.MatchList[list.Current], slot, entry)) return;

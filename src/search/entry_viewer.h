@@ -16,9 +16,9 @@ inline constexpr KeyList ViewerKeys =
 
 // Runs the viewer from the browser's current item (browser keys F2 and Enter). Leaves
 // Current on the entry last viewed; 0 when no entry at or before it could be loaded.
-void ViewEntries(SearchContext& ctx, IndexList& list, std::uint8_t order);
+void ViewEntries(SearchContext& ctx, IndexList& list, ListOrder order);
 // The browser's F4, F5, Del and F8.
-void EditCurrentEntry(SearchContext& ctx, IndexList& list, std::uint8_t order);
+void EditCurrentEntry(SearchContext& ctx, IndexList& list, ListOrder order);
 void PrintCurrentEntry(SearchContext& ctx, IndexList& list);
 void DeleteCurrentEntry(SearchContext& ctx, IndexList& list);
 
@@ -29,7 +29,7 @@ void ShowEntry(SearchContext& ctx, const EntryRecord& entry, bool clear);
 // Edits and stores the shown entry; the match list follows (sorted again in order, the
 // bar on the entry), and slot becomes the slot of the stored version. False when nothing
 // was stored: entry may then hold what the form was left with, not what the catalog holds.
-bool EditShownEntry(SearchContext& ctx, IndexList& list, std::uint8_t order, int& slot,
+bool EditShownEntry(SearchContext& ctx, IndexList& list, ListOrder order, int& slot,
                     EntryRecord& entry);
 // Asks, deletes the entry, and takes it out of the match list and the keyword dictionary.
 void DeleteShownEntry(SearchContext& ctx, IndexList& list, int slot);

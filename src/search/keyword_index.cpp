@@ -2,26 +2,21 @@
 
 #include <string>
 
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
+#include "search/group_box.h"
 #include "text/text_ops.h"
 #include "widgets/help_viewer.h"
 
 namespace qlz {
 namespace {
 
-constexpr int kPanelImage = 13;
 constexpr int kFirstRow = 6;
 constexpr int kLastRow = 19;
 constexpr int kTextCol = 51;
 constexpr int kBarCol = 49;
 constexpr int kBarWidth = 29;
-constexpr std::string_view kUpMarker = "\x18 MORE \x18";
-constexpr std::string_view kDownMarker = "\x19 MORE \x19";
-constexpr std::string_view kNoMarker = "        ";
-constexpr std::string_view kBoxTop = "\xDA\xC4\xC4\xC4\xB7";
-constexpr std::string_view kBoxJoin = "\xC3\xC4\xC4\xC4\xB6";
-constexpr std::string_view kBoxBottom = "\xD4\xCD\xCD\xCD\xBC";
 
 std::uint8_t Initial(const KeywordNode* node) {
   const std::string_view text = node->Text();
@@ -57,19 +52,11 @@ bool KeywordPage::DrawRow(const KeywordNode* node) {
   TextScreen& screen = ui_.screen;
   const std::uint8_t letter = Initial(node);
   if (letter != LastLetter) {
-    if (Row == kLastRow) {
-      Row = kLastRow + 1;
+    const char label[] = {static_cast<char>(letter), ' '};
+    if (!OpenGroupBox(screen, LetterBox(44), std::string_view(label, 2), kFirstRow, kLastRow, Row,
+                      LastBoxBottom)) {
       return false;
     }
-    if (Row == kFirstRow) Row = kFirstRow - 1;
-    screen.WriteChars(Row, 44, Row == LastBoxBottom ? kBoxJoin : kBoxTop);
-    ++Row;
-    std::string middle = "\xB3 ";
-    middle += static_cast<char>(letter);
-    middle += " \xBA";
-    screen.WriteChars(Row, 44, middle);
-    LastBoxBottom = static_cast<std::uint8_t>(Row + 1);
-    screen.WriteChars(LastBoxBottom, 44, kBoxBottom);
     LastLetter = letter;
   }
   screen.WriteChars(Row, kTextCol, node->Text());
@@ -90,24 +77,14 @@ void KeywordPage::BeginPage(const KeywordNode* above) {
   const ColorScheme& colors = ui_.colors;
   LastBoxBottom = 0;
   screen.FillRect(5, 44, 16, 33, colors.ListColors[0], ' ');
-  if (above != nullptr) {
-    screen.WriteText(5, kTextCol, colors.ListColors[2], kUpMarker);
-    LastLetter = Initial(above);
-  } else {
-    screen.WriteText(5, kTextCol, colors.ListColors[0], kNoMarker);
-    LastLetter = 0;
-  }
+  WriteMoreMarker(ui_, 5, kTextCol, above != nullptr, kMoreAbove);
+  LastLetter = above != nullptr ? Initial(above) : 0;
   ItemsDrawn = 0;
   Row = kFirstRow;
 }
 
 void KeywordPage::EndPage(bool more_below) {
-  const ColorScheme& colors = ui_.colors;
-  if (more_below) {
-    ui_.screen.WriteText(20, kTextCol, colors.ListColors[2], kDownMarker);
-  } else {
-    ui_.screen.WriteText(20, kTextCol, colors.ListColors[0], kNoMarker);
-  }
+  WriteMoreMarker(ui_, 20, kTextCol, more_below, kMoreBelow);
 }
 
 void BrowseKeywordIndex(Ui& ui, const KeywordDictionary& dict, KeywordIndexBrowser& browser,
@@ -125,7 +102,7 @@ void BrowseKeywordIndex(Ui& ui, const KeywordDictionary& dict, KeywordIndexBrows
                          .Bottom = dict.Head,
                          .Redraw = true};
     fresh_start = false;
-    ui.library.ShowScreen(2, 40, kPanelImage);
+    ui.library.ShowScreen(2, 40, pictures::kKeywordPanel);
   }
   bool done = false;
   while (!done) {

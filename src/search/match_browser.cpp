@@ -3,6 +3,7 @@
 #include <string>
 
 #include "entries/categories.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "search/entry_viewer.h"
@@ -16,16 +17,12 @@
 namespace qlz {
 namespace {
 
-constexpr int kBrowserImage = 12;
 constexpr int kFirstRow = 6;
 constexpr int kLastRow = MatchListPage::kLastListRow;
 constexpr int kMarkerCol = 16;
 constexpr int kTitleCol = 16;
 constexpr int kBarCol = 14;
 constexpr int kBarWidth = 64;
-constexpr std::string_view kUpMarker = "\x18 MORE \x18";
-constexpr std::string_view kDownMarker = "\x19 MORE \x19";
-constexpr std::string_view kNoMarker = "        ";
 constexpr std::string_view kHotLetters = "HVERD";
 constexpr std::string_view kListPrompt = "Use \x02\x18\x19 Home End PgUp PgDn\x02 to move in list.";
 constexpr std::string_view kBarPrompt =
@@ -34,17 +31,9 @@ constexpr std::string_view kBarPrompt =
 // The key each option stands for.
 constexpr KeyCode kOptionKeys[5] = {keys::F1, keys::F2, keys::F4, keys::F6, keys::F8};
 
-// Letter and issue boxes: the top edge alone or joined to the box above, and the bottom.
-constexpr std::string_view kLetterTop = "\xDA\xC4\xC4\xC4\xB7";
-constexpr std::string_view kLetterJoin = "\xC3\xC4\xC4\xC4\xB6";
-constexpr std::string_view kLetterBottom = "\xD4\xCD\xCD\xCD\xBC";
-constexpr std::string_view kIssueTop = "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB7";
-constexpr std::string_view kIssueJoin = "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB6";
-constexpr std::string_view kIssueBottom = "\xD4\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC";
-
 }  // namespace
 
-int GroupKey(const EntrySummary& summary, std::uint8_t order) {
+int GroupKey(const EntrySummary& summary, ListOrder order) {
   switch (order) {
     case ByIssue:
       return summary.IssueNo;
@@ -79,19 +68,9 @@ void MatchListPage::DrawTitle(int item) {
 bool MatchListPage::DrawItemInBox(int item, const GroupBox& box, std::string_view label) {
   const int g = GroupOf(item);
   if (g != LastGroup) {
-    if (Row == kLastRow) {
-      Row = kLastRow + 1;
+    if (!OpenGroupBox(ui_.screen, box, label, kFirstRow, kLastRow, Row, LastBoxBottom)) {
       return false;
     }
-    if (Row == kFirstRow) Row = kFirstRow - 1;
-    ui_.screen.WriteChars(Row, box.Column, Row == LastBoxBottom ? box.Join : box.Top);
-    ++Row;
-    std::string middle = "\xB3 ";
-    middle += label;
-    middle += "\xBA";
-    ui_.screen.WriteChars(Row, box.Column, middle);
-    LastBoxBottom = static_cast<std::uint8_t>(Row + 1);
-    ui_.screen.WriteChars(LastBoxBottom, box.Column, box.Bottom);
     LastGroup = g;
   }
   DrawTitle(item);
@@ -103,7 +82,7 @@ bool MatchListPage::DrawItemByLetter(int item) {
   std::string label;
   label += static_cast<char>(g);
   label += " ";
-  return DrawItemInBox(item, {8, kLetterTop, kLetterJoin, kLetterBottom}, label);
+  return DrawItemInBox(item, LetterBox(8), label);
 }
 
 bool MatchListPage::DrawItemByIssue(int item) {
@@ -118,7 +97,7 @@ bool MatchListPage::DrawItemByIssue(int item) {
     label += LongToTextWidth(g, 2).View();
     label += " ";
   }
-  return DrawItemInBox(item, {4, kIssueTop, kIssueJoin, kIssueBottom}, label);
+  return DrawItemInBox(item, IssueBox(4), label);
 }
 
 bool MatchListPage::DrawItemByCategory(int item) {
@@ -158,24 +137,14 @@ void MatchListPage::BeginPage(int above) {
   TextScreen& screen = ui_.screen;
   LastBoxBottom = 0;
   screen.FillRect(5, 3, 16, 74, colors.ListColors[0], ' ');
-  if (above != 0) {
-    screen.WriteText(5, kMarkerCol, colors.ListColors[2], kUpMarker);
-    LastGroup = GroupOf(above);
-  } else {
-    screen.WriteText(5, kMarkerCol, colors.ListColors[0], kNoMarker);
-    LastGroup = kNoGroup;
-  }
+  WriteMoreMarker(ui_, 5, kMarkerCol, above != 0, kMoreAbove);
+  LastGroup = above != 0 ? GroupOf(above) : kNoGroup;
   ItemsDrawn = 0;
   Row = kFirstRow;
 }
 
 void MatchListPage::EndPage(bool more_below) {
-  const ColorScheme& colors = ui_.colors;
-  if (more_below) {
-    ui_.screen.WriteText(20, kMarkerCol, colors.ListColors[2], kDownMarker);
-  } else {
-    ui_.screen.WriteText(20, kMarkerCol, colors.ListColors[0], kNoMarker);
-  }
+  WriteMoreMarker(ui_, 20, kMarkerCol, more_below, kMoreBelow);
 }
 
 void MatchListPage::Redraw(IndexList& list) {
@@ -197,7 +166,7 @@ void JumpToLetter(const SearchState& search, IndexList& list, KeyCode key) {
   PlaceTopAbove(list, d);
 }
 
-void SortWithNotice(Ui& ui, SearchState& search, std::uint8_t order) {
+void SortWithNotice(Ui& ui, SearchState& search, ListOrder order) {
   std::string text = "Sorting ";
   text += LongToText(search.MatchCount).View();
   text += " entries.";
@@ -207,9 +176,9 @@ void SortWithNotice(Ui& ui, SearchState& search, std::uint8_t order) {
 }
 
 void ChangeListOrder(SearchContext& ctx, IndexList& list, MatchListPage& page) {
-  const std::uint8_t order = page.Order == ByTitle   ? ByIssue
-                             : page.Order == ByIssue ? ByCategory
-                                                     : ByTitle;
+  const ListOrder order = page.Order == ByTitle   ? ByIssue
+                          : page.Order == ByIssue ? ByCategory
+                                                  : ByTitle;
   page.SetOrder(order);
   SearchState& search = ctx.search;
   search.ListOrder = order;
@@ -222,15 +191,14 @@ void ChangeListOrder(SearchContext& ctx, IndexList& list, MatchListPage& page) {
   page.Redraw(list);
 }
 
-void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view prefix,
+void BrowseMatchList(SearchContext& ctx, ListOrder order, std::string_view prefix,
                      std::string_view text) {
   Ui& ui = ctx.ui;
   SearchState& search = ctx.search;
   const std::string heading_prefix(prefix.substr(0, 80));
   const std::string heading_text(text.substr(0, 80));
   if (search.MatchCount == 0) {
-    MessageBox(ui, "There are no matching entries to browse.", "", MessageKind::PressAnyKey,
-               ui.colors.Colors[11]);
+    ShowError(ui, "There are no matching entries to browse.", "");
     return;
   }
   search.ListOrder = order;
@@ -247,7 +215,7 @@ void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view pr
   bool done = false;
   while (!done) {
     if (!drawn) {
-      ui.library.ShowScreen(1, 1, kBrowserImage);
+      ui.library.ShowScreen(1, 1, pictures::kMatchList);
       std::string heading = heading_prefix;
       heading += " ";
       heading += LongToText(search.MatchCount).View();
@@ -272,10 +240,15 @@ void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view pr
     } else {
       ShowPromptLine(ui, 25, 22, kBarPrompt);
       ui.screen.PaintRect(page.CurrentRow(list), kBarCol, 1, kBarWidth, ui.colors.ListColors[2]);
-      OptionBar(ui, bars::kMatchList, kHotLetters, kLeaveUpDown, BrowserKeys,
-                search.choices.browser_bar, key, ui.colors.Colors[0], ui.colors.Colors[1]);
+      key = OptionBar(ui, ctx.choices.browser_bar,
+                      {.Layout = bars::kMatchList,
+                       .HotLetters = kHotLetters,
+                       .Leave = kLeaveUpDown,
+                       .EndKeys = BrowserKeys,
+                       .NormalAttr = ui.colors.Colors[0],
+                       .HighlightAttr = ui.colors.Colors[1]});
       page.HideBar(list);
-      if (key == keys::Enter) key = kOptionKeys[search.choices.browser_bar - 1];
+      if (key == keys::Enter) key = kOptionKeys[ctx.choices.browser_bar - 1];
       if (key == keys::Up || key == keys::Down || key == keys::Tab || key == keys::ShiftTab) {
         bar_focus = false;
       }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "search/group_box.h"
 #include "search/search_context.h"
 #include "text/short_string.h"
 #include "widgets/scrolling_list.h"
@@ -22,7 +23,7 @@ constexpr int kNoGroup = -1;
 // The browser's page: it draws the rows of the match list for its Order and paints the bar.
 class MatchListPage final : public ListPage<int> {
  public:
-  MatchListPage(Ui& ui, SearchState& search, std::uint8_t order) : ui_(ui), search_(search) {
+  MatchListPage(Ui& ui, SearchState& search, ListOrder order) : ui_(ui), search_(search) {
     SetOrder(order);
   }
 
@@ -35,7 +36,7 @@ class MatchListPage final : public ListPage<int> {
   // Draws the page of list from its top, as it stands.
   void Redraw(IndexList& list);
 
-  void SetOrder(std::uint8_t order) { Order = order; }
+  void SetOrder(ListOrder order) { Order = order; }
   // The screen row of the item under the bar.
   int CurrentRow(const ListWindow<int>& list) const {
     const int i = list.BarRow;
@@ -47,17 +48,10 @@ class MatchListPage final : public ListPage<int> {
   std::uint8_t LastBoxBottom = 0;
   std::uint8_t ItemsDrawn = 0;
   std::uint8_t Row = 0;
-  std::uint8_t Order = ByTitle;
+  ListOrder Order = ByTitle;
   int LastGroup = kNoGroup;
 
  private:
-  // The column and edges of the box that heads a group of the letter and issue orders.
-  struct GroupBox {
-    int Column;
-    std::string_view Top;
-    std::string_view Join;
-    std::string_view Bottom;
-  };
   // Draws item under a box holding label when its group begins; false when there is no
   // room left on the page.
   bool DrawItemInBox(int item, const GroupBox& box, std::string_view label);
@@ -73,11 +67,11 @@ class MatchListPage final : public ListPage<int> {
 
 // The group key of an entry in the order: the upper-cased first title character, the
 // issue number or the category word.
-int GroupKey(const EntrySummary& summary, std::uint8_t order);
+int GroupKey(const EntrySummary& summary, ListOrder order);
 
 // Runs the browser over the current match list; returns when the user leaves or the list
 // becomes empty. prefix and text make the heading around the match count.
-void BrowseMatchList(SearchContext& ctx, std::uint8_t order, std::string_view prefix,
+void BrowseMatchList(SearchContext& ctx, ListOrder order, std::string_view prefix,
                      std::string_view text);
 
 // Moves the bar to the next item after Current (cyclically) whose title begins with the
@@ -89,6 +83,6 @@ void JumpToLetter(const SearchState& search, IndexList& list, KeyCode key);
 void ChangeListOrder(SearchContext& ctx, IndexList& list, MatchListPage& page);
 
 // Sorts the match list under a "Sorting n entries." notice.
-void SortWithNotice(Ui& ui, SearchState& search, std::uint8_t order);
+void SortWithNotice(Ui& ui, SearchState& search, ListOrder order);
 
 }  // namespace qlz

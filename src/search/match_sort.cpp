@@ -4,7 +4,7 @@
 
 namespace qlz {
 
-bool After(const EntrySummary& x, const EntrySummary& y, std::uint8_t order) {
+bool After(const EntrySummary& x, const EntrySummary& y, ListOrder order) {
   const int c = CompareNoCase(x.Title.View(), y.Title.View(), 1, 1, 60);
   switch (order) {
     case ByIssue:
@@ -19,7 +19,7 @@ bool After(const EntrySummary& x, const EntrySummary& y, std::uint8_t order) {
   }
 }
 
-void SortMatches(const EntrySummary** list, int count, std::uint8_t order) {
+void SortMatches(const EntrySummary** list, int count, ListOrder order) {
   int h = 1;
   do {
     h = 3 * h + 1;
@@ -38,7 +38,7 @@ void SortMatches(const EntrySummary** list, int count, std::uint8_t order) {
   } while (h != 1);
 }
 
-void SortMatchList(SearchState& search, std::uint8_t order) {
+void SortMatchList(SearchState& search, ListOrder order) {
   SortMatches(search.MatchList, search.MatchCount, order);
 }
 

@@ -14,14 +14,14 @@ namespace qlz {
 //              issue number first.
 //   ByIssue    issue numbers descending (0, no number, last); equal issues: titles ascending.
 //   ByCategory category words ascending, 0 (uncategorized) last; equal: titles ascending.
-bool After(const EntrySummary& x, const EntrySummary& y, std::uint8_t order);
+bool After(const EntrySummary& x, const EntrySummary& y, ListOrder order);
 
 // Sorts list[1..count] in place with a Shell sort over Knuth's gaps (1, 4, 13, 40, ...).
 // Moves references only and allocates nothing. Not stable.
-void SortMatches(const EntrySummary** list, int count, std::uint8_t order);
+void SortMatches(const EntrySummary** list, int count, ListOrder order);
 
 // Sorts MatchList[1..MatchCount] of the state.
-void SortMatchList(SearchState& search, std::uint8_t order);
+void SortMatchList(SearchState& search, ListOrder order);
 
 // The first position (1..MatchCount) holding summary, 0 when none does.
 int FindInMatchList(const SearchState& search, const EntrySummary* summary);

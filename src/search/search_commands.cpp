@@ -6,11 +6,13 @@
 #include "catalog/catalog_index.h"
 #include "dialogs/screen_store_events.h"
 #include "entries/keyword_dictionary.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "search/entry_scan.h"
 #include "search/keyword_index.h"
 #include "search/match_browser.h"
+#include "search/search_modes.h"
 #include "text/text_ops.h"
 #include "widgets/edit_line.h"
 #include "widgets/help_viewer.h"
@@ -23,10 +25,6 @@
 namespace qlz {
 namespace {
 
-constexpr int kMenuImage = 8;
-constexpr int kKeywordSearchImage = 14;
-constexpr int kInputImage = 15;
-constexpr int kProgressImage = 16;
 constexpr std::string_view kMenuLetters = "B B B   S S S   S  R";
 constexpr std::string_view kKeywordBarLetters = "HSCC";
 constexpr KeyCode kKeywordBarKeys[4] = {keys::F1, keys::F4, keys::F8, keys::Esc};
@@ -39,13 +37,12 @@ constexpr std::string_view kKeywordBarPrompt =
 
 }  // namespace
 
-void BrowseAllEntries(SearchContext& ctx, std::uint8_t order) {
+void BrowseAllEntries(SearchContext& ctx, ListOrder order) {
   Ui& ui = ctx.ui;
   CollectAllEntries(ctx.session, ctx.search);
   if (ctx.search.MatchCount == 0) {
-    MessageBox(ui, "There are not any catalog entries to browse.       ",
-               "Please create some entries or load another catalog.", MessageKind::PressAnyKey,
-               ui.colors.Colors[11]);
+    ShowError(ui, "There are not any catalog entries to browse.       ",
+              "Please create some entries or load another catalog.");
     return;
   }
   SortWithNotice(ui, ctx.search, order);
@@ -53,34 +50,26 @@ void BrowseAllEntries(SearchContext& ctx, std::uint8_t order) {
   prefix += ctx.session.path.Name.View();
   prefix += ctx.session.path.Ext.View();
   prefix += "\" contains";
-  BrowseMatchList(ctx, order, prefix, "total entries");
+  BrowseMatchList(ctx, order, prefix, SearchHeading("", AllEntries, ctx.search.MatchCount));
 }
 
-std::string SearchHeading(std::string_view text, std::uint8_t mode, int count) {
-  const bool one = count == 1;
-  std::string heading = one ? "entry contains " : "entries contain ";
-  heading += '"';
-  heading += text;
-  heading += '"';
-  if (mode == TitleSearch) heading += one ? " in its Title field" : " in their Title field";
-  if (mode == AuthorSearch) heading += one ? " in its Author field" : " in their Author field";
-  if (heading.size() > 80) heading.resize(80);
-  return heading;
-}
-
-void SearchByText(SearchContext& ctx, int row, std::uint8_t mode) {
+void SearchByText(SearchContext& ctx, int row, SearchMode mode) {
   Ui& ui = ctx.ui;
   const ColorScheme& colors = ui.colors;
   ui.screen.FillRect(2, 31, 22, 48, colors.Colors[2], ' ');
   ui.screen.FillRect(24, 2, 1, 78, colors.Colors[2], ' ');
   int r = row - 1;
-  ui.library.ShowScreen(r, 35, kInputImage);
+  ui.library.ShowScreen(r, 35, pictures::kSearchInput);
   static constexpr KeyList kEndKeys = MakeKeyList(keys::Enter, keys::Esc);
   ShortString text(kSearchTermCapacity);
-  KeyCode key = 0;
-  bool changed = false;
-  EditLine(ui, r + 1, 51, text, kSearchTermCapacity, false, PrintableChars, kNoLeave, kEndKeys, key,
-           changed, colors.Colors[5], colors.Colors[6]);
+  const KeyCode key = EditLine(ui, text,
+                               {.Row = r + 1,
+                                .Col = 51,
+                                .MaxLen = kSearchTermCapacity,
+                                .EndKeys = kEndKeys,
+                                .DoneAttr = colors.Colors[5],
+                                .EditAttr = colors.Colors[6]})
+                          .Key;
   TrimTrailingChar(text, ' ');
   TrimLeadingChar(text, ' ');
   if (key != keys::Enter || text.Empty()) return;
@@ -88,7 +77,7 @@ void SearchByText(SearchContext& ctx, int row, std::uint8_t mode) {
   r = std::min(r, 16);
   StartProgressBar(ui, r + 5, 39, 32, ctx.session.index.RecordCount, "search");
   ui.screen.SetCursor(r + 3, 61);
-  ui.library.ShowScreen(r, 35, kProgressImage);
+  ui.library.ShowScreen(r, 35, pictures::kSearchProgress);
   ui.screen.WriteChars(r + 1, 51, text.View());
 
   SearchState& search = ctx.search;
@@ -97,14 +86,7 @@ void SearchByText(SearchContext& ctx, int row, std::uint8_t mode) {
   search.SearchMode = mode;
   // The bar is the one set up above; the events step it and poll for Esc.
   ScreenStoreEvents events(ui, ctx.session.files);
-  bool ran = false;
-  if (mode == TitleSearch) {
-    ran = CollectTitleMatches(ctx.session, events, search);
-  } else if (mode == AuthorSearch) {
-    ran = CollectAuthorMatches(ctx.session, events, search);
-  } else {
-    ran = CollectContainsMatches(ctx.session, events, search);
-  }
+  const bool ran = SearchModeOf(mode)->Scan(ctx.session, events, search);
   const std::string heading = SearchHeading(text.View(), mode, search.MatchCount);
   if (!ran) return;
   SortWithNotice(ui, search, ByTitle);
@@ -136,8 +118,7 @@ void ToggleSearchTerm(Ui& ui, TermList& terms, std::string_view keyword, bool& f
     std::string line1 = "You can search for up to ";
     line1 += LongToText(kMaxSearchTerms).View();
     line1 += " keywords at a time only.";
-    MessageBox(ui, line1, "Perform another search to find other keywords.      ",
-               MessageKind::PressAnyKey, ui.colors.Colors[11]);
+    ShowError(ui, line1, "Perform another search to find other keywords.      ");
     return;
   }
   ++terms.Count;
@@ -159,11 +140,10 @@ void SearchByKeywords(SearchContext& ctx) {
   for (;;) {
     // (Re)opening the dialog.
     if (!HasKeywords(ctx.session.keywords)) {
-      MessageBox(ui, "There are not any keywords entered for this catalog.", "",
-                 MessageKind::PressAnyKey, colors.Colors[11]);
+      ShowError(ui, "There are not any keywords entered for this catalog.", "");
       return;
     }
-    ui.library.ShowScreen(1, 1, kKeywordSearchImage);
+    ui.library.ShowScreen(1, 1, pictures::kKeywordSearch);
     ShowSearchTerms(ui, terms);
     bool list_focus = true;
     bool fresh = true;
@@ -180,9 +160,14 @@ void SearchByKeywords(SearchContext& ctx) {
             key);
       } else {
         ShowPromptLine(ui, 25, 22, kKeywordBarPrompt);
-        OptionBar(ui, bars::kKeywordSearch, kKeywordBarLetters, kLeaveUpDown, kBarEndKeys,
-                  search.choices.keyword_bar, key, colors.Colors[0], colors.Colors[1]);
-        if (key == keys::Enter) key = kKeywordBarKeys[search.choices.keyword_bar - 1];
+        key = OptionBar(ui, ctx.choices.keyword_bar,
+                        {.Layout = bars::kKeywordSearch,
+                         .HotLetters = kKeywordBarLetters,
+                         .Leave = kLeaveUpDown,
+                         .EndKeys = kBarEndKeys,
+                         .NormalAttr = colors.Colors[0],
+                         .HighlightAttr = colors.Colors[1]});
+        if (key == keys::Enter) key = kKeywordBarKeys[ctx.choices.keyword_bar - 1];
       }
       switch (key) {
         case keys::Tab:
@@ -201,7 +186,7 @@ void SearchByKeywords(SearchContext& ctx) {
           break;
         case keys::Enter:
           list_focus = false;
-          search.choices.keyword_bar = 1;
+          ctx.choices.keyword_bar = 1;
           break;
         case keys::Esc:
           return;
@@ -220,12 +205,10 @@ void SearchByKeywords(SearchContext& ctx) {
                        "Searching for keywords...");
           search.SearchMode = KeywordSearch;
           ScreenStoreEvents events(ui, ctx.session.files);
-          if (CollectKeywordMatches(ctx.session, events, search)) {
+          if (SearchModeOf(KeywordSearch)->Scan(ctx.session, events, search)) {
             SortWithNotice(ui, search, ByTitle);
-            const bool one = search.MatchCount == 1;
-            BrowseMatchList(
-                ctx, ByTitle, one ? "Only" : "",
-                one ? "entry has a matching keyword" : "entries have a matching keyword");
+            BrowseMatchList(ctx, ByTitle, search.MatchCount == 1 ? "Only" : "",
+                            SearchHeading("", KeywordSearch, search.MatchCount));
           }
           reopen = true;
           break;
@@ -243,13 +226,19 @@ void BrowseSearchMenu(SearchContext& ctx) {
   bool shown = false;
   for (;;) {
     if (!shown) {
-      ui.library.ShowScreen(1, 1, kMenuImage);
+      ui.library.ShowScreen(1, 1, pictures::kBrowseSearchMenu);
       shown = true;
     }
-    KeyCode key = 0;
-    int& line = ctx.search.choices.menu_line;
-    PickList(ui, 3, 4, 3, 26, kMenuLetters, kEndKeys, line, key, ui.colors.Colors[0],
-             ui.colors.Colors[1]);
+    int& line = ctx.choices.menu_line;
+    const KeyCode key = PickList(ui, line,
+                                 {.Row = 3,
+                                  .Col = 4,
+                                  .CursorCol = 3,
+                                  .Width = 26,
+                                  .HotLetters = kMenuLetters,
+                                  .EndKeys = kEndKeys,
+                                  .NormalAttr = ui.colors.Colors[0],
+                                  .HighlightAttr = ui.colors.Colors[1]});
     if (key == keys::Esc) return;
     if (key == keys::F1) {
       HelpViewer(ui, help::kBrowseSearchMenu);

@@ -6,19 +6,17 @@
 #include <string_view>
 
 #include "search/search_context.h"
+#include "search/search_modes.h"
 
 namespace qlz {
 
 // Runs the submenu until the user leaves it (main menu item 5).
 void BrowseSearchMenu(SearchContext& ctx);
-void BrowseAllEntries(SearchContext& ctx, std::uint8_t order);
+void BrowseAllEntries(SearchContext& ctx, ListOrder order);
 // row is the screen row of the chosen menu line (11, 13 or 19); mode TitleSearch,
 // AuthorSearch or ContainsSearch.
-void SearchByText(SearchContext& ctx, int row, std::uint8_t mode);
+void SearchByText(SearchContext& ctx, int row, SearchMode mode);
 void SearchByKeywords(SearchContext& ctx);
-
-// The heading text after a text search of text with count matches.
-std::string SearchHeading(std::string_view text, std::uint8_t mode, int count);
 
 // Draws the chosen terms in rows 6..19 from column 7.
 void ShowSearchTerms(Ui& ui, const TermList& terms);

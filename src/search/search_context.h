@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "catalog/catalog_session.h"
+#include "dialogs/command_context.h"
 #include "entries/entry_record.h"
 #include "search/search_state.h"
 #include "widgets/ui.h"
@@ -18,9 +19,7 @@ struct SearchCommands {
   std::function<void()> report;
 };
 
-struct SearchContext {
-  Ui& ui;
-  CatalogSession& session;
+struct SearchContext : CommandContext {
   SearchState& search;
   SearchCommands commands;
 };

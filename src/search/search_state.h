@@ -12,17 +12,19 @@
 
 namespace qlz {
 
-// SearchMode: the kind of scan that filled the match list.
-constexpr std::uint8_t AllEntries = 0;
-constexpr std::uint8_t TitleSearch = 1;
-constexpr std::uint8_t AuthorSearch = 2;
-constexpr std::uint8_t KeywordSearch = 3;
-constexpr std::uint8_t ContainsSearch = 4;
+// The kind of scan that filled the match list (what each does: search_modes.h).
+enum class SearchMode : std::uint8_t {
+  AllEntries = 0,
+  TitleSearch = 1,
+  AuthorSearch = 2,
+  KeywordSearch = 3,
+  ContainsSearch = 4,
+};
+using enum SearchMode;
 
-// ListOrder: the order of the match list and the grouping of the browser.
-constexpr std::uint8_t ByTitle = 0;
-constexpr std::uint8_t ByIssue = 1;
-constexpr std::uint8_t ByCategory = 2;
+// The order of the match list and the grouping of the browser.
+enum class ListOrder : std::uint8_t { ByTitle = 0, ByIssue = 1, ByCategory = 2 };
+using enum ListOrder;
 
 constexpr int kMaxSearchTerms = 14;
 constexpr int kSearchTermCapacity = 20;
@@ -41,22 +43,13 @@ struct TermList {
   std::uint8_t Count = 0;
 };
 
-// The items the search dialogs' pick list and bars reopen on, kept for the whole run.
-struct SearchChoices {
-  int menu_line = 1;    // the browse and search submenu: Browse by Title
-  int keyword_bar = 2;  // the keyword search's bar: Search
-  int browser_bar = 1;  // the match list's bar: Help
-  int viewer_bar = 1;   // the entry viewer's bar: Previous
-};
-
 struct SearchState {
   // MatchList[1] to MatchList[MatchCount]; MatchList[0] is unused.
   const EntrySummary* MatchList[kMaxRecords + 1] = {};
   std::uint16_t MatchCount = 0;
-  std::uint8_t SearchMode = AllEntries;
+  qlz::SearchMode SearchMode = AllEntries;
   TermList SearchTerms;
-  std::uint8_t ListOrder = ByTitle;
-  SearchChoices choices;
+  qlz::ListOrder ListOrder = ByTitle;
 
   // Removes every reference to summary, the others closing up in their order.
   void DropReferences(const EntrySummary* summary);

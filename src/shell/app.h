@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "catalog/catalog_session.h"
+#include "dialogs/command_context.h"
 #include "platform/file_system.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "search/search_state.h"
+#include "widgets/screen_stack.h"
 #include "widgets/ui.h"
 
 namespace qlz {
@@ -48,13 +50,6 @@ class DeferredTerminal : public Terminal {
   Terminal* terminal_ = nullptr;
 };
 
-// The items the option bars and pick lists reopen on, kept for the whole run.
-struct RememberedChoices {
-  int create_bar = 2;      // the create dialog's bar: Create
-  int statistics_bar = 2;  // the statistics screen's bar: Save
-  int report_bar = 1;      // the report dialog's bar: Help
-};
-
 struct App {
   explicit App(FileSystem& files);
   // Takes the exit hook back before anything it uses is gone.
@@ -71,9 +66,10 @@ struct App {
 
   FileSystem& files;
   DeferredTerminal terminal;
-  TextScreen screen{terminal};
-  ScreenLibrary library{files, screen};
-  Ui ui{screen, library};
+  ScreenStack stack{terminal, files};
+  TextScreen& screen = stack.screen;
+  ScreenLibrary& library = stack.library;
+  Ui& ui = stack.ui;
   // Before the session: the session gives its summaries back through this allocator when
   // it goes, which drops them from the match list.
   SearchState search;

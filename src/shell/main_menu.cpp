@@ -1,5 +1,6 @@
 #include "shell/main_menu.h"
 
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "widgets/help_viewer.h"
 #include "widgets/message_box.h"
@@ -8,9 +9,6 @@
 namespace qlz {
 namespace {
 
-constexpr int kTitleImage = 6;
-constexpr int kMenuPanelImage = 7;
-constexpr int kInformationImage = 21;
 constexpr std::string_view kHotLetters = "CLMABAHAL";
 constexpr int kFarewellRows = 11;
 
@@ -32,12 +30,12 @@ bool NeedsCatalog(int item) {
 void MainBackground(Ui& ui) {
   const std::uint8_t ground = ui.colors.Colors[2];
   ui.screen.DrawFrame(1, 1, 25, 80, ground, ground, SingleFrame);
-  ui.library.ShowScreen(2, 0, kTitleImage);
+  ui.library.ShowScreen(2, 0, pictures::kTitle);
 }
 
 void ShowInformation(Ui& ui) {
   MainBackground(ui);
-  ui.library.ShowScreen(10, 0, kInformationImage);
+  ui.library.ShowScreen(10, 0, pictures::kInformation);
   ui.screen.SetCursor(23, 27);
   ui.screen.ReadKey();
   // The menu panel drawn next covers the rows from 12 on.
@@ -56,12 +54,15 @@ void MainMenu(Ui& ui, const MainMenuCommands& commands) {
   bool panel_shown = false;
   while (!leave) {
     if (!panel_shown) {
-      ui.library.ShowScreen(12, 3, kMenuPanelImage);
+      ui.library.ShowScreen(12, 3, pictures::kMainMenuPanel);
       panel_shown = true;
     }
-    KeyCode key = 0;
-    OptionBar(ui, bars::kMainMenu, kHotLetters, kNoLeave, kEndKeys, item, key, ui.colors.Colors[0],
-              ui.colors.Colors[1]);
+    const KeyCode key = OptionBar(ui, item,
+                                  {.Layout = bars::kMainMenu,
+                                   .HotLetters = kHotLetters,
+                                   .EndKeys = kEndKeys,
+                                   .NormalAttr = ui.colors.Colors[0],
+                                   .HighlightAttr = ui.colors.Colors[1]});
     if (key == keys::F1) {
       // The viewer puts the screen back, so the panel stays as it is.
       HelpViewer(ui, help::kMainMenu);
@@ -75,8 +76,7 @@ void MainMenu(Ui& ui, const MainMenuCommands& commands) {
 
     const bool open = commands.catalog_open && commands.catalog_open();
     if (NeedsCatalog(item) && !open) {
-      MessageBox(ui, shell_text::kNeedCatalog1, shell_text::kNeedCatalog2, MessageKind::PressAnyKey,
-                 ui.colors.Colors[11]);
+      ShowError(ui, shell_text::kNeedCatalog1, shell_text::kNeedCatalog2);
       continue;
     }
     panel_shown = false;

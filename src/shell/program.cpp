@@ -124,14 +124,14 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
   app->InstallExitHook();
 
   CatalogSession& session = *app->session;
-  RememberedChoices& choices = app->choices;
+  const CommandContext context{ui, session, app->choices};
   MainMenuCommands commands;
   commands.catalog_open = [&session] { return session.CatalogOpen; };
-  commands.create_catalog = [&] { CreateCommand(session, ui, choices.create_bar); };
-  commands.load_catalog = [&] { LoadCommand(session, ui); };
-  commands.merge_catalog = [&] { MergeCatalog(session, ui); };
-  commands.add_entries = [&] { AddEntriesCommand(session, ui); };
-  commands.statistics = [&] { StatisticsScreen(session, ui, choices.statistics_bar); };
+  commands.create_catalog = [&] { CreateCommand(context); };
+  commands.load_catalog = [&] { LoadCommand(context); };
+  commands.merge_catalog = [&] { MergeCatalog(context); };
+  commands.add_entries = [&] { AddEntriesCommand(context); };
+  commands.statistics = [&] { StatisticsScreen(context); };
   commands.browse_search = [&] {
     Printer& printer = *app->printer;
     SearchCommands entry_commands;
@@ -139,10 +139,9 @@ ProgramResult RunProgram(const ProgramSetup& setup) {
       PrintEntry(ui, printer, entry);
     };
     entry_commands.report = [&] {
-      ReportCommand({ui, session, printer, ReportSearchOf(app->search), setup.output_encoding},
-                    choices.report_bar);
+      ReportCommand({context, printer, ReportSearchOf(app->search), setup.output_encoding});
     };
-    SearchContext ctx{ui, session, app->search, entry_commands};
+    SearchContext ctx{context, app->search, entry_commands};
     BrowseSearchMenu(ctx);
   };
 

@@ -5,6 +5,7 @@
 #include "catalog/catalog_index.h"
 #include "dialogs/screen_store_events.h"
 #include "entries/format_thousands.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "shell/main_menu.h"
 #include "text/text_ops.h"
@@ -19,7 +20,6 @@ namespace qlz {
 
 namespace {
 
-constexpr int kStatisticsImage = 23;
 constexpr int kFigureCol = 29;
 // Figures run from column 29 to column 77, inside the panel's frame.
 constexpr std::size_t kFigureRoom = 49;
@@ -44,7 +44,7 @@ void DrawFigures(CatalogSession& session, Ui& ui) {
   TextScreen& screen = ui.screen;
   const CatalogPath& path = session.path;
   screen.FillRect(1, 1, 25, 80, ui.colors.Colors[2], ' ');
-  ui.library.ShowScreen(3, 3, kStatisticsImage);
+  ui.library.ShowScreen(3, 3, pictures::kStatistics);
 
   std::string line1, line2;
   SplitStatisticsPath(Utf8ToCp437(path.Dir.Str() + path.Name.Str() + path.Ext.Str()), line1, line2);
@@ -120,7 +120,10 @@ std::string PercentText(std::int64_t x, std::int64_t size) {
   return "  (" + LongToText(percent).Str() + "%)";
 }
 
-void StatisticsScreen(CatalogSession& session, Ui& ui, int& bar_choice) {
+void StatisticsScreen(const CommandContext& ctx) {
+  CatalogSession& session = ctx.session;
+  Ui& ui = ctx.ui;
+  int& bar_choice = ctx.choices.statistics_bar;
   DrawFigures(session, ui);
   const ColorScheme& c = ui.colors;
   ShortString comment(session.path.Comment.View(), kCommentCapacity);
@@ -129,12 +132,23 @@ void StatisticsScreen(CatalogSession& session, Ui& ui, int& bar_choice) {
     ShowPromptLine(ui, 25, 23, kPrompts[focus - 1]);
     KeyCode key = 0;
     if (focus == 1) {
-      bool changed = false;
-      EditLine(ui, 7, kFigureCol, comment, kCommentCapacity, false, PrintableChars, kLeaveUpDown,
-               kEndKeys, key, changed, c.Colors[5], c.Colors[6]);
+      key = EditLine(ui, comment,
+                     {.Row = 7,
+                      .Col = kFigureCol,
+                      .MaxLen = kCommentCapacity,
+                      .Leave = kLeaveUpDown,
+                      .EndKeys = kEndKeys,
+                      .DoneAttr = c.Colors[5],
+                      .EditAttr = c.Colors[6]})
+                .Key;
     } else {
-      OptionBar(ui, bars::kStatistics, "HSC", kLeaveUpDown, kEndKeys, bar_choice, key, c.Colors[0],
-                c.Colors[1]);
+      key = OptionBar(ui, bar_choice,
+                      {.Layout = bars::kStatistics,
+                       .HotLetters = "HSC",
+                       .Leave = kLeaveUpDown,
+                       .EndKeys = kEndKeys,
+                       .NormalAttr = c.Colors[0],
+                       .HighlightAttr = c.Colors[1]});
       if (key == keys::Enter && bar_choice >= 1 && bar_choice <= 3) {
         key = kEndKeys.keys[bar_choice - 1];
       }
@@ -163,9 +177,8 @@ void StatisticsScreen(CatalogSession& session, Ui& ui, int& bar_choice) {
           ScreenStoreEvents events(ui, session.files);
           if (WriteCatalogHeader(session, events) != StoreOk) {
             session.path.Comment = saved;
-            MessageBox(ui, "A disk error occurred while writing to the catalog file.",
-                       "The comment could not be written to disk.", MessageKind::PressAnyKey,
-                       ui.colors.Colors[11]);
+            ShowError(ui, "A disk error occurred while writing to the catalog file.",
+                      "The comment could not be written to disk.");
           }
         }
         close = true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalog/catalog_session.h"
+#include "dialogs/command_context.h"
 #include "widgets/ui.h"
 
 namespace qlz {
@@ -21,6 +22,6 @@ std::string PercentText(std::int64_t x, std::int64_t size);
 // Draws the screen and runs it until Save or Cancel, then redraws the main background.
 // bar_choice is the highlighted item of its option bar, kept by the caller for the whole
 // run (starts at 2, Save).
-void StatisticsScreen(CatalogSession& session, Ui& ui, int& bar_choice);
+void StatisticsScreen(const CommandContext& ctx);
 
 }  // namespace qlz

@@ -102,16 +102,19 @@ void RestoreNormalCursorShape(Ui& ui) {
   ui.screen.SetCursorShape(ui.editor.NormalCursorShape);
 }
 
-void EditLine(Ui& ui, int row, int col, ShortString& text, int max_len, bool upper_case,
-              const CharSet& allowed, const LeaveDirections& leave, const KeyList& end_keys,
-              KeyCode& key, bool& changed, std::uint8_t done_attr, std::uint8_t edit_attr) {
-  max_len = std::clamp(max_len, 1, kMaxFieldLength);
-  changed = false;
+FieldResult EditLine(Ui& ui, ShortString& text, const EditLineOptions& options) {
+  const int row = options.Row;
+  const int col = options.Col;
+  const int max_len = std::clamp(options.MaxLen, 1, kMaxFieldLength);
+  const CharSet& allowed = options.Allowed;
+  const LeaveDirections& leave = options.Leave;
+  KeyCode key = 0;
+  bool changed = false;
   Field f{ui, row, col, max_len,
           std::string(text.View().substr(0, static_cast<std::size_t>(max_len)))};
   EditorState& state = ui.editor;
 
-  ui.screen.PaintRect(row, col, 1, max_len, edit_attr);
+  ui.screen.PaintRect(row, col, 1, max_len, options.EditAttr);
   f.Show();
   f.p = f.Length();
   f.PlaceCursor();
@@ -184,7 +187,7 @@ void EditLine(Ui& ui, int row, int col, ShortString& text, int max_len, bool upp
           f.WordLeft();
           break;
         default:
-          done = FindKey(key, end_keys) != 0;
+          done = FindKey(key, options.EndKeys) != 0;
           break;
       }
       f.PlaceCursor();
@@ -199,7 +202,7 @@ void EditLine(Ui& ui, int row, int col, ShortString& text, int max_len, bool upp
       ui.screen.Beep();
       continue;
     }
-    const char c = static_cast<char>(upper_case ? UpCase(ch) : ch);
+    const char c = static_cast<char>(options.UpperCase ? UpCase(ch) : ch);
     ++f.p;
     if (f.p > f.Length()) {
       f.text.push_back(c);
@@ -224,8 +227,9 @@ void EditLine(Ui& ui, int row, int col, ShortString& text, int max_len, bool upp
   }
   std::string shown(text.View().substr(0, static_cast<std::size_t>(max_len)));
   shown.resize(static_cast<std::size_t>(max_len), ' ');
-  ui.screen.WriteText(row, col, done_attr, shown);
+  ui.screen.WriteText(row, col, options.DoneAttr, shown);
   ui.screen.SetCursorShape(state.NormalCursorShape);
+  return {key, changed};
 }
 
 void WrapTail(ShortString& line, ShortString& next_line, int max_tail) {

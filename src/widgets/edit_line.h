@@ -43,14 +43,33 @@ constexpr int kMaxFieldLength = 80;
 void InitLineEditor(Ui& ui);
 void RestoreNormalCursorShape(Ui& ui);
 
-// Edits text in the field at (row, col), max_len (1..80) cells wide. text's capacity is at
-// least max_len; it receives the result (trailing blanks removed) only when the edit
-// changed it, and changed tells so. key receives the key that ended the edit: an end key,
-// an arrow its LeaveDirections allow, or FieldFullKey. Afterwards the field shows text
-// padded with blanks in done_attr.
-void EditLine(Ui& ui, int row, int col, ShortString& text, int max_len, bool upper_case,
-              const CharSet& allowed, const LeaveDirections& leave, const KeyList& end_keys,
-              KeyCode& key, bool& changed, std::uint8_t done_attr, std::uint8_t edit_attr);
+// How an input field ended: the key that ended it, and whether the value changed.
+struct FieldResult {
+  KeyCode Key = 0;
+  bool Changed = false;
+};
+
+struct EditLineOptions {
+  // The field at (Row, Col), MaxLen (1..80) cells wide.
+  int Row = 1;
+  int Col = 1;
+  int MaxLen = 1;
+  // Typed letters are upper-cased.
+  bool UpperCase = false;
+  // The characters that may be typed; others beep.
+  CharSet Allowed = PrintableChars;
+  LeaveDirections Leave = kNoLeave;
+  KeyList EndKeys{};
+  // The field's colour after the edit and during it.
+  std::uint8_t DoneAttr = 0;
+  std::uint8_t EditAttr = 0;
+};
+
+// Edits text in the field. text's capacity is at least MaxLen; it receives the result
+// (trailing blanks removed) only when the edit changed it, and Changed tells so. Key is the
+// key that ended the edit: an end key, an arrow the Leave directions allow, or FieldFullKey.
+// Afterwards the field shows text padded with blanks in DoneAttr.
+FieldResult EditLine(Ui& ui, ShortString& text, const EditLineOptions& options);
 
 // Moves the text after the last word separator at or after position
 // length - max_tail of line to the front of next_line (cut to 255 characters); the

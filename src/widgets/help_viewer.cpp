@@ -10,9 +10,6 @@
 namespace qlz {
 namespace {
 
-constexpr int kHelpBackground = 18;
-constexpr int kViewerBar = 19;
-constexpr int kSinglePageBar = 20;
 constexpr int kPageRow = 4;
 constexpr int kPageCol = 7;
 
@@ -24,8 +21,8 @@ void RestoreCursor(Ui& ui, std::uint16_t cursor) {
 
 void ShowHelpPage(Ui& ui, int page) {
   const CellBlock saved = ui.screen.SaveRect(1, 1, 25, 80);
-  ui.library.ShowScreen(1, 1, kHelpBackground);
-  ui.library.ShowScreen(24, 1, kSinglePageBar);
+  ui.library.ShowScreen(1, 1, pictures::kHelpBackground);
+  ui.library.ShowScreen(24, 1, pictures::kHelpPageBar);
   const std::uint16_t cursor = ui.screen.GetCursor();
   ui.screen.SetCursor(24, 26);
   ui.library.ShowScreen(kPageRow, kPageCol, page);
@@ -38,8 +35,8 @@ void HelpViewer(Ui& ui, const HelpTopic& topic) {
   const int count = std::min<int>(topic.count, static_cast<int>(std::size(topic.pages)));
   if (count == 0) return;
   const CellBlock saved = ui.screen.SaveRect(1, 1, 25, 80);
-  ui.library.ShowScreen(1, 1, kHelpBackground);
-  ui.library.ShowScreen(24, 1, kViewerBar);
+  ui.library.ShowScreen(1, 1, pictures::kHelpBackground);
+  ui.library.ShowScreen(24, 1, pictures::kHelpViewerBar);
   int page = 1;
   const std::uint16_t cursor = ui.screen.GetCursor();
 
@@ -59,9 +56,12 @@ void HelpViewer(Ui& ui, const HelpTopic& topic) {
       ui.library.ShowScreen(kPageRow, kPageCol, topic.pages[page - 1]);
       ui.screen.WriteChars(22, 14, std::to_string(page));
     }
-    KeyCode key = 0;
-    OptionBar(ui, bars::kHelpViewer, "PNE", kNoLeave, end_keys, ui.help_choice, key,
-              ui.colors.Colors[0], ui.colors.Colors[1]);
+    KeyCode key = OptionBar(ui, ui.help_choice,
+                            {.Layout = bars::kHelpViewer,
+                             .HotLetters = "PNE",
+                             .EndKeys = end_keys,
+                             .NormalAttr = ui.colors.Colors[0],
+                             .HighlightAttr = ui.colors.Colors[1]});
     if (key == keys::Enter && ui.help_choice >= 1 && ui.help_choice <= 3) {
       key = kItemKeys[ui.help_choice - 1];
     }

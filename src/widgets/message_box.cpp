@@ -94,6 +94,10 @@ void MessageBox(Ui& ui, std::string_view line1, std::string_view line2, MessageK
   ui.screen.Flush();
 }
 
+void ShowError(Ui& ui, std::string_view line1, std::string_view line2) {
+  MessageBox(ui, line1, line2, MessageKind::PressAnyKey, ui.colors.Colors[11]);
+}
+
 bool AskYesNo(Ui& ui, std::string_view line1, std::string_view line2, std::uint8_t attr) {
   MessageBox(ui, line1, line2, MessageKind::YesNoPrompt, attr);
   const bool yes = ReadYesNo(ui);

@@ -26,6 +26,10 @@ enum class MessageKind : std::uint8_t {
 void MessageBox(Ui& ui, std::string_view line1, std::string_view line2, MessageKind kind,
                 std::uint8_t attr);
 
+// An error or notice to acknowledge: the box in the error colour (Colors[11]), closed by any
+// key after a beep.
+void ShowError(Ui& ui, std::string_view line1, std::string_view line2);
+
 // Boxed question: true for Y/y, false for N/n or Esc; no other key answers it. The box is
 // closed again before it returns.
 bool AskYesNo(Ui& ui, std::string_view line1, std::string_view line2, std::uint8_t attr);

@@ -112,15 +112,18 @@ int OptionItemCol(const OptionBarLayout& layout, int item) {
   return layout.LeftCol + ((item - 1) / r) * (layout.ItemWidth + layout.ColGap);
 }
 
-void OptionBar(Ui& ui, const OptionBarLayout& layout, std::string_view hot_letters,
-               const LeaveDirections& leave, const KeyList& end_keys, int& choice, KeyCode& key,
-               std::uint8_t normal_attr, std::uint8_t highlight_attr) {
+KeyCode OptionBar(Ui& ui, int& choice, const OptionBarOptions& options) {
+  const OptionBarLayout& layout = options.Layout;
+  const LeaveDirections& leave = options.Leave;
+  const std::uint8_t normal_attr = options.NormalAttr;
+  const std::uint8_t highlight_attr = options.HighlightAttr;
+  std::string_view hot_letters = options.HotLetters;
   if (hot_letters.size() > 255) hot_letters = hot_letters.substr(0, 255);
   const int n = static_cast<int>(hot_letters.size());
   const Bar bar{ui,    layout, hot_letters,
                 leave, n,      layout.RowsPerColumn > 0 ? layout.RowsPerColumn : 1};
-  key = 0;
-  if (n == 0) return;
+  KeyCode key = 0;
+  if (n == 0) return key;
   // Out-of-range choices are never passed; bringing them into range keeps the item
   // arithmetic on the bar.
   if (choice < 1 || choice > n) choice = 1;
@@ -147,7 +150,7 @@ void OptionBar(Ui& ui, const OptionBarLayout& layout, std::string_view hot_lette
       if (!ends) choice = c;
     } else if (IsHotLetterChar(KeyChar(key))) {
       choice = NextHotLetterItem(hot_letters, choice, KeyChar(key));
-    } else if (FindKey(key, end_keys) != 0) {
+    } else if (FindKey(key, options.EndKeys) != 0) {
       ends = true;
     }
     if (choice != old) {
@@ -157,6 +160,7 @@ void OptionBar(Ui& ui, const OptionBarLayout& layout, std::string_view hot_lette
     if (ends) break;
   }
   bar.Unhighlight(choice, normal_attr);
+  return key;
 }
 
 }  // namespace qlz

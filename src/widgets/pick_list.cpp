@@ -11,13 +11,16 @@ constexpr std::uint8_t kBlink = 0x80;
 
 }  // namespace
 
-void PickList(Ui& ui, int row, int col, int cursor_col, int width, std::string_view hot_letters,
-              const KeyList& end_keys, int& choice, KeyCode& key, std::uint8_t normal_attr,
-              std::uint8_t highlight_attr) {
+KeyCode PickList(Ui& ui, int& choice, const PickListOptions& options) {
+  const int row = options.Row;
+  const int col = options.Col;
+  const int width = options.Width;
+  const std::uint8_t normal_attr = options.NormalAttr;
+  const std::uint8_t highlight_attr = options.HighlightAttr;
+  std::string_view hot_letters = options.HotLetters;
   if (hot_letters.size() > 255) hot_letters = hot_letters.substr(0, 255);
   const int n = static_cast<int>(hot_letters.size());
-  key = 0;
-  if (n == 0) return;
+  if (n == 0) return 0;
   if (choice < 1 || choice > n) choice = 1;
   auto blank = [&](int i) { return hot_letters[static_cast<std::size_t>(i - 1)] == ' '; };
   const bool mono = !ui.library.UseColor();
@@ -25,13 +28,13 @@ void PickList(Ui& ui, int row, int col, int cursor_col, int width, std::string_v
   for (;;) {
     const int r = row + choice - 1;
     ui.screen.PaintRect(r, col, 1, width, highlight_attr);
-    ui.screen.SetCursor(r, col + cursor_col);
+    ui.screen.SetCursor(r, col + options.CursorCol);
     if (mono) {
       const auto marked = static_cast<std::uint8_t>(highlight_attr | kBlink);
       ui.screen.FillRect(r, col, 1, 1, marked, 0x10);
       ui.screen.FillRect(r, col + width - 1, 1, 1, marked, 0x11);
     }
-    key = ui.screen.ReadKey();
+    const KeyCode key = ui.screen.ReadKey();
     ui.screen.PaintRect(r, col, 1, width, normal_attr);
     if (mono) {
       ui.screen.FillRect(r, col, 1, 1, KeepAttr, ' ');
@@ -70,7 +73,7 @@ void PickList(Ui& ui, int row, int col, int cursor_col, int width, std::string_v
           choice = NextHotLetterItem(hot_letters, choice, KeyChar(key));
         break;
     }
-    if (FindKey(key, end_keys) != 0) return;
+    if (FindKey(key, options.EndKeys) != 0) return key;
   }
 }
 

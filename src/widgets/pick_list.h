@@ -9,12 +9,22 @@
 
 namespace qlz {
 
-// Item i is row row + i - 1, columns col .. col + width - 1; the cursor stands in column
-// col + cursor_col of the current row. hot_letters has one character per row; Up and Down
-// pass over rows whose letter is blank. Runs until a key of end_keys; choice is the current
-// row in and out, key the key that ended it. On return no row is highlighted.
-void PickList(Ui& ui, int row, int col, int cursor_col, int width, std::string_view hot_letters,
-              const KeyList& end_keys, int& choice, KeyCode& key, std::uint8_t normal_attr,
-              std::uint8_t highlight_attr);
+struct PickListOptions {
+  // Item i is row Row + i - 1, columns Col .. Col + Width - 1; the cursor stands in column
+  // Col + CursorCol of the current row.
+  int Row = 1;
+  int Col = 1;
+  int CursorCol = 0;
+  int Width = 1;
+  // One character per row; Up and Down pass over rows whose letter is blank.
+  std::string_view HotLetters;
+  KeyList EndKeys{};
+  std::uint8_t NormalAttr = 0;
+  std::uint8_t HighlightAttr = 0;
+};
+
+// Runs until a key of EndKeys and gives it back; choice is the current row in and out. On
+// return no row is highlighted.
+KeyCode PickList(Ui& ui, int& choice, const PickListOptions& options);
 
 }  // namespace qlz

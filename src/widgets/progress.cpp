@@ -3,12 +3,12 @@
 #include <string>
 
 #include "screen/screen_library.h"
+#include "screen/widget_items.h"
 #include "widgets/message_box.h"
 
 namespace qlz {
 namespace {
 
-constexpr int kProgressPanel = 17;
 constexpr int kBarWidth = 32;
 constexpr std::size_t kMaxCaption = 34;
 constexpr std::uint8_t kFullBlock = 0xDB;
@@ -19,7 +19,7 @@ constexpr char kLeftHalfBlock = '\xDD';
 void OpenProgress(Ui& ui, int row, int col, int total, std::string_view noun,
                   std::string_view caption) {
   caption = caption.substr(0, kMaxCaption);
-  ui.library.ShowScreen(row, col, kProgressPanel);
+  ui.library.ShowScreen(row, col, pictures::kProgressPanel);
   const int length = static_cast<int>(caption.size());
   const int c = col + (41 - length) / 2 + 1;
   ui.screen.WriteChars(row + 1, c, caption);

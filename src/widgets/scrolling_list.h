@@ -8,6 +8,8 @@
 
 #include "screen/cell.h"
 #include "screen/text_screen.h"
+#include "screen/widget_items.h"
+#include "widgets/ui.h"
 
 namespace qlz {
 
@@ -127,6 +129,16 @@ class ListPage {
   virtual void ShowBar(const ListWindow<Item>& window) = 0;
   virtual void HideBar(const ListWindow<Item>& window) = 0;
 };
+
+// A page's MORE marker at (row, col) in the list colours: the marker when more items lie
+// that way, otherwise blanks of its width.
+inline void WriteMoreMarker(Ui& ui, int row, int col, bool more, std::string_view marker) {
+  if (more) {
+    ui.screen.WriteText(row, col, ui.colors.ListColors[2], marker);
+  } else {
+    ui.screen.WriteText(row, col, ui.colors.ListColors[0], kNoMore);
+  }
+}
 
 // Draws the page from Top and sets Bottom, Shown and BarRow. A current item below the
 // page moves the top down until it fits (or, with clamp, becomes the page's last item).

@@ -68,8 +68,6 @@ struct Ui {
   ProgressBar progress;
   // The help viewer's bar reopens on the item last used; it starts on Next.
   int help_choice = 2;
-  // The entry form's bar reopens on the item last used; it starts on Save.
-  int form_choice = 2;
 };
 
 }  // namespace qlz

@@ -2,9 +2,10 @@
 // scenario runs once while its file steps are recorded; the files are then rebuilt as a
 // crash at every point would have left them (every prefix of the steps, the last write
 // torn, unsynced steps lost), and each must open as the catalog before the operation or
-// after it, never anything between, and load. Then every write and sync of each scenario
-// fails in turn with each recoverable and unrecoverable result, answered by one retry or
-// by giving up: a reported success has the whole change in the file, a failure none of it.
+// after it, never anything between (after it once it has returned), and load. Then every write and
+// sync of each scenario fails in turn with each recoverable and unrecoverable result, answered by
+// one retry or by giving up: a reported success has the whole change in the file, a failure none of
+// it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -279,6 +280,11 @@ TEST_F(AtomicChangeTest, EveryCrashPointGivesTheCatalogBeforeOrAfter) {
         now = CatalogOf(dir_);
       }
       ASSERT_TRUE(now == before || now == after);
+      // Once the operation has returned, its result is on the disk whatever was not
+      // synced: only the catalog after may stand.
+      if (point.steps == crash.StepCount() && point.torn == 0) {
+        ASSERT_TRUE(now == after);
+      }
       as_before += now == before ? 1 : 0;
       as_after += now == after ? 1 : 0;
       if (!now) continue;  // a create that did not happen

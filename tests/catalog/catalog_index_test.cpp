@@ -242,8 +242,12 @@ TEST_F(CatalogIndexTest, JoiningOnLoadStopsAt32768) {
     int record_count;
   };
   const std::string e = EntryBytes(SizedEntry(30));
+  std::string entries;
+  for (int i = 0; i < 300; ++i) entries += e;
   const Case cases[] = {
       {FreeRecord(16384) + FreeRecord(16384), 2, FreeRecord(32768), 1},
+      // A count above 255 written back: both of its bytes.
+      {entries + FreeRecord(100) + FreeRecord(100), 302, entries + FreeRecord(200), 301},
       {FreeRecord(16384) + FreeRecord(16385), 2, FreeRecord(16384) + FreeRecord(16385), 2},
       // The count is lowered record by record as three join into one.
       {e + FreeRecord(100) + FreeRecord(100) + FreeRecord(100), 4, e + FreeRecord(300), 2},
@@ -256,6 +260,9 @@ TEST_F(CatalogIndexTest, JoiningOnLoadStopsAt32768) {
     EXPECT_EQ(rig_.RecordCount(), c.record_count);
     EXPECT_EQ(rig_.FileBytes(),
               CatalogBytes(static_cast<std::uint16_t>(c.record_count), c.expected));
+    // The count written is the one the next load reads.
+    ASSERT_EQ(Load(), StoreOk);
+    EXPECT_EQ(rig_.RecordCount(), c.record_count);
   }
 }
 

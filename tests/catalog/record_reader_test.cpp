@@ -62,6 +62,7 @@ TEST(RecordReaderTest, SaysWhereAndWhyTheStreamIsDamaged) {
   };
   const Case cases[] = {
       {"whole", a + FreeRecord(30) + a, RecordDamage::None, 0, 0},
+      {"free of 32768", a + FreeRecord(32768) + a, RecordDamage::None, 0, 0},
       {"kind 3", a + HeaderBytes(4, 3) + "xxxx", RecordDamage::BadKind, 2, 160},
       {"entry of 740", a + HeaderBytes(740, kEntryRecordKind) + std::string(740, '\0'),
        RecordDamage::EntryTooLong, 2, 160},

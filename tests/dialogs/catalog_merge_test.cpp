@@ -250,7 +250,7 @@ TEST_F(MergeTest, SelfMergeThroughTheChooserIsRefused) {
   rig.Keys({keys::Up, keys::Home, keys::CtrlEnd});
   rig.Type(rig.dir.File("link/"));
   rig.Keys({keys::Enter, keys::Enter, keys::Space});
-  MergeCatalog(*rig.session, rig.ui);
+  MergeCatalog(rig.Context());
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
   const std::string& shown = rig.terminal.Seen().back();
   EXPECT_NE(shown.find("You cannot merge a file with itself."), std::string::npos) << shown;
@@ -264,7 +264,7 @@ TEST_F(MergeTest, SameNameInAnotherDirectoryIsMergedThroughTheChooser) {
   rig.Keys({keys::Up, keys::Home, keys::CtrlEnd});
   rig.Type(rig.dir.File("other"));
   rig.Keys({keys::Enter, keys::Enter, keys::Space});
-  MergeCatalog(*rig.session, rig.ui);
+  MergeCatalog(rig.Context());
   EXPECT_TRUE(rig.terminal.Showed("1 entries were merged from \"OPEN.QLX.\""));
   EXPECT_EQ(rig.session->index.EntryCount, 2);
   EXPECT_EQ(UsesOf("OTHER"), 1);

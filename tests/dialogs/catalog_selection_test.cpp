@@ -137,7 +137,7 @@ TEST_F(SelectionTest, FileExistsOnlyForFilesThatOpen) {
 }
 
 TEST_F(SelectionTest, CreateDialogTypesNameAndCommentThenCreates) {
-  int bar_choice = 2;
+  int& bar_choice = rig.choices.create_bar;
   rig.session->path.Dir = rig.dir.Dir();
   // The path field starts with the current directory: only the name is typed.
   rig.Keys({keys::End});
@@ -145,7 +145,7 @@ TEST_F(SelectionTest, CreateDialogTypesNameAndCommentThenCreates) {
   rig.Keys({keys::Tab});
   rig.Type("Shareware games");
   rig.Keys({keys::Enter, keys::Enter});  // to the bar, then Create (item 2)
-  CreateCommand(*rig.session, rig.ui, bar_choice);
+  CreateCommand(rig.Context());
   EXPECT_EQ(rig.dir.Read("GAMES.QLX"), NewCatalog("Shareware games"));
   EXPECT_TRUE(rig.session->CatalogOpen);
   EXPECT_EQ(bar_choice, 2);
@@ -153,13 +153,13 @@ TEST_F(SelectionTest, CreateDialogTypesNameAndCommentThenCreates) {
 }
 
 TEST_F(SelectionTest, CreateDialogEscLeavesEverythingAlone) {
-  int bar_choice = 2;
+  int& bar_choice = rig.choices.create_bar;
   rig.session->path.Dir = rig.dir.Dir();
   rig.session->path.Name = "CUR";
   rig.Type("X");
   // Up from the path field wraps to the bar; Right to Cancel and Enter.
   rig.Keys({keys::Up, keys::Right, keys::Enter});
-  CreateCommand(*rig.session, rig.ui, bar_choice);
+  CreateCommand(rig.Context());
   EXPECT_EQ(bar_choice, 3);
   EXPECT_EQ(rig.session->path.Name.View(), "CUR");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.dir.Dir()),
@@ -168,13 +168,12 @@ TEST_F(SelectionTest, CreateDialogEscLeavesEverythingAlone) {
 }
 
 TEST_F(SelectionTest, CreateDialogStaysAfterARefusal) {
-  int bar_choice = 2;
   rig.session->path.Dir = rig.dir.Dir();
   // F4 with only the directory: refused, then a name is added and F4 again.
   rig.Keys({keys::F4, keys::Space, keys::End});
   rig.Type("LATER");
   rig.Keys({keys::F4});
-  CreateCommand(*rig.session, rig.ui, bar_choice);
+  CreateCommand(rig.Context());
   EXPECT_TRUE(rig.terminal.Showed("You have not specified a valid filename."));
   EXPECT_EQ(rig.dir.Read("LATER.QLX").size(), 120u);
 }
@@ -208,7 +207,7 @@ TEST_F(SelectionTest, LoadFailuresShowTheirMessages) {
     rig.session->path.Dir = rig.dir.Dir();
     const std::string before = rig.dir.Read("CAT.QLX");
     rig.Keys({keys::Enter, keys::Space});  // choose the only file, dismiss the message
-    LoadCommand(*rig.session, rig.ui);
+    LoadCommand(rig.Context());
     EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
     const std::string& shown = rig.terminal.Seen().back();
     EXPECT_NE(shown.find(c.line1), std::string::npos) << shown;
@@ -237,7 +236,7 @@ TEST_F(SelectionTest, LoadOpensTheChosenCatalog) {
                    "good one");
   rig.session->path.Dir = rig.dir.Dir();
   rig.Keys({keys::Enter});
-  LoadCommand(*rig.session, rig.ui);
+  LoadCommand(rig.Context());
   EXPECT_TRUE(rig.session->CatalogOpen);
   EXPECT_EQ(rig.session->index.EntryCount, 1);
   EXPECT_EQ(rig.session->path.Name.View(), "GOOD");
@@ -252,7 +251,7 @@ TEST_F(SelectionTest, AWriteProtectedLoadSaysSoOnceAndAChangeMeetsThePrompt) {
   rig.files.SetMountPoint("/media/cdrom");
   rig.session->path.Dir = rig.dir.Dir();
   rig.Keys({keys::Enter, keys::Space});  // choose the only file, dismiss the notice
-  LoadCommand(*rig.session, rig.ui);
+  LoadCommand(rig.Context());
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
   ASSERT_TRUE(rig.session->CatalogOpen);
   const std::string& notice = rig.terminal.Seen().back();
@@ -277,7 +276,7 @@ TEST_F(SelectionTest, LoadLeftWithEscKeepsTheOpenCatalog) {
   rig.WriteCatalog("OPEN.QLX", 1, EntryBytes(SizedEntry(40)));
   ASSERT_EQ(rig.Open("OPEN.QLX"), StoreOk);
   rig.Keys({keys::Esc});
-  LoadCommand(*rig.session, rig.ui);
+  LoadCommand(rig.Context());
   EXPECT_TRUE(rig.session->CatalogOpen);
   EXPECT_EQ(rig.session->path.Name.View(), "OPEN");
 }

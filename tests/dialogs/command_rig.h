@@ -9,6 +9,7 @@
 
 #include "catalog/catalog_index.h"
 #include "catalog/store_rig.h"
+#include "dialogs/command_context.h"
 #include "dialogs/dialog_rig.h"
 #include "support/recording_terminal.h"
 
@@ -33,7 +34,11 @@ class CommandRig : public DialogRig<RecordingTerminal> {
     return LoadCatalog(*session, events);
   }
 
+  // The main-menu commands' context over this rig.
+  CommandContext Context() { return {ui, *session, choices}; }
+
   std::unique_ptr<CatalogSession> session;
+  RememberedChoices choices;
 };
 
 }  // namespace qlz::testing

@@ -13,6 +13,7 @@
 #include "platform/char_keys.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
+#include "widgets/screen_stack.h"
 #include "widgets/ui.h"
 
 namespace qlz::testing {
@@ -39,9 +40,10 @@ class DialogRig {
   PosixFileSystem posix;
   FaultFileSystem files{posix};
   Terminal terminal;
-  TextScreen screen{terminal};
-  ScreenLibrary library{files, screen};
-  Ui ui{screen, library};
+  ScreenStack stack{terminal, files};
+  TextScreen& screen = stack.screen;
+  ScreenLibrary& library = stack.library;
+  Ui& ui = stack.ui;
   ScreenStoreEvents events{ui, files};
 };
 

@@ -30,9 +30,9 @@ for case in "SAMPLE:2 catalog entries" "lower:1 catalog entries"; do
   name=${case%%:*}
   qlz_start_to_menu "$work" "$program" "$name"
   qlz_open_statistics
-  tmux_screen | grep -qF "${case#*:}" || tmux_fail "$name: not loaded"
+  screen_has "${case#*:}"
   tmux_keys Escape
-  tmux_wait_for "Leave program"
+  qlz_wait_menu
   qlz_leave
   tmux_stop
 done
@@ -54,7 +54,7 @@ done
 # output), nothing written to the terminal.
 for term in dumb no-such-terminal; do
   tmux_start "$work" env TERM=$term sh -c '"$1" 2>"$2"' sh "$program" "$work/err"
-  code=$(tmux_wait_exit 10)
+  code=$(tmux_wait_exit)
   [[ $code == 1 ]] || tmux_fail "TERM=$term: exit status $code, expected 1"
   case $term in
     dumb) expect="qlzindex: This terminal type cannot place the cursor: TERM=dumb." ;;

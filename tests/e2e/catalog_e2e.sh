@@ -49,7 +49,6 @@ EOF
 pct() { python3 -c "print(int($1 * 100 / $2 + 0.5))"; }
 fmt() { python3 -c "print(f'{$1:,}')"; }
 
-screen_has() { tmux_screen | grep -qF -- "$1" || tmux_fail "screen does not show: $1"; }
 
 qlz_start_to_menu "$work" "$program"
 
@@ -66,14 +65,13 @@ EOF
 
 # 2. Load LOADME.QLX: L moves to item 2; the chooser lists the directory of the new
 # catalog, LOADME first.
-tmux_keys L
-tmux_settle
+tmux_press L
 tmux_keys Enter
 tmux_wait_for "fixture catalog"
 screen_has "LOAD an existing file"
 screen_has "made in tmux"
 tmux_keys Enter
-tmux_wait_for "Leave program"
+qlz_wait_menu
 tmux_screen | grep -qF "could not be loaded" && tmux_fail "the load failed"
 
 # 3. Statistics (A twice: items 4 and 6).
@@ -86,27 +84,25 @@ screen_has "$(fmt "$used") bytes  ($(pct "$used" "$size")%)"
 screen_has "$(fmt "$freeb") bytes  ($(pct "$freeb" "$size")%)"
 screen_has "total bytes on Drive"
 tmux_keys Escape
-tmux_wait_for "Leave program"
+qlz_wait_menu
 
 # 4. Merge MRG.QLX (M, the second file of the list).
-tmux_keys M
-tmux_settle
+tmux_press M
 tmux_keys Enter
 tmux_wait_for "MERGE an existing file"
 tmux_wait_for "to merge"
-tmux_keys Down
-tmux_settle
+tmux_press Down
 tmux_keys Enter
 tmux_wait_for "entries were merged from"
 screen_has "2 entries were merged from \"MRG.QLX.\""
 tmux_keys Space
-tmux_wait_for "Leave program"
+qlz_wait_menu
 
 # 5. Statistics again: five entries now.
 qlz_open_statistics
 screen_has "5 catalog entries"
 tmux_keys Escape
-tmux_wait_for "Leave program"
+qlz_wait_menu
 
 # 6. Leave with item 9.
 qlz_leave

@@ -7,7 +7,8 @@
 # skipped, except in CI (CI=true), where it is a failure.
 # Usage: deb_package.sh BUILD_DIR
 set -euo pipefail
-command -v dpkg-deb >/dev/null || { echo "dpkg-deb not installed: skipped"; exit 77; }
+source "$(dirname "$0")/tmux_lib.sh"
+command -v dpkg-deb >/dev/null || qlz_skip "dpkg-deb not installed"
 build=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

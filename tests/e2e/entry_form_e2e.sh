@@ -9,7 +9,6 @@ source "$(dirname "$0")/tmux_lib.sh"
 qlz_e2e_setup python3
 program=$(realpath "$1")
 
-screen_has() { tmux_screen | grep -qF -- "$1" || tmux_fail "screen does not show: $1"; }
 # The blank form: the title field being edited shows only filler dots.
 blank_form="Title: [····························································]"
 save_entry() {
@@ -24,8 +23,7 @@ qlz_create_catalog "$work/ADDED" "three entries"
 [[ -f "$work/ADDED.QLX" ]] || tmux_fail "ADDED.QLX was not created"
 
 # Item 4 (A from item 1).
-tmux_keys A
-tmux_settle
+tmux_press A
 tmux_keys Enter
 tmux_wait_for "$blank_form"
 screen_has "Catalog Entry"
@@ -65,8 +63,7 @@ tmux_keys Tab Enter
 tmux_keys -l "DOS 3.3"
 tmux_keys Enter
 tmux_keys -l "512k"
-tmux_keys Enter Enter Space Tab Tab Tab Space
-tmux_settle
+tmux_press Enter Enter Space Tab Tab Tab Space
 screen_has "[♦] Mono"
 screen_has "[♦] VGA"
 save_entry
@@ -80,8 +77,7 @@ tmux_wait_for "to highlight an option; press Enter to choose."
 tmux_keys Tab Tab Tab
 tmux_keys -l "QLZ #7"
 for _ in $(seq 11); do tmux_keys Tab; done
-tmux_keys -l "Checks the spelling of letters and reports against a large word list of English."
-tmux_settle
+tmux_press -l "Checks the spelling of letters and reports against a large word list of English."
 screen_has "Title: [Wörd Wizard "
 screen_has "Description: [Checks the spelling of letters and reports against a large  ]"
 screen_has "[word list of English.·"
@@ -89,7 +85,7 @@ save_entry
 
 # Esc on the blank fourth form ends the command without a question.
 tmux_keys Escape
-tmux_wait_for "Leave program"
+qlz_wait_menu
 if tmux_screen | grep -qF "abandon"; then tmux_fail "Esc on the blank form asked a question"; fi
 
 python3 - "$work/ADDED.QLX" <<'EOF' || tmux_fail "ADDED.QLX does not hold the three entries byte for byte"
@@ -126,13 +122,12 @@ if data != expected:
 EOF
 
 # Statistics (A from item 4 is item 6): three entries.
-tmux_keys A
-tmux_settle
+tmux_press A
 tmux_keys Enter
 tmux_wait_for "catalog entries"
 screen_has "3 catalog entries"
 tmux_keys Escape
-tmux_wait_for "Leave program"
+qlz_wait_menu
 
 qlz_leave
 echo "entry form end-to-end: passed"

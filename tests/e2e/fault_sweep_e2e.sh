@@ -16,21 +16,21 @@
 #     the last write, EROFS given up at the second and last sync, of three scenarios;
 #   full: every call of every scenario (the 2500-entry merge sampled), some minutes.
 set -euo pipefail
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
-command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
-command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null \
-  || { echo "strace cannot trace here: skipped"; exit 77; }
-program=$(realpath "$1")
-probe=$(realpath "$2")
 self=$(realpath "$0")
 here=$(dirname "$self")
+source "$here/tmux_lib.sh"
+for tool in tmux python3 strace; do
+  command -v "$tool" >/dev/null || qlz_skip "$tool not installed"
+done
+strace -o /dev/null true 2>/dev/null || qlz_skip "strace cannot trace here"
+program=$(realpath "$1")
+probe=$(realpath "$2")
 
 # One run: fault_sweep_e2e.sh QLZINDEX PROBE run DIR SCENARIO FAULT N ANSWER
 # FAULT: none, eio, enospc, kill (pwrite64 N), erofs, fkill (fsync N). Prints one line:
 # "PASS ..." or "FAIL ... reason".
 if [[ "${3:-}" == "run" ]]; then
   dir=$4 scenario=$5 fault=$6 n=$7 answer=$8
-  source "$here/tmux_lib.sh"
   TMUX_SOCKET="qlz-sweep-$$-$RANDOM"
   label="$scenario $fault N=$n $answer"
   shots="$dir/screens.txt"
@@ -40,6 +40,8 @@ if [[ "${3:-}" == "run" ]]; then
     tmux_stop
     exit 0
   }
+  # A wait of the library that fails ends the run with its FAIL line.
+  tmux_fail() { fail "$*"; }
   case $fault in
     none) inject=() ;;
     eio) inject=(-e inject=pwrite64:error=EIO:when="$n") ;;
@@ -58,15 +60,34 @@ if [[ "${3:-}" == "run" ]]; then
   # regular expression) finds PATTERN in, answering retry prompts as ANSWER says and
   # noting every screen; returns 1 when the program ended first.
   prompts=0
+  # Sends KEYS and waits until the screen or the cursor changes; returns 1 when the
+  # program ended first (a fault may kill it at any write).
+  press() {
+    local before deadline=$((SECONDS + QLZ_E2E_WAIT))
+    before=$(tmux_state)
+    tmux_keys "$@"
+    while [[ "$(tmux_state 2>/dev/null || true)" == "$before" ]]; do
+      [[ "$(tmux_pane_state)" == 1* ]] && return 1
+      ((SECONDS < deadline)) || fail "timed out waiting for the screen to change after: $*"
+      sleep 0.05
+    done
+  }
+  # Answers the retry prompt on the screen as ANSWER says, once it has been noted.
+  answer_prompt() {
+    echo "$1" >>"$shots"
+    ((++prompts))
+    if [[ $answer == enter ]]; then press Enter; else press Escape; fi
+  }
+  # Waits for a screen that grep (with MODE: -F for a fixed text, -E for an extended
+  # regular expression) finds PATTERN in, answering retry prompts and noting every
+  # screen; returns 1 when the program ended first.
   wait_screen() {
-    local mode=$1 pattern=$2 tries=400 screen
-    while ((tries-- > 0)); do
+    local mode=$1 pattern=$2 screen deadline=$((SECONDS + QLZ_E2E_WAIT))
+    while :; do
       screen=$(tmux_screen 2>/dev/null || true)
       if grep -qF "Press Enter to retry disk" <<<"$screen"; then
-        echo "$screen" >>"$shots"
-        ((++prompts))
-        if [[ $answer == enter ]]; then tmux_keys Enter; else tmux_keys Escape; fi
-        sleep 0.2
+        answer_prompt "$screen" || return 1
+        deadline=$((SECONDS + QLZ_E2E_WAIT))
         continue
       fi
       if grep -q "$mode" -- "$pattern" <<<"$screen"; then
@@ -75,24 +96,32 @@ if [[ "${3:-}" == "run" ]]; then
         return 0
       fi
       [[ "$(tmux_pane_state)" == 1* ]] && return 1
+      ((SECONDS < deadline)) || fail "timed out waiting for: $pattern"
       sleep 0.05
     done
-    fail "timed out waiting for: $pattern"
+  }
+  # Waits until TEXT has left the screen; returns 1 when the program ended first.
+  gone() {
+    local deadline=$((SECONDS + QLZ_E2E_WAIT))
+    while tmux_screen 2>/dev/null | grep -qF -- "$1"; do
+      [[ "$(tmux_pane_state)" == 1* ]] && return 1
+      ((SECONDS < deadline)) || fail "timed out waiting for this to go: $1"
+      sleep 0.05
+    done
   }
   drive() { wait_screen -F "$1"; }
   drive_any() { wait_screen -E "$1"; }
   # Passes a message box (any key) when one shows TEXT; the screens are kept.
   pass_message() {
     if tmux_screen | grep -qF -- "$1"; then
-      tmux_keys Space
-      tmux_settle
+      press Space || return 1
     fi
   }
   ended=0
   steps() {
     drive "About QLZ INDEXER" || return 1
     tmux_keys x
-    drive "Leave program" || return 1
+    drive_any "$QLZ_MENU" || return 1
     case $scenario in
       create)
         tmux_keys Enter
@@ -102,28 +131,27 @@ if [[ "${3:-}" == "run" ]]; then
         drive "Type a comment describing this new catalog." || return 1
         tmux_keys -l "swept create"
         tmux_keys F4
-        drive_any "Leave program|The file was not created\." || return 1
+        drive_any "$QLZ_MENU|The file was not created\." || return 1
         if tmux_screen | grep -qF "The file was not created."; then
           tmux_keys Space
           drive "Type a comment describing this new catalog." || return 1
           tmux_keys Escape
-          drive "Leave program" || return 1
+          drive_any "$QLZ_MENU" || return 1
         fi
         ;;
       *)
-        tmux_keys L
-        tmux_settle
+        press L || return 1
         tmux_keys Enter
         drive "LOAD an existing file" || return 1
         tmux_keys Enter
-        drive "Leave program" || return 1
-        pass_message "Please check the disk and try again."
+        drive_any "$QLZ_MENU|Please check the disk and try again\." || return 1
+        pass_message "Please check the disk and try again." || return 1
+        drive_any "$QLZ_MENU" || return 1
         ;;
     esac
     case $scenario in
       add | append)
-        tmux_keys A
-        tmux_settle
+        press A || return 1
         tmux_keys Enter
         drive "Catalog Entry" || return 1
         tmux_keys -l "Sweep Entry"
@@ -136,30 +164,26 @@ if [[ "${3:-}" == "run" ]]; then
         drive_any "Title: \[····|could not be written to disk|not enough free disk space" ||
           return 1
         if tmux_screen | grep -qE "could not be written to disk|not enough free disk space"; then
-          tmux_keys Space
-          tmux_settle
+          press Space || return 1
           tmux_keys Escape
           drive "Are you sure you want to abandon this entry" || return 1
           tmux_keys y
         else
           tmux_keys Escape
         fi
-        drive "Leave program" || return 1
+        drive_any "$QLZ_MENU" || return 1
         ;;
       delete | edit)
         # Item 5 (B from item 2), browse by title, the viewer.
-        tmux_keys B
-        tmux_settle
+        press B || return 1
         tmux_keys Enter
         drive "Browse and Search" || return 1
-        tmux_keys B
-        tmux_settle
+        press B || return 1
         tmux_keys Enter
         drive "Catalog Entries" || return 1
         if [[ $scenario == delete ]]; then
           # Delta Draw, the file's last record, after a free one.
-          tmux_keys Down Down
-          tmux_settle
+          press Down Down || return 1
         fi
         tmux_keys Enter
         drive "Entry Viewer" || return 1
@@ -167,6 +191,7 @@ if [[ "${3:-}" == "run" ]]; then
           tmux_keys Delete
           drive "Are you sure you want to permanently DELETE this entry?" || return 1
           tmux_keys y
+          gone "Are you sure you want to permanently DELETE this entry?" || return 1
           drive_any "Entry Viewer|error occurred while trying to delete" || return 1
           if tmux_screen | grep -qF "error occurred while trying to delete"; then
             tmux_keys Space
@@ -181,10 +206,10 @@ if [[ "${3:-}" == "run" ]]; then
           tmux_keys F4
           drive "IS THIS ENTRY CORRECT? (Y/N)" || return 1
           tmux_keys y
+          gone "IS THIS ENTRY CORRECT? (Y/N)" || return 1
           drive_any "Entry Viewer|edited entry could not be written" || return 1
           if tmux_screen | grep -qF "edited entry could not be written"; then
-            tmux_keys Space
-            tmux_settle
+            press Space || return 1
             tmux_keys Escape
             drive "Are you sure you want to abandon this entry" || return 1
             tmux_keys y
@@ -196,57 +221,50 @@ if [[ "${3:-}" == "run" ]]; then
         tmux_keys Escape
         drive "Browse and Search" || return 1
         tmux_keys Escape
-        drive "Leave program" || return 1
+        drive_any "$QLZ_MENU" || return 1
         ;;
       comment)
-        tmux_keys A
-        tmux_settle
-        tmux_keys A
-        tmux_settle
+        press A || return 1
+        press A || return 1
         tmux_keys Enter
         drive "catalog entries" || return 1
         tmux_keys C-Home
         tmux_keys -l "swept comment"
         tmux_keys F4
-        drive_any "Leave program|could not be written to disk" || return 1
+        drive_any "$QLZ_MENU|could not be written to disk" || return 1
         if tmux_screen | grep -qF "could not be written to disk"; then
           tmux_keys Space
-          drive "Leave program" || return 1
+          drive_any "$QLZ_MENU" || return 1
         fi
         ;;
       merge | bigmerge)
-        tmux_keys M
-        tmux_settle
+        press M || return 1
         tmux_keys Enter
         drive "MERGE an existing file" || return 1
-        tmux_keys Down
-        tmux_settle
+        press Down || return 1
         tmux_keys Enter
         # Until the chooser has gone, the loop below could take its screen for the end.
-        while tmux_screen | grep -qF "MERGE an existing file"; do sleep 0.05; done
+        gone "MERGE an existing file" || return 1
         # The messages after the count (a store error, then the merged count) each wait
         # for a key; the menu comes back after the last.
-        local tries=1200 screen
-        while ((tries-- > 0)); do
+        local screen deadline=$((SECONDS + 3 * QLZ_E2E_WAIT))
+        while :; do
           screen=$(tmux_screen 2>/dev/null || true)
           if grep -qF "Press Enter to retry disk" <<<"$screen"; then
-            echo "$screen" >>"$shots"
-            ((++prompts))
-            if [[ $answer == enter ]]; then tmux_keys Enter; else tmux_keys Escape; fi
-            sleep 0.2
+            answer_prompt "$screen" || return 1
             continue
           fi
-          grep -qF "Leave program" <<<"$screen" && break
+          grep -qE "$QLZ_MENU" <<<"$screen" && break
           if grep -qE "entries were merged|maximum number|disk error|aborted|not enough" <<<"$screen"; then
             tmux_settle
             tmux_screen >>"$shots"
-            tmux_keys Space
-            sleep 0.2
+            press Space || return 1
+            continue
           fi
           [[ "$(tmux_pane_state)" == 1* ]] && return 1
+          ((SECONDS < deadline)) || fail "timed out in the merge"
           sleep 0.05
         done
-        ((tries > 0)) || fail "timed out in the merge"
         ;;
     esac
     tmux_keys Escape

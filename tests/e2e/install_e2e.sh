@@ -2,8 +2,9 @@
 # cmake --install into a temporary prefix: the files land where they belong, and the
 # installed program, started from a directory without its screen library, finds the
 # library under the prefix (bin/../share/qlzindex) and loads a copy of the installed
-# sample; qlzcat checks the sample, and refuses to change the copy while the program has
-# it open; the installed man pages render.
+# sample; --version and --help answer without a terminal; qlzcat checks the sample, and
+# refuses to change the copy while the program has it open; the installed man pages
+# render.
 # Usage: install_e2e.sh BUILD_DIR SAMPLE_SOURCE
 set -euo pipefail
 source "$(dirname "$0")/tmux_lib.sh"
@@ -18,6 +19,8 @@ for f in bin/qlzindex bin/qlzcat share/qlzindex/VUZODUZA.TSL share/qlzindex/SAMP
   [[ -f "$prefix/$f" ]] || { echo "FAIL: $f was not installed"; exit 1; }
 done
 "$prefix/bin/qlzindex" --version | grep -q '^qlzindex ' || { echo "FAIL: --version"; exit 1; }
+help=$("$prefix/bin/qlzindex" --help) || { echo "FAIL: --help ended with an error"; exit 1; }
+grep -q '^Usage: qlzindex ' <<<"$help" || { echo "FAIL: --help: $help"; exit 1; }
 "$prefix/bin/qlzcat" check "$prefix/share/qlzindex/SAMPLE.QLX" >/dev/null \
   || { echo "FAIL: qlzcat check of the installed sample"; exit 1; }
 if command -v man >/dev/null; then
@@ -43,7 +46,7 @@ set -e
 grep -q 'MINE.QLX: is open in a running qlzindex' "$work/refused" || tmux_fail "refusal: $(cat "$work/refused")"
 cmp -s "$work/cwd/MINE.QLX" "$work/mine.before" || tmux_fail "the open catalog was written"
 tmux_keys Escape
-tmux_wait_for "Leave program"
+qlz_wait_menu
 qlz_leave
 cmp -s "$prefix/share/qlzindex/SAMPLE.QLX" "$build/SAMPLE.QLX" || { echo "FAIL: the installed sample changed"; exit 1; }
 # Once the program has left, the same command goes through.

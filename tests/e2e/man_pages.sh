@@ -4,7 +4,8 @@
 # both pages name the journal and the lock among their files.
 # Usage: man_pages.sh PAGE...
 set -euo pipefail
-command -v man >/dev/null || { echo "man not installed: skipped"; exit 77; }
+source "$(dirname "$0")/tmux_lib.sh"
+command -v man >/dev/null || qlz_skip "man not installed"
 export LC_ALL=C.UTF-8 MANWIDTH=80
 for page in "$@"; do
   errors=$(man --warnings -l "$page" 2>&1 >/dev/null)

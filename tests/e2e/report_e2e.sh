@@ -2,7 +2,9 @@
 # A report from the real program in tmux: load a catalog, search titles for "chess", F6
 # in the match list, a Complete report to a Disk file, F4 and W; the file's bytes must be
 # the report written out by hand here. Then the same search printed from the entry viewer
-# (F5) to a printer file given with P=, and F6 from the viewer refusing an existing name.
+# (F5) to a printer file given with P=, as F5 in the match list did, and F6 from the viewer
+# refusing an existing name. The option bars of the match list and of the report dialog
+# open and close the dialog.
 # Usage: report_e2e.sh PATH_TO_QLZINDEX
 set -euo pipefail
 source "$(dirname "$0")/tmux_lib.sh"
@@ -34,36 +36,28 @@ cp "$work/GAMES.QLX" "$work/GAMES.orig"
 qlz_start_to_menu "$work" "$program" "P=$work/printout"
 
 # Load GAMES.QLX (L: item 2; the chooser lists the current directory).
-tmux_keys L
-tmux_settle
+tmux_press L
 tmux_keys Enter
 tmux_wait_for "GAMES"
 tmux_keys Enter
-tmux_wait_for "Leave program"
+qlz_wait_menu
 
 # In the report dialog: a Complete report (C), to a Disk file (D) named $1, then F4.
 complete_report_to_file() {
-  tmux_keys c
-  tmux_settle
-  tmux_keys Down
-  tmux_settle
-  tmux_keys d
-  tmux_settle
-  tmux_keys Down
-  tmux_settle
+  tmux_press c
+  tmux_press Down
+  tmux_press d
+  tmux_press Down
   tmux_keys -l "$1"
   tmux_keys F4
 }
 
 # Browse/Search (B: item 5), the title search line (S), "chess".
-tmux_keys B
-tmux_settle
+tmux_press B
 tmux_keys Enter
 tmux_wait_for "Search"
-tmux_keys S
-tmux_settle
-tmux_keys Enter
-tmux_settle
+tmux_press S
+tmux_press Enter
 tmux_keys -l chess
 tmux_keys Enter
 tmux_wait_for "in their Title field"
@@ -113,27 +107,13 @@ if data != expected:
     sys.exit(1)
 EOF2
 
-# Enter views the first entry (Blitz Chess).
-tmux_keys Enter
-tmux_wait_for "Blitz Chess"
-# F6 in the viewer: the same name again is refused and the file stays as it is.
-cp "$work/CHESS.TXT" "$work/CHESS.first"
-tmux_keys F6
-tmux_wait_for "Print a Report"
-complete_report_to_file CHESS.TXT
-tmux_wait_for "You specified a file which already exists."
-tmux_keys Space
-tmux_settle
-tmux_keys Escape
-tmux_wait_for "Blitz Chess"
-cmp -s "$work/CHESS.TXT" "$work/CHESS.first" || tmux_fail "the existing report was changed"
-
-# F5 and P print the entry to the printer file.
-tmux_keys F5
-tmux_wait_for "Press P to print this entry or press ESC to cancel."
-tmux_keys p
-tmux_settle
-python3 - "$work/printout" <<'EOF2' || tmux_fail "the printout is not the entry"
+# F5 and P print the entry under the bar, Blitz Chess, to the printer file.
+print_blitz_chess() {
+  tmux_keys F5
+  tmux_wait_for "Press P to print this entry or press ESC to cancel."
+  tmux_keys p
+  tmux_wait_gone "Press P to print this entry or press ESC to cancel."
+  python3 - "$work/printout" <<'EOF2' || tmux_fail "the printout is not the entry"
 import sys
 data = open(sys.argv[1], "rb").read()
 lines = data.split(b"\r\n")
@@ -142,13 +122,49 @@ assert len(lines) == 21, len(lines)
 assert lines[0] == b"      Title:  Blitz Chess", lines[0]
 assert lines[10].endswith(b"___ Mono   _X_ EGA"), lines[10]
 EOF2
+}
+print_blitz_chess
+mv "$work/printout" "$work/printout.list"
+
+# The list's option bar (Tab, R for Report, Enter) opens the report dialog; its own option
+# bar (Up from the first field, C for Cancel, Enter) closes it again.
+tmux_keys Tab
+tmux_wait_for "to highlight an option; press"
+tmux_press r
+tmux_keys Enter
+tmux_wait_for "Print a Report"
+tmux_press Up
+tmux_press c
+tmux_keys Enter
+tmux_wait_gone "Print a Report"
+screen_has "in their Title field"
+
+# Tab takes the focus back to the list, where Enter views the first entry (Blitz Chess).
+tmux_keys Tab
+tmux_wait_for "to move in list."
+tmux_keys Enter
+tmux_wait_for "Entry Viewer"
+# F6 in the viewer: the same name again is refused and the file stays as it is.
+cp "$work/CHESS.TXT" "$work/CHESS.first"
+tmux_keys F6
+tmux_wait_for "Print a Report"
+complete_report_to_file CHESS.TXT
+tmux_wait_for "You specified a file which already exists."
+tmux_press Space
+tmux_keys Escape
+tmux_wait_for "Blitz Chess"
+cmp -s "$work/CHESS.TXT" "$work/CHESS.first" || tmux_fail "the existing report was changed"
+
+# F5 and P print the entry to the printer file, as they did from the list.
+print_blitz_chess
+mv "$work/printout" "$work/printout.viewer"
+cmp -s "$work/printout.viewer" "$work/printout.list" || tmux_fail "the viewer printed otherwise"
 
 # Leave: Esc back to the list, Esc to the submenu, Esc to the menu, then item 9.
 for _ in 1 2 3; do
-  tmux_keys Escape
-  tmux_settle
+  tmux_press Escape
 done
-tmux_wait_for "Leave program"
+qlz_wait_menu
 # L from item 5 (Browse/Search) is item 9.
 qlz_leave
 cmp -s "$work/GAMES.QLX" "$work/GAMES.orig" || tmux_fail "the report changed the catalog"
@@ -167,14 +183,12 @@ utf8_run() { # $1: report file, $2: printout file, then the program's options
   local report=$1 printout=$2
   shift 2
   qlz_start_to_menu "$work" "$program" "P=$work/$printout" "$@" CAFE
-  tmux_keys B
-  tmux_settle
+  tmux_press B
   tmux_keys Enter
-  tmux_wait_for "Search"
-  tmux_keys S
-  tmux_settle
+  tmux_wait_for "Browse and Search"
+  tmux_press S
   tmux_keys Enter
-  tmux_settle
+  tmux_wait_for "Search for:"
   tmux_keys -l chess
   tmux_keys Enter
   tmux_wait_for "in their Title field"
@@ -185,16 +199,15 @@ utf8_run() { # $1: report file, $2: printout file, then the program's options
   tmux_keys w
   tmux_wait_for "in their Title field"
   tmux_keys Enter
-  tmux_wait_for "Chess"
+  tmux_wait_for "Entry Viewer"
   tmux_keys F5
   tmux_wait_for "Press P to print this entry or press ESC to cancel."
   tmux_keys p
-  tmux_settle
+  tmux_wait_gone "Press P to print this entry or press ESC to cancel."
   for _ in 1 2 3; do
-    tmux_keys Escape
-    tmux_settle
+    tmux_press Escape
   done
-  tmux_wait_for "Leave program"
+  qlz_wait_menu
   qlz_leave
   tmux_stop
 }

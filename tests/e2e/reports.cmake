@@ -2,4 +2,4 @@
 # a refused existing name, and one entry printed from the viewer to a P= printer file.
 add_test(NAME report_e2e
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/report_e2e.sh $<TARGET_FILE:qlzindex>)
-set_tests_properties(report_e2e PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+set_tests_properties(report_e2e PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)

@@ -8,7 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/tmux_lib.sh"
 qlz_e2e_setup git
 src=$(realpath "$1")
-git -C "$src" rev-parse --git-dir >/dev/null 2>&1 || { echo "not a git checkout: skipped"; exit 77; }
+git -C "$src" rev-parse --git-dir >/dev/null 2>&1 || qlz_skip "not a git checkout"
 clone="$work/clone"
 mkdir "$clone"
 (cd "$src" && git ls-files -z --cached --others --exclude-standard \
@@ -21,7 +21,7 @@ run_to_statistics() {
   tmux_start "$clone" bash scripts/run
   tmux_wait_for "About QLZ INDEXER" 540
   tmux_keys x
-  tmux_wait_for "Leave program" 20
+  qlz_wait_menu 20
   qlz_open_statistics
 }
 
@@ -29,18 +29,16 @@ run_to_statistics
 tmux_screen | grep -qF "$clone/build/sample/SAMPLE.QLX" || tmux_fail "the sample copy is not the open catalog"
 tmux_screen | grep -qF "$entries catalog entries" || tmux_fail "not $entries entries"
 tmux_keys Escape
-tmux_wait_for "Leave program"
+qlz_wait_menu
 # Browse by title (item 5, the first line of its list): every entry is listed.
-tmux_keys B
-tmux_settle
+tmux_press B
 tmux_keys Enter
 tmux_wait_for "Browse by Title"
 tmux_keys Enter
 tmux_wait_for "contains $entries total entries"
+tmux_press Escape
 tmux_keys Escape
-tmux_settle
-tmux_keys Escape
-tmux_wait_for "Leave program"
+qlz_wait_menu
 qlz_leave
 tmux_stop
 
@@ -52,11 +50,10 @@ cp "$work/empty.qlx" "$copy"
 run_to_statistics
 tmux_screen | grep -qF "0 catalog entries" || tmux_fail "the edited copy was replaced"
 tmux_keys Escape
-tmux_wait_for "Leave program"
-tmux_keys L
-tmux_settle
+qlz_wait_menu
+tmux_press L
 tmux_keys Enter
-tmux_wait_exit 10 >/dev/null
+tmux_wait_exit >/dev/null
 cmp -s "$copy" "$work/empty.qlx" || tmux_fail "the copy changed"
 cmake --install "$clone/build" --prefix "$work/prefix" >"$work/install.log" 2>&1 \
   || tmux_fail "cmake --install after the run command: $(tail -3 "$work/install.log")"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Browse and search in the real program in tmux, on a catalog of 300 entries written here:
 # a title, an author, a keyword and an entry-text search each reach their match count in
-# the heading, the viewer shows the matched text in the highlight colour, F9 cycles the
-# three orders, a text typed as UTF-8 is searched in code page 437, and a delete from the
-# viewer leaves the file one entry shorter and sound.
+# the heading, the viewer shows the matched text in the highlight colour, F1 shows the help
+# of the keyword index and of the match list, the submenu browses by category and by issue,
+# F9 cycles the three orders, a text typed as UTF-8 is searched in code page 437, and a
+# delete from the viewer leaves the file one entry shorter and sound.
 # Usage: search_e2e.sh PATH_TO_QLZINDEX
 set -euo pipefail
 source "$(dirname "$0")/tmux_lib.sh"
@@ -38,7 +39,6 @@ with open(sys.argv[1], "wb") as f:
     f.write(h + b"\0" * (118 - len(h)) + struct.pack("<H", len(records)) + b"".join(records))
 EOF
 
-screen_has() { tmux_screen | grep -qF -- "$1" || tmux_fail "screen does not show: $1"; }
 
 # The text on row shows in the match colour (yellow on red): the last background colour
 # set before it on that row is red.
@@ -56,8 +56,7 @@ expect_marked() {
 text_search() {
   local i
   for ((i = 0; i < ${2:-1}; ++i)); do
-    tmux_keys S
-    tmux_settle
+    tmux_press S
   done
   tmux_keys Enter
   tmux_wait_for "Search for:"
@@ -69,17 +68,15 @@ text_search() {
 qlz_start_to_menu "$work" "$program"
 
 # Load SEARCH.QLX (item 2).
-tmux_keys L
-tmux_settle
+tmux_press L
 tmux_keys Enter
 tmux_wait_for "search fixture"
 tmux_keys Enter
-tmux_wait_for "Leave program"
+qlz_wait_menu
 tmux_screen | grep -qF "could not be loaded" && tmux_fail "the load failed"
 
 # Item 5, browse and search (B).
-tmux_keys B
-tmux_settle
+tmux_press B
 tmux_keys Enter
 tmux_wait_for "Browse and Search"
 
@@ -100,14 +97,23 @@ screen_has '43 entries contain "smith" in their Author field'
 tmux_keys Escape
 tmux_wait_for "Browse and Search"
 
-# The keyword search: F4 with no terms searches for the highlighted (first) keyword.
-tmux_keys S
-tmux_settle
+# The keyword search: F4 with no terms searches for the highlighted (first) keyword. F1
+# in the keyword index and in the match list shows their help, Esc comes back.
+tmux_press S
 tmux_keys Enter
 tmux_wait_for "Keyword Index"
 screen_has "aardvark"
+tmux_keys F1
+tmux_wait_for "KEYWORD SEARCH"
+tmux_keys Escape
+tmux_wait_gone "KEYWORD SEARCH"
 tmux_keys F4
 tmux_wait_for "Catalog Entries"
+screen_has "15 entries have a matching keyword"
+tmux_keys F1
+tmux_wait_for "THE LIST OF ENTRIES"
+tmux_keys Escape
+tmux_wait_gone "THE LIST OF ENTRIES"
 screen_has "15 entries have a matching keyword"
 tmux_keys Escape
 tmux_wait_for "Keyword Index"
@@ -126,9 +132,24 @@ screen_has "Program 151"
 tmux_keys Escape
 tmux_wait_for "Browse and Search"
 
+# Browse by category (B twice: lines 1 and 3), then by issue (B: line 5).
+tmux_press B
+tmux_press B
+tmux_keys Enter
+tmux_wait_for "│ Applications:  Career Planning ║"
+screen_has 'Catalog file "SEARCH.QLX" contains 300 total entries'
+screen_has "Disk Tool 060"
+tmux_keys Escape
+tmux_wait_for "Browse and Search"
+tmux_press B
+tmux_keys Enter
+tmux_wait_for "│ QLZ 40 ║  Program 039"
+screen_has 'Catalog file "SEARCH.QLX" contains 300 total entries'
+tmux_keys Escape
+tmux_wait_for "Browse and Search"
+
 # Browse by title (B wraps round to line 1); F9 through issue, category and title order.
-tmux_keys B
-tmux_settle
+tmux_press B
 tmux_keys Enter
 tmux_wait_for "Catalog Entries"
 screen_has 'Catalog file "SEARCH.QLX" contains 300 total entries'
@@ -148,6 +169,7 @@ tmux_wait_for "Entry Viewer"
 tmux_keys Delete
 tmux_wait_for "Are you sure you want to permanently DELETE this entry?"
 tmux_keys y
+tmux_wait_gone "Are you sure you want to permanently DELETE this entry?"
 tmux_wait_for "Entry Viewer"
 tmux_keys Escape
 tmux_wait_for "Catalog Entries"
@@ -155,7 +177,7 @@ screen_has 'Catalog file "SEARCH.QLX" contains 299 total entries'
 tmux_keys Escape
 tmux_wait_for "Browse and Search"
 tmux_keys Escape
-tmux_wait_for "Leave program"
+qlz_wait_menu
 tmux_keys Escape
 tmux_wait_for "Are you sure you want to leave"
 tmux_keys y

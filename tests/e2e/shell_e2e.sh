@@ -8,9 +8,8 @@ qlz_e2e_setup
 program=$(realpath "$1")
 
 expect_cursor() {
-  local want="$1 $2" got
-  got=$(tmux_cursor)
-  [[ "$got" == "$want" ]] || tmux_fail "cursor at $got, expected $want ($3)"
+  tmux_wait_cursor "$1" "$2" "$3"
+  tmux_settle
 }
 
 # The highlighted button carries the highlight colour (yellow on red): the last background
@@ -30,40 +29,35 @@ tmux_wait_for "About QLZ INDEXER"
 expect_cursor 23 27 "information screen"
 
 tmux_keys x
-tmux_wait_for "Leave program"
+qlz_wait_menu
 expect_cursor 13 5 "item 1"
 expect_highlight_on_row 13 "Create catalog"
 
 # A, A, A: item 4, then 6, then 8; the cursor sits on the button's letter.
 tmux_keys A
-tmux_settle
 expect_cursor 13 31 "item 4"
 expect_highlight_on_row 13 "Add entries"
 tmux_keys A
-tmux_settle
 expect_cursor 21 31 "item 6"
 tmux_keys A
-tmux_settle
 expect_cursor 17 57 "item 8"
 expect_highlight_on_row 17 "About QLZ INDEXER"
 
 # Back to item 4; Enter without a catalog is refused.
 tmux_keys A
-tmux_settle
 expect_cursor 13 31 "item 4 again"
 tmux_keys Enter
 tmux_wait_for "You cannot perform this action until you open a catalog."
 tmux_keys Space
-tmux_settle
-tmux_screen | grep -qF "You cannot perform" && tmux_fail "the message stayed"
+tmux_wait_gone "You cannot perform"
 menu=$(tmux_screen -e)
 
 # F1 shows the first main menu help page; Esc returns to the same screen.
 tmux_keys F1
 tmux_wait_for "THE MAIN MENU"
-tmux_screen | grep -qF "Page 1 of 3" || tmux_fail "no page line"
+screen_has "Page 1 of 3"
 tmux_keys Escape
-tmux_wait_for "Leave program"
+tmux_wait_gone "THE MAIN MENU"
 [[ "$(tmux_screen -e)" == "$menu" ]] || tmux_fail "the menu changed after help"
 expect_cursor 13 31 "item 4 after help"
 
@@ -71,15 +65,14 @@ expect_cursor 13 31 "item 4 after help"
 tmux_keys Escape
 tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
 tmux_keys n
-tmux_settle
-tmux_screen | grep -qF "Are you sure" && tmux_fail "the question stayed"
+tmux_wait_gone "Are you sure"
 expect_cursor 13 31 "item 4 after N"
 
 # Esc, then Y, leaves with exit code 0 and the telephone line still on the terminal.
 tmux_keys Escape
 tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
 tmux_keys y
-status=$(tmux_wait_exit 10)
+status=$(tmux_wait_exit)
 [[ "$status" == "0" ]] || tmux_fail "exit code $status"
 tmux_screen | grep -qF "For subscriptions or product information, please call 1-800-555-0147" \
   || tmux_fail "the telephone line is gone"
@@ -93,7 +86,7 @@ row=$(tmux_screen | sed -n 13p)
 tmux_keys Escape
 tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
 tmux_keys Y
-status=$(tmux_wait_exit 10)
+status=$(tmux_wait_exit)
 [[ "$status" == "0" ]] || tmux_fail "exit code $status (monochrome)"
 tmux_stop
 
@@ -104,7 +97,7 @@ qlz_start_to_menu "$work" env LC_ALL=C "$program"
 tmux_keys Escape
 tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
 tmux_keys Y
-status=$(tmux_wait_exit 10)
+status=$(tmux_wait_exit)
 [[ "$status" == "0" ]] || tmux_fail "exit code $status (C locale)"
 exit_screen=$(tmux_screen)
 grep -qF "For subscriptions or product information, please call 1-800-555-0147" <<<"$exit_screen" \

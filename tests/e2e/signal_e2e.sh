@@ -7,13 +7,9 @@
 # gives the retry up and ends the program; the catalog stays as it was.
 # Usage: signal_e2e.sh PATH_TO_QLZINDEX
 set -euo pipefail
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
-command -v python3 >/dev/null || { echo "python3 not installed: skipped"; exit 77; }
-program=$(realpath "$1")
 source "$(dirname "$0")/tmux_lib.sh"
-
-work=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$work"' EXIT
+qlz_e2e_setup python3
+program=$(realpath "$1")
 
 # The pid of the program: the child of the shell that the pane runs (read from /proc, so
 # no process tools are needed).
@@ -42,12 +38,12 @@ for signal in TERM HUP QUIT USR1; do
   tmux_keys C-Home
   tmux_keys -l "second comment"
   tmux_keys F4
-  tmux_wait_for "Leave program"
+  qlz_wait_menu
 
   pid=$(program_pid)
   [[ -n "$pid" ]] || tmux_fail "the program's process was not found"
   kill -s "$signal" "$pid"
-  code=$(tmux_wait_exit 10)
+  code=$(tmux_wait_exit)
   [[ "$code" == 0 ]] || tmux_fail "SIG$signal: exit code $code, expected 0"
   # The program's screen is gone: the terminal was restored.
   if tmux_screen | grep -qF "Leave program"; then
@@ -70,7 +66,7 @@ qlz_create_catalog "$work/SIG" "crash comment"
 pid=$(program_pid)
 [[ -n "$pid" ]] || tmux_fail "the program's process was not found"
 kill -s SEGV "$pid"
-code=$(tmux_wait_exit 10)
+code=$(tmux_wait_exit)
 [[ "$code" == 139 ]] || tmux_fail "SIGSEGV: exit code $code, expected 139"
 if tmux_screen | grep -qF "Leave program"; then
   tmux_fail "SIGSEGV: the program's screen is still shown"
@@ -95,9 +91,8 @@ PY
       strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=1+ "$program"
     tmux_wait_for "About QLZ INDEXER"
     tmux_keys x
-    tmux_wait_for "Leave program"
-    tmux_keys L
-    tmux_settle
+    qlz_wait_menu
+    tmux_press L
     tmux_keys Enter
     tmux_wait_for "JOIN"
     tmux_keys Enter
@@ -115,7 +110,7 @@ PY
       fi
     done
     kill -s "$signal" "$pid"
-    code=$(tmux_wait_exit 10)
+    code=$(tmux_wait_exit)
     [[ "$code" == 0 ]] || tmux_fail "SIG$signal at the prompt: exit code $code, expected 0"
     if tmux_screen | grep -qF "retry disk"; then
       tmux_fail "SIG$signal at the prompt: the program's screen is still shown"
@@ -125,6 +120,9 @@ PY
     [[ ! -e "$work/JOIN.QLX-journal" ]] || tmux_fail "SIG$signal at the prompt: a journal was left"
     tmux_stop
   done
+elif [[ "${CI:-}" == true ]]; then
+  echo "FAIL: strace cannot trace here, the prompt case cannot run (CI=true)" >&2
+  exit 1
 else
   echo "strace cannot trace here: the prompt case is skipped"
 fi

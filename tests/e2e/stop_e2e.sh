@@ -45,7 +45,7 @@ start_under_shell() {
   tmux_keys Enter
   tmux_wait_for "About QLZ INDEXER"
   tmux_keys x
-  tmux_wait_for "Leave program"
+  qlz_wait_menu
 }
 
 # At the shell's prompt with the program stopped: its screen gone, the shell's modes back.
@@ -62,12 +62,12 @@ expect_shell() {
 expect_program_back() {
   tmux_keys -l fg
   tmux_keys Enter
-  tmux_wait_for "Leave program"
+  qlz_wait_menu
   if tmux_screen | grep -qF -e "Stopped" -e 'sh$'; then tmux_fail "$1: not redrawn"; fi
   tmux_keys Escape
   tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
   tmux_keys n
-  tmux_settle
+  tmux_wait_gone "Are you sure you want to leave QLZ INDEXER?"
   tmux_keys Escape
   tmux_wait_for "Are you sure you want to leave QLZ INDEXER?"
   tmux_keys y

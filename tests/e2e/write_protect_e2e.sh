@@ -27,11 +27,10 @@ if [[ $EUID == 0 ]]; then
   elif runuser -u "$(getent passwd 65534 | cut -d: -f1)" -- true 2>/dev/null; then
     as_user=(runuser -u "$(getent passwd 65534 | cut -d: -f1)" --)
   else
-    echo "neither setpriv nor runuser can run as uid 65534: skipped"
-    exit 77
+    qlz_skip "neither setpriv nor runuser can run as uid 65534"
   fi
 fi
-"${as_user[@]}" test -x "$program" || { echo "the program is out of reach of uid 65534: skipped"; exit 77; }
+"${as_user[@]}" test -x "$program" || qlz_skip "the program is out of reach of uid 65534"
 
 mkdir -p "$work/home" "$work/out" "$work/ro" "$work/copy"
 chmod 777 "$work/home" "$work/out"
@@ -54,7 +53,6 @@ trap cleanup EXIT
 before=$(sha256sum <"$work/ro/SAMPLE.QLX")
 user_env=(env HOME="$work/home" LC_ALL="${LC_ALL:-C.UTF-8}")
 
-screen_has() { tmux_screen | grep -qF -- "$1" || tmux_fail "screen does not show: $1"; }
 unchanged() {
   [[ "$(sha256sum <"$work/ro/SAMPLE.QLX")" == "$before" ]] || tmux_fail "$1: the catalog was written"
   [[ ! -e "$work/ro/SAMPLE.QLX-journal" ]] || tmux_fail "$1: a journal was left"
@@ -71,11 +69,10 @@ start_on_sample() {
 # From the main menu: a title search for "chess", the first match in the viewer.
 view_first_chess() {
   tmux_keys B
-  tmux_settle
+  tmux_wait_cursor 17 31 "item 5"
   tmux_keys Enter
   tmux_wait_for "Browse and Search"
-  tmux_keys S
-  tmux_settle
+  tmux_press S
   tmux_keys Enter
   tmux_wait_for "Search for:"
   tmux_keys -l chess
@@ -108,11 +105,10 @@ abandon_form() {
 back_to_menu() {
   local _
   for _ in 1 2 3 4; do
-    tmux_screen | grep -qF "Leave program" && tmux_screen | grep -qF "Merge catalogs" && return 0
-    tmux_keys Escape
-    tmux_settle
+    tmux_shows_match "$QLZ_MENU" && return 0
+    tmux_press Escape
   done
-  tmux_wait_for "Leave program"
+  qlz_wait_menu
 }
 
 # 0. The installed sample itself, straight from share/qlzindex (not the user's to write
@@ -126,7 +122,7 @@ if ((${#as_user[@]} > 0)); then
   tmux_keys x
   tmux_wait_for 'The catalog "SAMPLE.QLX" is write-protected.'
   tmux_keys x
-  tmux_wait_for "Leave program"
+  qlz_wait_menu
   view_first_chess
   back_to_menu
   qlz_leave
@@ -139,13 +135,12 @@ start_on_sample
 tmux_wait_for 'The catalog "SAMPLE.QLX" is write-protected.'
 screen_has "It can be browsed, searched and printed; a change asks for write access."
 tmux_keys x
-tmux_wait_for "Leave program"
+qlz_wait_menu
 tmux_screen | grep -qF "write-protected" && tmux_fail "the notice stayed"
 unchanged "load"
 
 # Browse by title: every entry of the sample.
-tmux_keys B
-tmux_settle
+tmux_press B
 tmux_keys Enter
 tmux_wait_for "Browse and Search"
 tmux_keys Enter
@@ -161,8 +156,7 @@ title=$(tmux_screen | sed -n 's/.*Title: \[\([^]·]*\).*/\1/p' | head -n 1 | sed
 tmux_keys F5
 tmux_wait_for "Press P to print this entry or press ESC to cancel."
 tmux_keys p
-tmux_settle
-for _ in $(seq 40); do [[ -s "$work/out/printout" ]] && break; sleep 0.05; done
+tmux_wait_gone "Press P to print this entry or press ESC to cancel."
 grep -qF "Title:  $title" "$work/out/printout" || tmux_fail "the printout lacks the title $title"
 
 # An edit: the write-protect prompt with the mount point; Esc gives up.
@@ -172,7 +166,7 @@ screen_has "Press Enter to retry disk or press ESC to abort disk write."
 tmux_keys Escape
 tmux_wait_for "A disk error occurred while writing to the catalog file."
 tmux_keys x
-tmux_settle
+tmux_wait_gone "A disk error occurred while writing to the catalog file."
 # The form is still there with what was typed.
 screen_has "$title Deluxe"
 unchanged "edit given up"
@@ -196,7 +190,7 @@ unchanged "qlzcat"
 start_on_sample
 tmux_wait_for 'The catalog "SAMPLE.QLX" is write-protected.'
 tmux_keys x
-tmux_wait_for "Leave program"
+qlz_wait_menu
 view_first_chess
 edit_title
 tmux_wait_for "Please remove the write-protect tab from disk in drive"
@@ -224,14 +218,14 @@ if [[ $EUID == 0 ]] && mount --bind -o ro "$work/copy" "$mnt" 2>/dev/null; then
     tmux_keys x
     tmux_wait_for 'The catalog "SAMPLE.QLX" is write-protected.'
     tmux_keys x
-    tmux_wait_for "Leave program"
+    qlz_wait_menu
     view_first_chess
     edit_title
     tmux_wait_for "Please remove the write-protect tab from disk in drive$mnt:."
     tmux_keys Escape
     tmux_wait_for "A disk error occurred while writing to the catalog file."
     tmux_keys x
-    tmux_settle
+    tmux_wait_gone "A disk error occurred while writing to the catalog file."
     abandon_form
     back_to_menu
     qlz_leave

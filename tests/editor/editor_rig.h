@@ -17,6 +17,7 @@
 #include "catalog/entry_storage.h"
 #include "catalog/store_events.h"
 #include "catalog/store_rig.h"
+#include "dialogs/command_context.h"
 #include "editor/form_layout.h"
 #include "platform/char_keys.h"
 #include "platform/posix_file_system.h"
@@ -26,6 +27,7 @@
 #include "screen/text_screen.h"
 #include "support/fault_file_system.h"
 #include "support/recording_terminal.h"
+#include "widgets/screen_stack.h"
 #include "widgets/ui.h"
 
 namespace qlz::testing {
@@ -109,10 +111,13 @@ class EditorRig {
   PosixFileSystem posix;
   FaultFileSystem files{posix};
   RecordingTerminal terminal;
-  TextScreen screen{terminal};
-  ScreenLibrary library{files, screen};
-  Ui ui{screen, library};
+  ScreenStack stack{terminal, files};
+  TextScreen& screen = stack.screen;
+  ScreenLibrary& library = stack.library;
+  Ui& ui = stack.ui;
   std::unique_ptr<CatalogSession> session;
+  RememberedChoices choices;
+  CommandContext Context() { return {ui, *session, choices}; }
 
  private:
   std::vector<Shown> shots_;

@@ -52,7 +52,7 @@ std::int16_t EditSlot(EditorRig& rig, int slot, EntryRecord& entry, bool& change
   rig.ShowForm();
   DrawEntryForm(rig.ui, entry);
   changed = false;
-  const std::int16_t r = EditAndStoreEntry(*rig.session, rig.ui, true, slot, entry, changed);
+  const std::int16_t r = EditAndStoreEntry(rig.Context(), true, slot, entry, changed);
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
   return r;
 }

@@ -36,7 +36,7 @@ bool RunForm(EditorRig& rig, EntryRecord& entry) {
   bool changed = false;
   rig.ShowForm();
   DrawEntryForm(rig.ui, entry);
-  EditEntryForm(rig.ui, entry, changed);
+  EditEntryForm(rig.ui, rig.choices.form_bar, entry, changed);
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u) << "the form ended before its keys were used";
   return changed;
 }
@@ -444,25 +444,34 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<CtrlEnterCase>);
 
 // Typing the 60th character of Description 1 with Description 2 empty carries the last
-// word over, and typing goes on there.
+// word over, and typing goes on there. A line without a separator in its last 46
+// characters carries those 46 over.
 TEST(EntryForm, DescriptionWrapsIntoEmptyLine) {
-  EditorRig rig;
-  const std::string line = std::string(54, 'a') + " omega";
-  ASSERT_EQ(line.size(), 60u);
-  rig.Tabs(13);
-  rig.Type(line);
-  rig.Type("X");
-  rig.Keys({keys::F4});
-  rig.Type("y");
-  EntryRecord entry = Titled("T");
-  EXPECT_TRUE(RunForm(rig, entry));
-  EXPECT_EQ(entry.Field(Description1Field), std::string(54, 'a') + " ");
-  EXPECT_EQ(entry.Field(Description2Field), "omegaX");
-  // The read after the 60th character is in Description 2, after the moved word.
-  const Shown& s = rig.Shots()[13 + 60];
-  EXPECT_EQ(s.row, 17);
-  EXPECT_EQ(s.col, 17 + 5);
-  EXPECT_EQ(s.Row(16, 17, 60), Pad(std::string(54, 'a') + " ", 60));
+  const struct {
+    std::string line, kept, moved;
+  } cases[] = {
+      {std::string(54, 'a') + " omega", std::string(54, 'a') + " ", "omega"},
+      {std::string(14, 'a') + std::string(46, 'b'), std::string(14, 'a'), std::string(46, 'b')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EditorRig rig;
+    ASSERT_EQ(c.line.size(), 60u);
+    rig.Tabs(13);
+    rig.Type(c.line);
+    rig.Type("X");
+    rig.Keys({keys::F4});
+    rig.Type("y");
+    EntryRecord entry = Titled("T");
+    EXPECT_TRUE(RunForm(rig, entry));
+    EXPECT_EQ(entry.Field(Description1Field), c.kept);
+    EXPECT_EQ(entry.Field(Description2Field), c.moved + "X");
+    // The read after the 60th character is in Description 2, after the moved word.
+    const Shown& s = rig.Shots()[13 + 60];
+    EXPECT_EQ(s.row, 17);
+    EXPECT_EQ(s.col, 17 + static_cast<int>(c.moved.size()));
+    EXPECT_EQ(s.Row(16, 17, 60), Pad(c.kept, 60));
+  }
 }
 
 // A blank as the 60th character ends the line at a word boundary, as a full stop there
@@ -549,18 +558,18 @@ TEST(EntryForm, F1ShowsTheFormHelpAndReturns) {
 // The bar remembers its item between runs; Enter on an item acts as its key.
 TEST(EntryForm, OptionBarItems) {
   EditorRig rig;
-  EXPECT_EQ(rig.ui.form_choice, 2);
+  EXPECT_EQ(rig.choices.form_bar, 2);
   rig.Keys({keys::ShiftTab, keys::Right, keys::Enter});
   EntryRecord entry = Titled("T");
   EXPECT_FALSE(RunForm(rig, entry));
-  EXPECT_EQ(rig.ui.form_choice, 3);
+  EXPECT_EQ(rig.choices.form_bar, 3);
   // Enter on Save with a change asks to confirm.
   rig.Type("x");
   rig.Keys({keys::ShiftTab, keys::Left, keys::Enter});
   rig.Type("y");
   EXPECT_TRUE(RunForm(rig, entry));
   EXPECT_EQ(entry.Field(TitleField), "Tx");
-  EXPECT_EQ(rig.ui.form_choice, 2);
+  EXPECT_EQ(rig.choices.form_bar, 2);
 }
 
 // The category menu over the form.

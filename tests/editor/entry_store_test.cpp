@@ -48,7 +48,7 @@ TEST(AddEntriesCommand, StoresEachAcceptedFormAndEndsOnEsc) {
   rig.Keys({keys::F4});
   rig.Type("y");
   rig.Keys({keys::Esc});
-  AddEntriesCommand(*rig.session, rig.ui);
+  AddEntriesCommand(rig.Context());
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
   EXPECT_FALSE(rig.terminal.Showed(kAbandon));
   EXPECT_EQ(rig.session->index.EntryCount, 3);
@@ -70,7 +70,7 @@ TEST(AddEntriesCommand, EndsAtOnceOnEnterOrF4OnTheBlankForm) {
     OpenCatalog(rig);
     const std::string bytes = rig.FileBytes();
     rig.Keys({key});
-    AddEntriesCommand(*rig.session, rig.ui);
+    AddEntriesCommand(rig.Context());
     EXPECT_EQ(rig.terminal.PendingKeys(), 0u) << key;
     EXPECT_EQ(rig.FileBytes(), bytes) << key;
     EXPECT_FALSE(rig.terminal.Showed(kAbandon)) << key;
@@ -82,7 +82,7 @@ TEST(AddEntriesCommand, TooLittleMemoryEndsBeforeAForm) {
   OpenCatalog(rig);
   rig.session->largest_free_block = [] { return std::size_t{3000}; };
   rig.Type("x");
-  AddEntriesCommand(*rig.session, rig.ui);
+  AddEntriesCommand(rig.Context());
   EXPECT_TRUE(rig.terminal.Showed("to create another catalog entry."));
   ASSERT_EQ(rig.Shots().size(), 1u) << "only the message read a key";
   EXPECT_FALSE(rig.terminal.Showed("Press F1 for help.")) << "no form was run";
@@ -101,7 +101,7 @@ TEST(AddEntriesCommand, DiskFullThenAbandon) {
   rig.Type("x");  // closes the message
   rig.Keys({keys::Esc});
   rig.Type("y");
-  AddEntriesCommand(*rig.session, rig.ui);
+  AddEntriesCommand(rig.Context());
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
   EXPECT_TRUE(rig.terminal.Showed(kDiskFull));
   const auto& seen = rig.Shots();
@@ -126,7 +126,7 @@ TEST(AddEntriesCommand, FailedWriteThenSecondF4Stores) {
   rig.Keys({keys::F4});
   rig.Type("y");
   rig.Keys({keys::Esc});
-  AddEntriesCommand(*rig.session, rig.ui);
+  AddEntriesCommand(rig.Context());
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
   EXPECT_TRUE(rig.terminal.Showed(kNewNotWritten));
   EXPECT_EQ(rig.files.Failures(FaultOp::Write), 1);
@@ -145,7 +145,7 @@ TEST(EditAndStoreEntry, NewEntryGivesItsSlot) {
   EntryRecord entry;
   bool changed = false;
   DrawEntryForm(rig.ui, entry);
-  EXPECT_EQ(EditAndStoreEntry(*rig.session, rig.ui, false, 0, entry, changed), 2);
+  EXPECT_EQ(EditAndStoreEntry(rig.Context(), false, 0, entry, changed), 2);
   EXPECT_TRUE(changed);
   EXPECT_EQ(entry.Field(TitleField), "Second");
 }
@@ -169,7 +169,7 @@ TEST_P(AddFaults, EveryFailedStepLeavesTheCatalogWhole) {
   SweepStoreFaults(
       op, old, script, {keys::Esc},
       [](EditorRig& rig) {
-        AddEntriesCommand(*rig.session, rig.ui);
+        AddEntriesCommand(rig.Context());
         EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
       },
       [](EditorRig&) {},

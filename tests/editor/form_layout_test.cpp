@@ -11,10 +11,12 @@
 #include "editor/entry_form.h"
 #include "platform/posix_file_system.h"
 #include "screen/color_scheme.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "support/memory_terminal.h"
 #include "widgets/option_bar.h"
+#include "widgets/screen_stack.h"
 
 namespace qlz {
 namespace {
@@ -26,15 +28,16 @@ class FormPictures : public ::testing::Test {
         QLZ_LIBRARY_FILE, [] { throw std::runtime_error("screen library read failed"); });
     ASSERT_EQ(opened, 0) << QLZ_LIBRARY_FILE;
     screen_.FillRect(1, 1, 25, 80, 0x07, '#');
-    library_.ShowScreen(1, 1, kFormBackgroundImage);
-    library_.ShowScreen(23, 1, kFormCommandImage);
+    library_.ShowScreen(1, 1, pictures::kEntryForm);
+    library_.ShowScreen(23, 1, pictures::kFormCommands);
   }
   std::uint8_t Ch(int row, int col) const { return screen_.CellAt(row, col).ch; }
 
   PosixFileSystem files_;
   MemoryTerminal terminal_;
-  TextScreen screen_{terminal_};
-  ScreenLibrary library_{files_, screen_};
+  ScreenStack stack_{terminal_, files_};
+  TextScreen& screen_ = stack_.screen;
+  ScreenLibrary& library_ = stack_.library;
 };
 
 TEST_F(FormPictures, FieldsLieBetweenTheirBrackets) {

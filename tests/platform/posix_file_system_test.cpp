@@ -108,6 +108,20 @@ TEST_F(PosixFileTest, CreateModes) {
   EXPECT_EQ(r, io::PathNotFound);
 }
 
+// A name that is a symlink, or one more name of a file that has another, is never cut: the
+// file it reaches may be anything of the user's, the catalog itself among them.
+TEST_F(PosixFileTest, TruncateCutsOnlyAFileOfOneName) {
+  dir_.Write("catalog", "every entry");
+  ASSERT_EQ(::link(dir_.File("catalog").c_str(), dir_.File("hard").c_str()), 0);
+  ASSERT_EQ(::symlink(dir_.File("catalog").c_str(), dir_.File("soft").c_str()), 0);
+  for (const char* name : {"hard", "soft"}) {
+    IoResult r = io::Ok;
+    EXPECT_FALSE(fs_.Create(dir_.File(name), CreateMode::Truncate, r)) << name;
+    EXPECT_EQ(r, io::AccessDenied) << name;
+    EXPECT_EQ(dir_.Read("catalog"), "every entry") << name;
+  }
+}
+
 TEST_F(PosixFileTest, OpenFailures) {
   IoResult r = io::Ok;
   EXPECT_FALSE(fs_.Open(dir_.File("missing"), OpenMode::Read, r));

@@ -1,6 +1,7 @@
 #include "reports/report_command.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,13 +99,13 @@ TEST(ReportDialogTest, CompleteDiskReportHasTheGoldenBytesAndChangesNothingElse)
   EXPECT_EQ(rig.matches, matches);
   EXPECT_EQ(rig.session->index.EntryCount, 7);
   // The question before writing: centred on row 20, the cursor on its last blank.
-  const ReportTerminal::Cursor at_question = rig.terminal.Cursors().back();
+  const Snapshot& at_question = rig.terminal.snapshots.back();
   EXPECT_EQ(rig.terminal.Seen().back().find("Press W to write this disk file or press ESC "
                                             "to cancel:  "),
             At(20, 13))
       << rig.terminal.Seen().back();
-  EXPECT_EQ(at_question.row, 20);
-  EXPECT_EQ(at_question.col, 69);
+  EXPECT_EQ(at_question.cursor_row, 20);
+  EXPECT_EQ(at_question.cursor_col, 69);
 }
 
 TEST(ReportDialogTest, RefusedNamesLeaveTheExistingFileUntouched) {
@@ -126,6 +127,27 @@ TEST(ReportDialogTest, RefusedNamesLeaveTheExistingFileUntouched) {
   EXPECT_FALSE(rig.terminal.Showed("Press W to write"));
   EXPECT_EQ(rig.dir.Read("OLD.TXT"), "kept bytes\r\n");
   EXPECT_EQ(FilesIn(rig.dir.Dir()), files_before);
+
+  // The name is checked as the path it expands to: ~/ is the home directory.
+  ReportRig home;
+  home.LoadNumbered(2);
+  home.dir.Write("OLD.TXT", "kept bytes\r\n");
+  const char* saved = std::getenv("HOME");
+  const std::string saved_home = saved != nullptr ? saved : "";
+  ::setenv("HOME", home.dir.Dir().c_str(), 1);
+  home.Keys({keys::Down, KeyOfChar('d'), keys::Down, keys::CtrlHome});
+  home.Type("~/OLD.TXT");
+  home.Keys({keys::F4, keys::Space, keys::Esc});
+  home.Command();
+  if (saved != nullptr) {
+    ::setenv("HOME", saved_home.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  EXPECT_EQ(home.terminal.PendingKeys(), 0u);
+  EXPECT_TRUE(home.terminal.Showed("You specified a file which already exists."));
+  EXPECT_FALSE(home.terminal.Showed("Press W to write"));
+  EXPECT_EQ(home.dir.Read("OLD.TXT"), "kept bytes\r\n");
 }
 
 // A disk file report to name (relative to the scratch directory) that cannot be created:
@@ -151,12 +173,30 @@ TEST(ReportDialogTest, FileInAMissingDirectoryCannotBeCreated) {
 }
 
 TEST(ReportDialogTest, FileInAReadOnlyDirectoryCannotBeCreated) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
-  ReportRig rig;
-  std::filesystem::create_directory(rig.dir.File("ro"));
-  ::chmod(rig.dir.File("ro").c_str(), 0555);
-  ExpectNotCreated(rig, "ro/R.TXT");
-  ::chmod(rig.dir.File("ro").c_str(), 0755);
+  const auto read_only_directory = [] {
+    ReportRig rig;
+    std::filesystem::create_directory(rig.dir.File("ro"));
+    ::chmod(rig.dir.File("ro").c_str(), 0555);
+    ExpectNotCreated(rig, "ro/R.TXT");
+    ::chmod(rig.dir.File("ro").c_str(), 0755);
+  };
+  if (::geteuid() != 0) {
+    read_only_directory();
+    return;
+  }
+  // Root writes into any directory: the case runs in a child process that has given up
+  // root for the unprivileged user and group 65534 (nobody, nogroup) first.
+  EXPECT_EXIT(
+      {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0 || ::geteuid() == 0) {
+          std::fputs("could not give up root\n", stderr);
+          std::_Exit(2);
+        }
+        read_only_directory();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The complete report of NumberedEntry(1..count), written out from the hand-made lines.
@@ -218,6 +258,26 @@ TEST(ReportDialogTest, DiskErrorKeepsThePagesWrittenAndShowsTheDialogAgain) {
   }
 }
 
+// A block that could not be written fails the report for good: later blocks that go out
+// do not make it a success.
+TEST(ReportSinkTest, TheFirstFailureStands) {
+  ReportRig rig;
+  IoResult opened = io::Ok;
+  FileSink sink(rig.files.Create(rig.dir.File("R.TXT"), CreateMode::Exclusive, opened));
+  ASSERT_EQ(opened, io::Ok);
+  rig.files.FailNth(FaultOp::Write, 1, io::DiskFull);
+  const std::string block(PageBufferSink::kBlockSize, 'a');
+  sink.Write(block);
+  sink.EndPage();
+  EXPECT_FALSE(sink.Good());
+  sink.Write(block);
+  sink.EndPage();
+  sink.Write("tail");
+  EXPECT_FALSE(sink.Close());
+  EXPECT_FALSE(sink.Good());
+  EXPECT_EQ(sink.Failure(), io::DiskFull);
+}
+
 TEST(ReportDialogTest, CancelInTheProgressBoxKeepsWhatWasWritten) {
   ReportRig rig;
   rig.LoadNumbered(7);
@@ -253,7 +313,7 @@ TEST(ReportDialogTest, PrinterReportAfterTheQuestion) {
   const std::string& asked = rig.terminal.Seen()[1];
   EXPECT_EQ(asked.find("Press P to print this report or press ESC to cancel:  "), At(20, 14))
       << asked;
-  EXPECT_EQ(rig.terminal.Cursors()[1].col, 67);
+  EXPECT_EQ(rig.terminal.snapshots[1].cursor_col, 67);
   // After Esc the rows under the question are the dialog's again.
   EXPECT_EQ(rig.terminal.Seen()[2].substr(At(19, 1), 3 * 85),
             rig.terminal.Seen()[0].substr(At(19, 1), 3 * 85));
@@ -280,7 +340,8 @@ TEST(ReportDialogTest, PrintQueueGetsTheReportAsUtf8) {
   rig.term = "caf\x82";  // "café"
   QueuePrinter queue;
   ReportDialogState state;
-  ReportContext context{rig.ui, *rig.session, queue, {rig.mode, rig.term, rig.matches}};
+  ReportContext context{
+      {rig.ui, *rig.session, rig.choices}, queue, {rig.mode, rig.term, rig.matches}};
   EXPECT_TRUE(RunReport(context, state));
   EXPECT_EQ(lp.Input(), Text(HeaderLines("\"SAMPLE.QLX\" (Title contains \"caf\u00e9\")",
                                          Blanks(1) + "P.   1 of   1") +
@@ -350,9 +411,9 @@ TEST(PrintEntryTest, PrintsTheCompleteLayoutAndThreeEmptyLines) {
   // While it asked: the bar's text, the cursor hidden in the corner.
   EXPECT_NE(rig.terminal.Seen()[0].find("Press P to print this entry or press ESC to cancel."),
             std::string::npos);
-  EXPECT_EQ(rig.terminal.Cursors()[0].row, 25);
-  EXPECT_EQ(rig.terminal.Cursors()[0].col, 80);
-  EXPECT_EQ(rig.terminal.Cursors()[0].shape, kHiddenCursor);
+  EXPECT_EQ(rig.terminal.snapshots[0].cursor_row, 25);
+  EXPECT_EQ(rig.terminal.snapshots[0].cursor_col, 80);
+  EXPECT_EQ(rig.terminal.snapshots[0].shape, kHiddenCursor);
   // Afterwards: the rows and the cursor as before.
   const CellBlock after = rig.screen.SaveRect(23, 1, 3, 80);
   EXPECT_TRUE(std::equal(before.cells, before.cells + 240, after.cells));
@@ -402,7 +463,7 @@ TEST(ReportDialogTest, Utf8DiskReportIsTheGoldenReportConverted) {
   ScriptDiskReport(rig, true, "REPORT.TXT");
   ReportContext context = rig.Context();
   context.encoding = OutputEncoding::Utf8Lf;
-  ReportCommand(context, rig.bar_choice);
+  ReportCommand(context);
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
   std::string expected = CompleteReportOfSeven("\"SAMPLE.QLX\" (Title contains \"caf\x82\")");
   std::string converted;
@@ -490,7 +551,8 @@ TEST(ReportDialogTest, PrinterReportKeepsStepWithASlowReader) {
 
   DevicePrinter printer(fifo);
   ReportDialogState state;
-  ReportContext context{rig.ui, *rig.session, printer, {rig.mode, rig.term, rig.matches}};
+  ReportContext context{
+      {rig.ui, *rig.session, rig.choices}, printer, {rig.mode, rig.term, rig.matches}};
   const bool completed = RunReport(context, state);
   report_done = true;
   slow.join();

@@ -21,18 +21,9 @@
 
 namespace qlz::testing {
 
+// The recording terminal with hooks on every screen sent and every keyboard test.
 class ReportTerminal : public RecordingTerminal {
  public:
-  struct Cursor {
-    int row;
-    int col;
-    CursorShape shape;
-  };
-  KeyCode ReadKey() override {
-    cursors_.push_back({CursorRow(), CursorCol(), Shape()});
-    return RecordingTerminal::ReadKey();
-  }
-  const std::vector<Cursor>& Cursors() const { return cursors_; }
   void Present(const Cell (&cells)[kScreenCells], int cursor_row, int cursor_col,
                CursorShape shape) override {
     RecordingTerminal::Present(cells, cursor_row, cursor_col, shape);
@@ -46,9 +37,6 @@ class ReportTerminal : public RecordingTerminal {
   // Run after every screen sent and before every keyboard test.
   std::function<void()> on_present;
   std::function<void()> before_poll;
-
- private:
-  std::vector<Cursor> cursors_;
 };
 
 // Keeps what is printed; opening and closing fail on request.
@@ -104,15 +92,16 @@ class ReportRig : public DialogRig<ReportTerminal> {
     ASSERT_EQ(static_cast<int>(matches.size()), count);
   }
 
-  ReportContext Context() { return {ui, *session, printer, {mode, term, matches}}; }
-  void Command() { ReportCommand(Context(), bar_choice); }
+  ReportContext Context() { return {{ui, *session, choices}, printer, {mode, term, matches}}; }
+  void Command() { ReportCommand(Context()); }
 
   std::unique_ptr<CatalogSession> session;
   MemoryPrinter printer;
-  std::uint8_t mode = TitleSearch;
+  SearchMode mode = TitleSearch;
   std::string term = "prog";
   std::vector<const EntrySummary*> matches;
-  int bar_choice = 1;
+  RememberedChoices choices;
+  int& bar_choice = choices.report_bar;
 };
 
 inline const std::string kSampleTitle = "\"SAMPLE.QLX\" (Title contains \"prog\")";

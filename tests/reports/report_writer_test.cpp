@@ -98,7 +98,7 @@ TEST(ReportWriterTest, FullCatalogNumbersPagesOneTo834) {
 
 TEST(ReportWriterTest, TitleNamesTheCatalogAndTheSearch) {
   const struct {
-    std::uint8_t mode;
+    SearchMode mode;
     const char* expected;
   } cases[] = {
       {AllEntries, "\"GAMES.QLX\" (All entries)"},
@@ -106,10 +106,11 @@ TEST(ReportWriterTest, TitleNamesTheCatalogAndTheSearch) {
       {AuthorSearch, "\"GAMES.QLX\" (Author contains \"chess\")"},
       {KeywordSearch, "\"GAMES.QLX\" (Keyword search)"},
       {ContainsSearch, "\"GAMES.QLX\" (Entry contains \"chess\")"},
-      {5, "\"GAMES.QLX\""},
+      {static_cast<SearchMode>(5), "\"GAMES.QLX\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReportTitle(c.mode, "chess", "GAMES.QLX").View(), c.expected) << int(c.mode);
+    EXPECT_EQ(ReportTitle(c.mode, "chess", "GAMES.QLX").View(), c.expected)
+        << static_cast<int>(c.mode);
   }
   // Longer than 60 only with a name longer than the catalog path holds: cut at 60.
   EXPECT_EQ(ReportTitle(ContainsSearch, std::string(20, 't'), std::string(30, 'n')).View(),

@@ -174,19 +174,27 @@ TEST_F(ScanTest, CancelAtTheTenthEntryOfTwentyStopsTheScan) {
   EXPECT_EQ(rig.events.last_step, 21);
 }
 
+// The block cannot be read (its seek fails), nor can entry n on its own; the others are
+// read singly, and the scan goes on. The unreadable entry is not matched (with the text
+// of the entry before it, say), and steps no progress: a cancel at its slot is not seen.
 TEST_F(ScanTest, AnUnreadableEntryIsLeftOutSilently) {
   std::vector<Item> items;
   for (int i = 1; i <= 6; ++i)
     items.push_back({std::string("Entry ").append(std::to_string(i)), "Smith"});
   Load(items);
   Term("smith");
-  // The block cannot be read (its seek fails), nor can the first entry on its own; the
-  // others are read singly, and the scan goes on.
-  rig.files.FailNth(FaultOp::Seek, 1, io::OtherError);
-  rig.files.FailNth(FaultOp::Read, 1, io::OtherError);
-  EXPECT_TRUE(CollectAuthorMatches(*rig.session, rig.events, search));
-  EXPECT_EQ(Found(),
-            (std::vector<std::string>{"Entry 2", "Entry 3", "Entry 4", "Entry 5", "Entry 6"}));
+  for (const int n : {1, 3}) {
+    SCOPED_TRACE("entry " + std::to_string(n));
+    std::vector<std::string> others;
+    for (int i = 1; i <= 6; ++i) {
+      if (i != n) others.push_back(items[static_cast<std::size_t>(i - 1)].title);
+    }
+    rig.files.FailNth(FaultOp::Seek, 1, io::OtherError);
+    rig.files.FailNth(FaultOp::Read, n, io::OtherError);
+    rig.events.cancel_at = n == 1 ? 1 : n + 1;  // the free record after entry 1
+    EXPECT_TRUE(CollectAuthorMatches(*rig.session, rig.events, search));
+    EXPECT_EQ(Found(), others);
+  }
 }
 
 TEST_F(ScanTest, TheReadingScansReadTheFileInBlocks) {

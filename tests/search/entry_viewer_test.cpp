@@ -14,7 +14,7 @@ namespace qlz {
 namespace {
 
 using testing::SearchRig;
-using testing::Shot;
+using testing::Snapshot;
 using testing::Titled;
 
 class ViewerTest : public ::testing::Test {
@@ -39,7 +39,7 @@ class ViewerTest : public ::testing::Test {
   }
   // Runs of cells in the form's field area (rows 3..19, columns 17..76) in the match
   // colour, as "row:col:text".
-  std::vector<std::string> Marked(const Shot& shot) const {
+  std::vector<std::string> Marked(const Snapshot& shot) const {
     std::vector<std::string> runs;
     const std::uint8_t mark = rig.ui.colors.Colors[7];
     for (int row = 3; row <= 19; ++row) {
@@ -69,14 +69,14 @@ class ViewerTest : public ::testing::Test {
     return false;
   }
   // The title shown in the form.
-  static std::string FormTitle(const Shot& shot) { return shot.Text(3, 17, 30); }
+  static std::string FormTitle(const Snapshot& shot) { return shot.Text(3, 17, 30); }
 
   SearchRig rig;
 };
 
 struct HighlightCase {
   const char* what;
-  std::uint8_t mode;
+  SearchMode mode;
   std::vector<std::string> terms;
   std::vector<std::string> marked;
 };
@@ -106,7 +106,7 @@ TEST_F(ViewerTest, HighlightsTheMatchesOfEachSearchMode) {
       {"all entries: nothing", AllEntries, {"disk"}, {}},
   };
   for (const HighlightCase& c : cases) {
-    rig.terminal.shots.clear();
+    rig.terminal.snapshots.clear();
     rig.Keys({keys::Enter, keys::Esc, keys::Esc});
     CollectAllEntries(*rig.session, *rig.search);
     rig.search->SearchMode = c.mode;
@@ -116,26 +116,34 @@ TEST_F(ViewerTest, HighlightsTheMatchesOfEachSearchMode) {
     }
     SearchContext ctx = rig.Context();
     BrowseMatchList(ctx, ByTitle, "", "entries");
-    ASSERT_GE(rig.terminal.shots.size(), 2u);
-    EXPECT_EQ(Marked(rig.terminal.shots[1]), c.marked) << c.what;
+    ASSERT_GE(rig.terminal.snapshots.size(), 2u);
+    EXPECT_EQ(Marked(rig.terminal.snapshots[1]), c.marked) << c.what;
   }
 }
 
 // DOS, Memory and Hardware show 32 of their characters: a match is marked only as far as
-// it is shown, and one beyond is not marked over the video adapter fields beside them.
+// it is shown (down to a match in the last shown cell), and one beyond is not marked over
+// the video adapter fields beside them.
 TEST_F(ViewerTest, AMatchIsMarkedOnlyWhereTheFieldIsShown) {
-  EntryRecord e = Titled("Tool");
-  e.Field(HardwareField) = std::string(30, 'x') + "disk and more disk";
-  rig.Load({e});
-  rig.Keys({keys::Enter, keys::Esc, keys::Esc});
-  CollectAllEntries(*rig.session, *rig.search);
-  rig.search->SearchMode = ContainsSearch;
-  rig.search->SearchTerms.Count = 1;
-  rig.search->SearchTerms.Terms[1] = "disk";
-  SearchContext ctx = rig.Context();
-  BrowseMatchList(ctx, ByTitle, "", "entries");
-  ASSERT_GE(rig.terminal.shots.size(), 2u);
-  EXPECT_EQ(Marked(rig.terminal.shots[1]), (std::vector<std::string>{"14:47:di"}));
+  const struct {
+    std::size_t before;
+    const char* marked;
+  } cases[] = {{30, "14:47:di"}, {31, "14:48:d"}};
+  for (const auto& c : cases) {
+    SearchRig fresh;
+    EntryRecord e = Titled("Tool");
+    e.Field(HardwareField) = std::string(c.before, 'x') + "disk and more disk";
+    fresh.Load({e});
+    fresh.Keys({keys::Enter, keys::Esc, keys::Esc});
+    CollectAllEntries(*fresh.session, *fresh.search);
+    fresh.search->SearchMode = ContainsSearch;
+    fresh.search->SearchTerms.Count = 1;
+    fresh.search->SearchTerms.Terms[1] = "disk";
+    SearchContext ctx = fresh.Context();
+    BrowseMatchList(ctx, ByTitle, "", "entries");
+    ASSERT_GE(fresh.terminal.snapshots.size(), 2u);
+    EXPECT_EQ(Marked(fresh.terminal.snapshots[1]), (std::vector<std::string>{c.marked}));
+  }
 }
 
 TEST_F(ViewerTest, PgUpAndPgDnStepAndTellAtTheEnds) {
@@ -143,7 +151,7 @@ TEST_F(ViewerTest, PgUpAndPgDnStepAndTellAtTheEnds) {
   rig.Keys({keys::Enter, keys::PgUp, keys::Esc, keys::PgDn, keys::PgDn, keys::Esc, keys::Esc,
             keys::Esc});
   Browse();
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   EXPECT_EQ(FormTitle(shots[1]), "Alpha         ");
   EXPECT_TRUE(shots[2].Shows("This is the first entry in the search list."));
   EXPECT_EQ(FormTitle(shots[3]), "Alpha         ");
@@ -161,7 +169,7 @@ TEST_F(ViewerTest, TheViewerBarsSharedLetter) {
   rig.Type("pp");
   rig.Keys({keys::Enter, keys::Esc, keys::Esc});
   Browse();
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   const std::uint8_t on = rig.ui.colors.Colors[1];
   EXPECT_EQ(shots[2].At(22, 2).attr, on);   // Previous
   EXPECT_EQ(shots[3].At(24, 42).attr, on);  // Print
@@ -173,13 +181,13 @@ TEST_F(ViewerTest, TheViewerBarsSharedLetter) {
 TEST_F(ViewerTest, PgDnOntoAnUnreadableEntryReturnsToTheOneBefore) {
   rig.Load({Titled("Alpha"), Titled("Beta")});
   rig.Keys({keys::Enter, keys::PgDn, keys::Esc, keys::Esc, keys::Esc});
-  rig.terminal.shots.clear();
+  rig.terminal.snapshots.clear();
   CollectAllEntries(*rig.session, *rig.search);
   SearchContext ctx = rig.Context();
   // Alpha is read when the viewer opens; the read of Beta fails.
   rig.files.FailNth(FaultOp::Read, 2, io::OtherError);
   BrowseMatchList(ctx, ByTitle, "", "entries");
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   EXPECT_TRUE(shots[2].Shows("The catalog entry you selected could not be loaded from disk."));
   EXPECT_EQ(FormTitle(shots[3]), "Alpha         ");
 }
@@ -190,7 +198,7 @@ TEST_F(ViewerTest, WhenNothingCanBeLoadedTheBrowserTakesItsFirstItem) {
   rig.Load({Titled("Alpha"), Titled("Beta"), Titled("Cherry")});
   rig.Keys({keys::Down, keys::Enter, keys::Enter, keys::Enter, keys::Down, keys::Esc});
   BrowseFailing(FaultOp::Read);
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   ASSERT_EQ(shots.size(), 6u);
   EXPECT_TRUE(shots[2].Shows("could not be loaded from disk."));
   EXPECT_TRUE(shots[3].Shows("could not be loaded from disk."));
@@ -218,13 +226,13 @@ TEST_F(ViewerTest, DeletingFromTheViewerShowsTheEntryThatTookItsPlace) {
     rig.Load({Titled("Alpha", "", 0, "shared"), Titled("Beta", "", 0, "shared,\xFFonly beta"),
               Titled("Cherry", "", 0, "shared")});
     ASSERT_TRUE(HasKeyword("only beta"));
-    rig.terminal.shots.clear();
+    rig.terminal.snapshots.clear();
     for (KeyCode k : c.to_entry) rig.Keys({k});
     rig.Keys({keys::Enter, keys::Del});
     rig.Type("y");
     rig.Keys({keys::Esc, keys::Esc});
     Browse();
-    const auto& shots = rig.terminal.shots;
+    const auto& shots = rig.terminal.snapshots;
     const std::size_t n = c.to_entry.size();
     EXPECT_TRUE(shots[n + 2].Shows("Are you sure you want to permanently DELETE this entry?"));
     EXPECT_EQ(FormTitle(shots[n + 3]).substr(0, c.shown_after.size()), c.shown_after);
@@ -271,7 +279,7 @@ TEST_F(ViewerTest, DeleteFromTheBrowserKeepsTheBarsDistanceFromTheTop) {
   rig.Type("y");
   rig.Keys({keys::Esc});
   Browse();
-  const Shot& last = rig.Last();
+  const Snapshot& last = rig.Last();
   EXPECT_EQ(last.Text(last.cursor_row, 16, 18), "A25");
   EXPECT_EQ(last.cursor_row, 7);
   EXPECT_EQ(rig.search->MatchCount, 30);
@@ -286,7 +294,7 @@ TEST_F(ViewerTest, AFailedDeleteChangesNothing) {
   rig.Type("y");
   rig.Keys({keys::Enter, keys::Esc, keys::Esc});
   BrowseFailing(FaultOp::Write);
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   ASSERT_EQ(shots.size(), 7u);
   EXPECT_TRUE(shots[4].Shows("A disk error occurred while trying to delete the selected entry."));
   EXPECT_EQ(FormTitle(shots[5]), "Beta          ");
@@ -308,7 +316,7 @@ TEST_F(ViewerTest, AnEditedTitleMovesAndTheBarFollows) {
   rig.Keys({keys::PgUp, keys::Esc, keys::Esc});
   Browse();
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Beta", "Cherry", "Zlpha"}));
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   const std::size_t n = shots.size();
   // After the store: Zlpha in the form, and PgUp from there shows Cherry: the viewer
   // stands on the entry's new place.
@@ -328,7 +336,7 @@ TEST_F(ViewerTest, EditFromTheBrowserKeepsTheBarOnTheEntry) {
   rig.Type("y");
   rig.Keys({keys::Esc});
   Browse();
-  const Shot& last = rig.Last();
+  const Snapshot& last = rig.Last();
   EXPECT_EQ(last.Text(last.cursor_row, 16, 20), "Zlpha");
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Beta", "Cherry", "Zlpha"}));
 }
@@ -369,7 +377,7 @@ TEST_F(ViewerTest, AFailedEditKeepsTheOldVersion) {
   EXPECT_EQ(rig.search->MatchList[1], rig.session->index.Slots[1].Summary);
   EXPECT_TRUE(HasKeyword("kept"));
   EXPECT_EQ(FileTitles(), (std::vector<std::string>{"Alpha", "Beta"}));
-  const Shot& last = rig.Last();
+  const Snapshot& last = rig.Last();
   EXPECT_EQ(last.Text(last.cursor_row, 16, 20), "Alpha");
 }
 
@@ -391,7 +399,7 @@ TEST_F(ViewerTest, AfterAnAbandonedFailedEditTheViewerShowsTheStoredEntry) {
   rig.Keys({keys::F5, keys::Esc, keys::Esc});  // print, then back to the list and out
   BrowseFailing(FaultOp::Write);
   EXPECT_TRUE(rig.terminal.Showed("Zlpha"));  // the form held the edit
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   const std::size_t n = shots.size();
   // At the viewer's bar after the edit, and again after F5.
   EXPECT_EQ(FormTitle(shots[n - 3]), "Alpha         ");

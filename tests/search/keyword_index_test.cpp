@@ -12,7 +12,7 @@ namespace qlz {
 namespace {
 
 using testing::SearchRig;
-using testing::Shot;
+using testing::Snapshot;
 
 // Columns 44..77 of a keyword row: blanks with the texts placed.
 std::string KLine(const std::vector<std::pair<int, std::string>>& pieces) {
@@ -42,8 +42,8 @@ class KeywordIndexTest : public ::testing::Test {
     EXPECT_FALSE(fresh);
     return key;
   }
-  static std::string Row(const Shot& shot, int row) { return shot.Text(row, 44, 77); }
-  static std::string BarText(const Shot& shot) { return shot.Text(shot.cursor_row, 51, 60); }
+  static std::string Row(const Snapshot& shot, int row) { return shot.Text(row, 44, 77); }
+  static std::string BarText(const Snapshot& shot) { return shot.Text(shot.cursor_row, 51, 60); }
 
   SearchRig rig;
   KeywordDictionary dict;
@@ -55,9 +55,9 @@ TEST_F(KeywordIndexTest, FourteenOfOneLetterFillOnePageUnderOneBox) {
   for (int i = 10; i <= 25; ++i) words.push_back(std::string("game").append(std::to_string(i)));
   Add(words);
   Add({"gold"}, 3);
-  rig.Keys({keys::Esc});
+  rig.Keys({keys::End, keys::End, keys::Esc});
   EXPECT_EQ(Run(), keys::Esc);
-  const Shot& shot = rig.Last();
+  const Snapshot& shot = rig.terminal.snapshots[0];
   EXPECT_EQ(Row(shot, 5), KLine({{44, "┌───╖"}}));
   EXPECT_EQ(Row(shot, 6), KLine({{44, "│ G ║"}, {51, "game10"}, {73, "  1"}}));
   EXPECT_EQ(Row(shot, 7), KLine({{44, "╘═══╝"}, {51, "game11"}, {73, "  1"}}));
@@ -71,6 +71,11 @@ TEST_F(KeywordIndexTest, FourteenOfOneLetterFillOnePageUnderOneBox) {
   EXPECT_EQ(shot.cursor_row, 6);
   EXPECT_EQ(shot.cursor_col, 51);
   EXPECT_TRUE(shot.Shows("Keyword Index"));
+  // End twice: the last keyword on the page's last row, thirteen above it.
+  const Snapshot& end = rig.terminal.snapshots[2];
+  EXPECT_EQ(Row(end, 6), KLine({{51, "game13"}, {73, "  1"}}));
+  EXPECT_EQ(Row(end, 19), KLine({{51, "gold"}, {73, "  3"}}));
+  EXPECT_EQ(end.cursor_row, 19);
 }
 
 // Thirteen A keywords take rows 6..18; the C group would begin on row 19 and goes to the
@@ -82,13 +87,13 @@ TEST_F(KeywordIndexTest, AGroupThatWouldStartOnRow19MovesOnAndPagesBeginInsideGr
   Add({"c1", "c2", "c3"});
   rig.Keys({keys::PgDn, keys::Esc});
   Run();
-  const Shot& first = rig.terminal.shots[0];
+  const Snapshot& first = rig.terminal.snapshots[0];
   EXPECT_EQ(Row(first, 18), KLine({{51, "a22"}, {73, "  1"}}));
   EXPECT_EQ(Row(first, 19), KLine({}));
   EXPECT_EQ(Row(first, 20), KLine({{51, "↓ MORE ↓"}}));
   // PgDn moves the window on by as many keywords as follow the page (three): it now
   // begins with a13, inside the A group, so no box is drawn for that group.
-  const Shot& second = rig.terminal.shots[1];
+  const Snapshot& second = rig.terminal.snapshots[1];
   EXPECT_EQ(Row(second, 5), KLine({{51, "↑ MORE ↑"}}));
   EXPECT_EQ(second.At(5, 51).attr, rig.ui.colors.ListColors[2]);
   EXPECT_EQ(Row(second, 6), KLine({{51, "a13"}, {73, "  1"}}));
@@ -108,7 +113,7 @@ TEST_F(KeywordIndexTest, EndShowsTheLastKeywordOnTheBarWithTheBoxesAboveIt) {
   Add(words);
   rig.Keys({keys::End, keys::End, keys::Home, keys::Home, keys::Esc});
   Run();
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   EXPECT_EQ(BarText(shots[1]), "gword     ");
   // End again: Top advances from 13 above pword until pword fits at the foot of the page.
   EXPECT_EQ(Row(shots[2], 5), KLine({{44, "┌───╖"}, {51, "↑ MORE ↑"}}));
@@ -135,7 +140,7 @@ TEST_F(KeywordIndexTest, LetterJumpsAndTheRepeatedLetterStep) {
   rig.Type("SSq33");
   rig.Keys({keys::Esc});
   Run();
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   EXPECT_EQ(BarText(shots[3]), "games     ");
   EXPECT_EQ(BarText(shots[4]), "sound     ");
   EXPECT_EQ(Row(shots[4], 6), KLine({{51, "3M"}, {73, "  1"}}));

@@ -14,7 +14,7 @@ namespace qlz {
 namespace {
 
 using testing::SearchRig;
-using testing::Shot;
+using testing::Snapshot;
 
 EntrySummary Summary(const std::string& title, int issue = 0, std::uint16_t category = 0) {
   EntrySummary s;
@@ -42,8 +42,8 @@ class BrowserTest : public ::testing::Test {
       AppendUtf8(text, Cp437ToUnicode(rig.screen.CellAt(row, col).ch));
     return text;
   }
-  static std::string ShotRow(const Shot& shot, int row) { return shot.Text(row, 3, 77); }
-  void Browse(std::uint8_t order = ByTitle) {
+  static std::string ShotRow(const Snapshot& shot, int row) { return shot.Text(row, 3, 77); }
+  void Browse(ListOrder order = ByTitle) {
     SearchContext ctx = rig.Context();
     BrowseMatchList(ctx, order, "Only", "test entries");
   }
@@ -100,14 +100,14 @@ TEST_F(BrowserTest, AGroupThatWouldStartOnRow19MovesToTheNextPage) {
   rig.Keys({keys::PgDn, keys::Esc});
   Browse();
 
-  const Shot& first = rig.terminal.shots[0];
+  const Snapshot& first = rig.terminal.snapshots[0];
   EXPECT_EQ(ShotRow(first, 18), Line({{16, "An"}}));
   EXPECT_EQ(ShotRow(first, 19), Line({}));
   EXPECT_EQ(ShotRow(first, 20), Line({{16, "↓ MORE ↓"}}));
   EXPECT_EQ(first.At(20, 16).attr, List(2));
 
   // PgDn: the last item of the page heads the next one; no box for the A group there.
-  const Shot& second = rig.terminal.shots[1];
+  const Snapshot& second = rig.terminal.snapshots[1];
   EXPECT_EQ(ShotRow(second, 5), Line({{16, "↑ MORE ↑"}}));
   EXPECT_EQ(second.At(5, 16).attr, List(2));
   EXPECT_EQ(ShotRow(second, 6), Line({{16, "An"}}));
@@ -130,7 +130,7 @@ TEST_F(BrowserTest, HomeAndEndMoveOnThePageFirstThenToTheEnds) {
   Fill(list);
   rig.Keys({keys::End, keys::End, keys::Home, keys::Home, keys::Esc});
   Browse();
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   ASSERT_EQ(shots.size(), 5u);
   // 1st End: bar on the page's last line (G, row 18).
   EXPECT_EQ(shots[1].cursor_row, 18);
@@ -158,9 +158,9 @@ TEST_F(BrowserTest, PagingKeepsTheBarOffsetAndStopsAtTheLastItem) {
     list.push_back(Summary(std::string("A").append(std::to_string(100 + i))));
   Fill(list);
   rig.Keys({keys::Down, keys::Down, keys::PgDn, keys::PgDn, keys::PgDn, keys::PgDn, keys::PgUp,
-            keys::Up, keys::Esc});
+            keys::Up, keys::End, keys::End, keys::Esc});
   Browse();
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   // After 2 Downs the bar is on row 8; PgDn: Top 14, Current 16.
   EXPECT_EQ(ShotRow(shots[3], 6), Line({{16, "A114"}}));
   EXPECT_EQ(shots[3].cursor_row, 8);
@@ -181,20 +181,24 @@ TEST_F(BrowserTest, PagingKeepsTheBarOffsetAndStopsAtTheLastItem) {
   EXPECT_EQ(ShotRow(shots[8], 6), Line({{16, "A126"}}));
   EXPECT_EQ(ShotRow(shots[8], 5), Line({{16, "↑ MORE ↑"}}));
   EXPECT_EQ(shots[8].cursor_row, 6);
+  // End twice: the last item on the page's last row, thirteen above it.
+  EXPECT_EQ(ShotRow(shots[10], 6), Line({{16, "A127"}}));
+  EXPECT_EQ(ShotRow(shots[10], 19), Line({{16, "A140"}}));
+  EXPECT_EQ(shots[10].cursor_row, 19);
 }
 
 TEST_F(BrowserTest, OneEntryStaysPutUnderEveryMovingKey) {
   Fill({Summary("Single")});
   rig.Keys({keys::Home, keys::End, keys::PgUp, keys::PgDn, keys::Up, keys::Down, keys::Esc});
   Browse();
-  for (const Shot& shot : rig.terminal.shots) {
+  for (const Snapshot& shot : rig.terminal.snapshots) {
     EXPECT_EQ(ShotRow(shot, 6), Line({{8, "│ S ║"}, {16, "Single"}}));
     EXPECT_EQ(shot.cursor_row, 6);
     EXPECT_EQ(ShotRow(shot, 5), Line({{8, "┌───╖"}}));
     EXPECT_EQ(ShotRow(shot, 20), Line({}));
   }
   // The heading with its prefix, centred on row 3.
-  const Shot& first = rig.terminal.shots[0];
+  const Snapshot& first = rig.terminal.snapshots[0];
   EXPECT_EQ(first.Text(3, 30, 50), " Only 1 test entries ");
 }
 
@@ -205,7 +209,7 @@ TEST_F(BrowserTest, LetterKeysJumpCyclicallyToTitlesWithThatInitial) {
   rig.Type("mMm9 2");
   rig.Keys({keys::Esc});
   Browse();
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   auto bar_title = [&](std::size_t i) { return shots[i].Text(shots[i].cursor_row, 16, 21); };
   EXPECT_EQ(bar_title(3), "Zed   ");
   EXPECT_EQ(bar_title(4), "mango ");
@@ -224,7 +228,7 @@ TEST_F(BrowserTest, F9CyclesTheOrdersAndKeepsTheEntryUnderTheBar) {
   // The bar on Cherry, two lines below Top; it keeps that distance where it can.
   rig.Keys({keys::Down, keys::Down, keys::F9, keys::F9, keys::F9, keys::Esc});
   Browse();
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   ASSERT_EQ(shots.size(), 6u);
   // By issue: 12 first, issue 0 under "Other" last; Cherry stays under the bar.
   EXPECT_EQ(ShotRow(shots[3], 5), Line({{4, "┌────────╖"}}));
@@ -281,7 +285,7 @@ TEST_F(BrowserTest, F9CyclesTheOrdersAndKeepsTheEntryUnderTheBar) {
 
 // An issue of three digits keeps the box ten wide: its edge stays clear of the bar.
 TEST_F(BrowserTest, AThreeDigitIssueKeepsItsBoxWidth) {
-  Fill({Summary("Newest", 120), Summary("Older", 7)});
+  Fill({Summary("Newest", 120), Summary("Hundred", 100), Summary("Older", 7)});
   IndexList list;
   list.Count = rig.search->MatchCount;
   MatchListPage page(rig.ui, *rig.search, ByIssue);
@@ -289,7 +293,9 @@ TEST_F(BrowserTest, AThreeDigitIssueKeepsItsBoxWidth) {
   EXPECT_EQ(ScreenRow(5), Line({{4, "┌────────╖"}}));
   EXPECT_EQ(ScreenRow(6), Line({{4, "│ QLZ120 ║"}, {16, "Newest"}}));
   EXPECT_EQ(ScreenRow(7), Line({{4, "├────────╢"}}));
-  EXPECT_EQ(ScreenRow(8), Line({{4, "│ QLZ  7 ║"}, {16, "Older"}}));
+  EXPECT_EQ(ScreenRow(8), Line({{4, "│ QLZ100 ║"}, {16, "Hundred"}}));
+  EXPECT_EQ(ScreenRow(9), Line({{4, "├────────╢"}}));
+  EXPECT_EQ(ScreenRow(10), Line({{4, "│ QLZ  7 ║"}, {16, "Older"}}));
 }
 
 // A category header that starts on row 17 stays; its first item goes to the next page.

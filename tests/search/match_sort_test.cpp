@@ -22,7 +22,7 @@ struct AfterCase {
   const char* what;
   EntrySummary x;
   EntrySummary y;
-  std::uint8_t order;
+  ListOrder order;
   bool after;
 };
 
@@ -36,6 +36,8 @@ TEST(After, EveryBranchOfTheThreeOrders) {
        ByTitle, false},
       {"title: same title and issue", Summary("Apple", 7), Summary("APPLE", 7), ByTitle, false},
       {"title: a prefix comes first", Summary("Apple pie", 1), Summary("Apple", 1), ByTitle, true},
+      {"title: the 60th character counts", Summary(std::string(59, 'a') + "b", 1),
+       Summary(std::string(59, 'a') + "a", 1), ByTitle, true},
       {"title: only A-Z fold, '[' sorts before the letters", Summary("Zz", 1), Summary("[x", 1),
        ByTitle, true},
       {"issue: lower issue after", Summary("A", 3), Summary("Z", 4), ByIssue, true},
@@ -119,7 +121,7 @@ TEST(SortMatchList, RandomListsComeOutOrderedAndComplete) {
       s = Summary(titles[random() % 10], static_cast<int>(random() % 4),
                   static_cast<std::uint16_t>(random() % 3 == 0 ? 0 : 0x0100 + random() % 3));
     }
-    for (std::uint8_t order : {ByTitle, ByIssue, ByCategory}) {
+    for (ListOrder order : {ByTitle, ByIssue, ByCategory}) {
       SearchState search;
       for (EntrySummary& s : items) search.MatchList[++search.MatchCount] = &s;
       std::shuffle(search.MatchList + 1, search.MatchList + 1 + count, random);
@@ -129,12 +131,12 @@ TEST(SortMatchList, RandomListsComeOutOrderedAndComplete) {
 
       for (int i = 1; i < count; ++i) {
         ASSERT_FALSE(After(*search.MatchList[i], *search.MatchList[i + 1], order))
-            << "count " << count << " order " << int{order} << " at " << i;
+            << "count " << count << " order " << static_cast<int>(order) << " at " << i;
       }
       std::vector<const EntrySummary*> after(search.MatchList + 1, search.MatchList + 1 + count);
       std::sort(before.begin(), before.end());
       std::sort(after.begin(), after.end());
-      ASSERT_EQ(before, after) << "count " << count << " order " << int{order};
+      ASSERT_EQ(before, after) << "count " << count << " order " << static_cast<int>(order);
       if (count < kMaxRecords) {
         EXPECT_EQ(search.MatchList[count + 1], nullptr);
       }

@@ -11,7 +11,7 @@ namespace qlz {
 namespace {
 
 using testing::SearchRig;
-using testing::Shot;
+using testing::Snapshot;
 using testing::Titled;
 
 class CommandsTest : public ::testing::Test {
@@ -25,19 +25,19 @@ class CommandsTest : public ::testing::Test {
   }
   // The index of the first screen that showed the browser, -1 when none did.
   int FirstBrowserShot() const {
-    const auto& shots = rig.terminal.shots;
+    const auto& shots = rig.terminal.snapshots;
     for (std::size_t i = 0; i < shots.size(); ++i) {
       if (shots[i].Shows("Catalog Entries")) return static_cast<int>(i);
     }
     return -1;
   }
   std::string Heading(int shot) const {
-    std::string row = rig.terminal.shots[static_cast<std::size_t>(shot)].Text(3, 2, 79);
+    std::string row = rig.terminal.snapshots[static_cast<std::size_t>(shot)].Text(3, 2, 79);
     const std::size_t a = row.find_first_not_of(' ');
     const std::size_t b = row.find_last_not_of(' ');
     return a == std::string::npos ? "" : row.substr(a, b - a + 1);
   }
-  void RunText(std::uint8_t mode) {
+  void RunText(SearchMode mode) {
     SearchContext ctx = rig.Context();
     SearchByText(ctx, 11, mode);
     EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
@@ -71,7 +71,7 @@ TEST_F(CommandsTest, BlankTextOrEscReturnsWithoutSearching) {
 }
 
 struct HeadingCase {
-  std::uint8_t mode;
+  SearchMode mode;
   std::string typed;
   std::string heading;
   std::vector<std::string> found;
@@ -94,7 +94,7 @@ TEST_F(CommandsTest, TextSearchesBrowseTheirMatchesUnderTheRightHeading) {
       {ContainsSearch, "quarterlyzine", "Only 1 entry contains \"quarterlyzine\"", {"Paint"}},
   };
   for (const HeadingCase& c : cases) {
-    rig.terminal.shots.clear();
+    rig.terminal.snapshots.clear();
     rig.screen.FillRect(1, 1, 25, 80, 7, ' ');  // the last case's browser goes
     rig.Type(c.typed);
     rig.Keys({keys::Enter, keys::Esc});
@@ -154,16 +154,36 @@ class KeywordSearchTest : public CommandsTest {
   }
 };
 
+// Keywords: arcade, game, games, sports. F4 in the list with no terms chosen searches for
+// the highlighted keyword; with a term chosen, for the terms alone.
 TEST_F(KeywordSearchTest, F4InTheListWithoutTermsSearchesTheHighlightedKeyword) {
-  // Keywords: arcade, game, games, sports. Down twice to games, F4.
-  rig.Keys({keys::Down, keys::Down, keys::F4, keys::Esc, keys::Esc});
-  RunKeywords();
-  const int at = FirstBrowserShot();
-  ASSERT_NE(at, -1);
-  EXPECT_EQ(Heading(at), "2 entries have a matching keyword");
-  EXPECT_EQ(Titles(), (std::vector<std::string>{"Arcade one", "Games only"}));
-  EXPECT_EQ(Terms(), (std::vector<std::string>{"games"}));
-  EXPECT_EQ(rig.search->SearchMode, KeywordSearch);
+  const struct {
+    std::vector<KeyCode> keys;
+    const char* heading;
+    std::vector<std::string> titles, terms;
+  } cases[] = {
+      {{keys::Down, keys::Down, keys::F4},
+       "2 entries have a matching keyword",
+       {"Arcade one", "Games only"},
+       {"games"}},
+      {{keys::Enter, keys::Down, keys::Down, keys::F4},
+       "Only 1 entry has a matching keyword",
+       {"Arcade one"},
+       {"arcade"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heading);
+    rig.terminal.snapshots.clear();
+    for (const KeyCode k : c.keys) rig.Keys({k});
+    rig.Keys({keys::Esc, keys::Esc});
+    RunKeywords();
+    const int at = FirstBrowserShot();
+    ASSERT_NE(at, -1);
+    EXPECT_EQ(Heading(at), c.heading);
+    EXPECT_EQ(Titles(), c.titles);
+    EXPECT_EQ(Terms(), c.terms);
+    EXPECT_EQ(rig.search->SearchMode, KeywordSearch);
+  }
 }
 
 TEST_F(KeywordSearchTest, ChoosingATermAgainRemovesItAndTheBarLeavesWithoutTerms) {
@@ -173,7 +193,9 @@ TEST_F(KeywordSearchTest, ChoosingATermAgainRemovesItAndTheBarLeavesWithoutTerms
   RunKeywords();
   EXPECT_TRUE(Terms().empty());
   EXPECT_EQ(FirstBrowserShot(), -1);
-  const auto& shots = rig.terminal.shots;
+  EXPECT_FALSE(rig.terminal.Showed("Searching for keywords..."));
+  EXPECT_FALSE(rig.terminal.Showed("There are no matching entries to browse."));
+  const auto& shots = rig.terminal.snapshots;
   EXPECT_EQ(shots[1].Text(6, 7, 12), "arcade");
   EXPECT_EQ(shots[2].Text(6, 7, 12), "      ");
 }
@@ -197,6 +219,11 @@ TEST_F(KeywordSearchTest, DelBackspaceAndF8TakeTermsAway) {
   rig.Keys({keys::Enter, keys::Down, keys::Enter, keys::F8, keys::Esc});
   RunKeywords();
   EXPECT_TRUE(Terms().empty());
+  // Enter again on the first of three terms takes it out; the other two move up.
+  rig.Keys({keys::Enter, keys::Down, keys::Enter, keys::Down, keys::Enter, keys::Up, keys::Up,
+            keys::Enter, keys::Esc});
+  RunKeywords();
+  EXPECT_EQ(Terms(), (std::vector<std::string>{"game", "games"}));
 }
 
 TEST_F(CommandsTest, TheFourteenthTermMovesToTheBarAndAFifteenthIsRefused) {
@@ -211,9 +238,9 @@ TEST_F(CommandsTest, TheFourteenthTermMovesToTheBarAndAFifteenthIsRefused) {
   RunKeywords();
   EXPECT_EQ(rig.search->SearchTerms.Count, 14);
   EXPECT_EQ(rig.search->SearchTerms.Terms[14], "kw23");
-  const auto& shots = rig.terminal.shots;
+  const auto& shots = rig.terminal.snapshots;
   // The key read after the 14th Enter: the bar, Help highlighted.
-  const Shot& bar = shots[28];
+  const Snapshot& bar = shots[28];
   EXPECT_EQ(bar.At(23, 2).attr, rig.ui.colors.Colors[1]);
   EXPECT_EQ(bar.cursor_row, 23);
   EXPECT_TRUE(rig.terminal.Showed("You can search for up to 14 keywords at a time only."));
@@ -238,15 +265,25 @@ TEST_F(CommandsTest, TheSubmenuRemembersItsLineAndPaintsTheTextSearchLine) {
   SearchContext ctx = rig.Context();
   BrowseSearchMenu(ctx);
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
-  EXPECT_EQ(rig.search->choices.menu_line, 20);
-  const Shot& input = rig.terminal.shots[4];
+  EXPECT_EQ(rig.choices.menu_line, 20);
+  const Snapshot& input = rig.terminal.snapshots[4];
   EXPECT_TRUE(input.Shows("Search for:"));
   for (int col = 4; col <= 29; ++col) EXPECT_EQ(input.At(11, col).attr, rig.ui.colors.Colors[1]);
   // Coming back, the submenu opens on the line it was left on.
-  rig.terminal.shots.clear();
+  rig.terminal.snapshots.clear();
   rig.Keys({keys::Esc});
   BrowseSearchMenu(ctx);
-  EXPECT_EQ(rig.terminal.shots[0].At(22, 10).attr, rig.ui.colors.Colors[1]);
+  EXPECT_EQ(rig.terminal.snapshots[0].At(22, 10).attr, rig.ui.colors.Colors[1]);
+  // Up to the entry-text search (line 17), Enter: its line stays highlighted too.
+  rig.terminal.snapshots.clear();
+  rig.Keys({keys::Up, keys::Enter, keys::Esc, keys::Esc});
+  BrowseSearchMenu(ctx);
+  EXPECT_EQ(rig.choices.menu_line, 17);
+  const Snapshot& contains = rig.terminal.snapshots[2];
+  EXPECT_TRUE(contains.Shows("Search for:"));
+  for (int col = 4; col <= 29; ++col) {
+    EXPECT_EQ(contains.At(19, col).attr, rig.ui.colors.Colors[1]);
+  }
 }
 
 }  // namespace

@@ -19,56 +19,12 @@
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "search/search_context.h"
-#include "support/memory_terminal.h"
+#include "support/recording_terminal.h"
 #include "text/cp437.h"
 
 namespace qlz::testing {
 
-struct Shot {
-  std::array<Cell, kScreenCells> cells;
-  int cursor_row = 0;
-  int cursor_col = 0;
-
-  const Cell& At(int row, int col) const {
-    return cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)];
-  }
-  // Columns first..last of row as UTF-8.
-  std::string Text(int row, int first = 1, int last = kScreenCols) const {
-    std::string text;
-    for (int col = first; col <= last; ++col) AppendUtf8(text, Cp437ToUnicode(At(row, col).ch));
-    return text;
-  }
-  bool Shows(const std::string& utf8) const {
-    for (int row = 1; row <= kScreenRows; ++row) {
-      if (Text(row).find(utf8) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
-
-class ShotTerminal : public MemoryTerminal {
- public:
-  KeyCode ReadKey() override {
-    Shot shot;
-    for (int row = 1; row <= kScreenRows; ++row)
-      for (int col = 1; col <= kScreenCols; ++col)
-        shot.cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)] = CellAt(row, col);
-    shot.cursor_row = CursorRow();
-    shot.cursor_col = CursorCol();
-    shots.push_back(shot);
-    return MemoryTerminal::ReadKey();
-  }
-  // True when some screen shown at a key read contained the UTF-8 text.
-  bool Showed(const std::string& utf8) const {
-    for (const Shot& s : shots) {
-      if (s.Shows(utf8)) return true;
-    }
-    return false;
-  }
-  std::vector<Shot> shots;
-};
-
-class SearchRig : public DialogRig<ShotTerminal> {
+class SearchRig : public DialogRig<RecordingTerminal> {
  public:
   SearchRig()
       : search(new SearchState),
@@ -112,13 +68,14 @@ class SearchRig : public DialogRig<ShotTerminal> {
     return titles;
   }
 
-  const Shot& Last() const { return terminal.shots.back(); }
-  SearchContext Context() { return SearchContext{ui, *session, *search, commands}; }
+  const Snapshot& Last() const { return terminal.snapshots.back(); }
+  SearchContext Context() { return SearchContext{{ui, *session, choices}, *search, commands}; }
 
   std::unique_ptr<SearchState> search;
   SearchSummaryAllocator summaries;
   std::unique_ptr<CatalogSession> session;
   SearchCommands commands;
+  RememberedChoices choices;
 };
 
 // width cells of a row from column first as they should read: blanks with each UTF-8 text

@@ -14,11 +14,13 @@
 
 #include "platform/posix_file_system.h"
 #include "screen/color_scheme.h"
+#include "screen/library_items.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "support/memory_terminal.h"
 #include "widgets/help_viewer.h"
 #include "widgets/option_bar.h"
+#include "widgets/screen_stack.h"
 
 namespace qlz {
 namespace {
@@ -63,8 +65,9 @@ class ContentLayout : public ::testing::TestWithParam<bool> {
 
   PosixFileSystem files_;
   MemoryTerminal terminal_;
-  TextScreen screen_{terminal_};
-  ScreenLibrary library_{files_, screen_};
+  ScreenStack stack_{terminal_, files_};
+  TextScreen& screen_ = stack_.screen;
+  ScreenLibrary& library_ = stack_.library;
   ColorScheme colors_;
 };
 

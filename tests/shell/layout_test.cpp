@@ -11,6 +11,7 @@
 #include "screen/text_screen.h"
 #include "shell_test_support.h"
 #include "support/memory_terminal.h"
+#include "widgets/screen_stack.h"
 
 namespace qlz {
 namespace {
@@ -20,8 +21,6 @@ constexpr std::uint8_t kUncovered = 0xB1;
 
 class LayoutTest : public ::testing::TestWithParam<bool> {
  protected:
-  LayoutTest() : screen_(terminal_), library_(files_, screen_) {}
-
   void SetUp() override {
     ASSERT_EQ(library_.OpenScreenLibrary(testing::BuildDirectory() + "VUZODUZA.TSL",
                                          [] { FAIL() << "screen library read failed"; }),
@@ -85,9 +84,10 @@ class LayoutTest : public ::testing::TestWithParam<bool> {
   }
 
   MemoryTerminal terminal_;
-  TextScreen screen_;
   PosixFileSystem files_;
-  ScreenLibrary library_;
+  ScreenStack stack_{terminal_, files_};
+  TextScreen& screen_ = stack_.screen;
+  ScreenLibrary& library_ = stack_.library;
   ColorScheme colors_;
   int width_ = 0;
   int height_ = 0;

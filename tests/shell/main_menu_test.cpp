@@ -8,6 +8,7 @@
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "shell_test_support.h"
+#include "widgets/screen_stack.h"
 #include "widgets/ui.h"
 
 namespace qlz {
@@ -22,7 +23,7 @@ constexpr int kItemCol[10] = {0, 3, 3, 3, 29, 29, 29, 55, 55, 55};
 
 class MainMenuTest : public ::testing::Test {
  protected:
-  MainMenuTest() : screen_(terminal_), library_(files_, screen_), ui_(screen_, library_) {}
+  MainMenuTest() = default;
 
   void SetUp() override {
     ASSERT_EQ(library_.OpenScreenLibrary(testing::BuildDirectory() + "VUZODUZA.TSL",
@@ -64,10 +65,11 @@ class MainMenuTest : public ::testing::Test {
   void Run() { MainMenu(ui_, commands_); }
 
   RecordingTerminal terminal_;
-  TextScreen screen_;
   PosixFileSystem files_;
-  ScreenLibrary library_;
-  Ui ui_;
+  ScreenStack stack_{terminal_, files_};
+  TextScreen& screen_ = stack_.screen;
+  ScreenLibrary& library_ = stack_.library;
+  Ui& ui_ = stack_.ui;
   MainMenuCommands commands_;
   bool catalog_open_ = false;
   std::vector<int> ran_;

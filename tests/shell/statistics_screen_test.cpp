@@ -26,10 +26,10 @@ class StatisticsTest : public ::testing::Test {
   }
   // Figures from column 29 of a row, as shown at the last key read.
   std::string Figure(int row, int length) const { return rig.terminal.RowText(row, 29, length); }
-  void Run() { StatisticsScreen(*rig.session, rig.ui, bar_choice); }
+  void Run() { StatisticsScreen(rig.Context()); }
 
   CommandRig rig;
-  int bar_choice = 2;
+  int& bar_choice = rig.choices.statistics_bar;
 };
 
 TEST_F(StatisticsTest, ExampleFigures) {

@@ -74,6 +74,7 @@ class ForwardingFileSystem : public FileSystem {
   std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
   std::string HomeDirectory() override { return inner_.HomeDirectory(); }
   std::string ProgramDirectory() override { return inner_.ProgramDirectory(); }
+  FileKind KindOf(std::string_view path) override { return inner_.KindOf(path); }
 
  protected:
   FileSystem& Inner() const { return inner_; }

@@ -10,6 +10,7 @@
 
 #include "platform/cell.h"
 #include "support/memory_terminal.h"
+#include "text/cp437.h"
 
 namespace qlz::testing {
 
@@ -18,15 +19,30 @@ struct Snapshot {
   std::array<Cell, kScreenCells> cells;
   int cursor_row = 0;
   int cursor_col = 0;
+  CursorShape shape = 0;
   int beeps = 0;
 
   const Cell& At(int row, int col) const {
     return cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)];
   }
+  // The row's code page 437 bytes.
   std::string RowText(int row) const {
     std::string text;
     for (int col = 1; col <= kScreenCols; ++col) text.push_back(static_cast<char>(At(row, col).ch));
     return text;
+  }
+  // Columns first..last of row as UTF-8.
+  std::string Text(int row, int first = 1, int last = kScreenCols) const {
+    std::string text;
+    for (int col = first; col <= last; ++col) AppendUtf8(text, Cp437ToUnicode(At(row, col).ch));
+    return text;
+  }
+  // True when some row holds the UTF-8 text.
+  bool Shows(const std::string& utf8) const {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (Text(row).find(utf8) != std::string::npos) return true;
+    }
+    return false;
   }
 };
 
@@ -39,6 +55,7 @@ class RecordingTerminal : public MemoryTerminal {
         shot.cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)] = CellAt(row, col);
     shot.cursor_row = CursorRow();
     shot.cursor_col = CursorCol();
+    shot.shape = Shape();
     shot.beeps = BeepCount();
     snapshots.push_back(shot);
     seen_.push_back(ScreenText());

@@ -19,6 +19,17 @@ constexpr int kCol = 10;
 const KeyList kEndKeys = MakeKeyList(keys::Enter, keys::Esc, keys::Tab, keys::F4);
 const std::string kDots(80, '\xFA');
 
+// The test field at (kRow, kCol), max_len wide, with the test's end keys and colours.
+EditLineOptions Field(int max_len, const CharSet& allowed = PrintableChars) {
+  return {.Row = kRow,
+          .Col = kCol,
+          .MaxLen = max_len,
+          .Allowed = allowed,
+          .EndKeys = kEndKeys,
+          .DoneAttr = kDone,
+          .EditAttr = kEdit};
+}
+
 KeyCode Ch(char c) {
   return static_cast<KeyCode>(0x1000 | static_cast<std::uint8_t>(c));
 }
@@ -52,10 +63,16 @@ TEST_P(EditLineCases, ResultKeyChangedAndBeeps) {
   rig.ui.editor.AutoAdvance = c.auto_advance;
   for (KeyCode k : c.keys) rig.terminal.PressKey(k);
   ShortString text(c.text, 80);
-  KeyCode key = 0;
-  bool changed = false;
-  EditLine(rig.ui, kRow, kCol, text, c.max_len, c.upper, *c.allowed, c.leave, kEndKeys, key,
-           changed, kDone, kEdit);
+  const auto [key, changed] = EditLine(rig.ui, text,
+                                       {.Row = kRow,
+                                        .Col = kCol,
+                                        .MaxLen = c.max_len,
+                                        .UpperCase = c.upper,
+                                        .Allowed = *c.allowed,
+                                        .Leave = c.leave,
+                                        .EndKeys = kEndKeys,
+                                        .DoneAttr = kDone,
+                                        .EditAttr = kEdit});
   EXPECT_EQ(text.Str(), c.result);
   EXPECT_EQ(changed, c.changed);
   EXPECT_EQ(key, c.key);
@@ -91,10 +108,7 @@ TEST(EditLinePasteTest, LongPasteFillsTheFieldAtOnce) {
     rig.terminal.PressKey(keys::Tab);
     const auto start = rig.terminal.NowMs();
     ShortString text("", 80);
-    KeyCode key = 0;
-    bool changed = false;
-    EditLine(rig.ui, kRow, kCol, text, p.max_len, false, *p.allowed, kNoLeave, kEndKeys, key,
-             changed, kDone, kEdit);
+    const auto [key, changed] = EditLine(rig.ui, text, Field(p.max_len, *p.allowed));
     // The Tab, typed after the paste, is read a typing pause later and no later.
     EXPECT_EQ(rig.terminal.NowMs() - start, MemoryTerminal::kTypingPauseMs);
     EXPECT_EQ(key, keys::Tab);
@@ -115,10 +129,7 @@ TEST(EditLinePasteTest, RefusedKeysTypedByHandEachBeep) {
   rig.terminal.TypeText("ef");
   rig.terminal.PressKey(keys::Enter);
   ShortString text("", 80);
-  KeyCode key = 0;
-  bool changed = false;
-  EditLine(rig.ui, kRow, kCol, text, 2, false, PrintableChars, kNoLeave, kEndKeys, key, changed,
-           kDone, kEdit);
+  EditLine(rig.ui, text, Field(2));
   EXPECT_EQ(text.Str(), "ab");
   // c and d come with the paste and beep once; e and f come a typing pause apart.
   EXPECT_EQ(rig.terminal.BeepCount(), 3);
@@ -333,10 +344,7 @@ TEST(EditLine, WordMovement) {
     for (int i = 0; i < c.from; ++i) rig.terminal.PressKey(keys::Right);
     rig.terminal.PressKeys({c.key, keys::Esc});
     ShortString text(c.text, 80);
-    KeyCode key = 0;
-    bool changed = false;
-    EditLine(rig.ui, kRow, kCol, text, 40, false, PrintableChars, kNoLeave, kEndKeys, key, changed,
-             kDone, kEdit);
+    const auto [key, changed] = EditLine(rig.ui, text, Field(40));
     EXPECT_EQ(rig.terminal.CursorCol() - kCol, c.to) << "'" << c.text << "' from " << c.from;
     EXPECT_FALSE(changed);
   }
@@ -348,12 +356,9 @@ TEST(EditLine, FieldShowsFillerDotsInEditAttribute) {
   rig.FillBackground();
   rig.ui.editor.NormalCursorShape = 0x0607;
   ShortString text("abcdef", 80);
-  KeyCode key = 0;
-  bool changed = false;
   // Ctrl-End at position 2 leaves 'ab' with dots from the third cell.
   rig.terminal.PressKeys({keys::Home, keys::Right, keys::Right, keys::CtrlEnd, keys::Esc});
-  EditLine(rig.ui, kRow, kCol, text, 8, false, PrintableChars, kNoLeave, kEndKeys, key, changed,
-           kDone, kEdit);
+  EditLine(rig.ui, text, Field(8));
   EXPECT_EQ(rig.terminal.RowText(kRow, kCol, 8), "ab" + kDots.substr(0, 6));
   for (int i = 0; i < 8; ++i) EXPECT_EQ(rig.terminal.CellAt(kRow, kCol + i).attr, kEdit) << i;
   EXPECT_EQ(rig.terminal.CellAt(kRow, kCol + 8), rig.Now(kRow, kCol + 8)) << "beyond the field";
@@ -365,8 +370,7 @@ TEST(EditLine, FieldShowsFillerDotsInEditAttribute) {
   WidgetRig rig2(false);
   ShortString empty("", 80);
   rig2.terminal.PressKeys({Ch('x'), keys::Esc});
-  EditLine(rig2.ui, kRow, kCol, empty, 4, false, PrintableChars, kNoLeave, kEndKeys, key, changed,
-           kDone, kEdit);
+  EditLine(rig2.ui, empty, Field(4));
   EXPECT_EQ(rig2.terminal.RowText(kRow, kCol, 4), std::string("x").append(kDots, 0, 3));
 }
 
@@ -374,17 +378,13 @@ TEST(EditLine, InsertModeShowsBlockCursorAndLastsAcrossCalls) {
   WidgetRig rig(false);
   rig.ui.editor.NormalCursorShape = 0x0607;
   ShortString text("ab", 80);
-  KeyCode key = 0;
-  bool changed = false;
   rig.terminal.PressKeys({keys::Ins, keys::Esc});
-  EditLine(rig.ui, kRow, kCol, text, 8, false, PrintableChars, kNoLeave, kEndKeys, key, changed,
-           kDone, kEdit);
+  EditLine(rig.ui, text, Field(8));
   EXPECT_EQ(rig.terminal.Shape(), 0x000E);
   EXPECT_TRUE(rig.ui.editor.InsertMode);
   EXPECT_EQ(rig.screen.GetCursorShape(), 0x0607) << "normal shape after the edit";
   rig.terminal.PressKeys({keys::Esc});
-  EditLine(rig.ui, kRow, kCol, text, 8, false, PrintableChars, kNoLeave, kEndKeys, key, changed,
-           kDone, kEdit);
+  EditLine(rig.ui, text, Field(8));
   EXPECT_EQ(rig.terminal.Shape(), 0x000E) << "a new field starts in insert mode";
 }
 

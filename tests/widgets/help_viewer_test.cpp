@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/library_items.h"
 #include "widget_rig.h"
 #include "widgets/prompt_line.h"
 

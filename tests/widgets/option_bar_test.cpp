@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/library_items.h"
 #include "widget_rig.h"
 
 namespace qlz {
@@ -41,6 +42,16 @@ const Bar kBlankEnd{"blank last", bars::kEntryForm, "AB ", LeaveDirections{0, 1,
                     MakeKeyList(keys::Esc)};
 const Bar kBlankFirst{"blank first", bars::kEntryForm, " AB", kNoLeave, MakeKeyList(keys::Esc)};
 
+// The bar's options in the test colours.
+OptionBarOptions Options(const Bar& bar) {
+  return {.Layout = bar.layout,
+          .HotLetters = bar.hot,
+          .Leave = bar.leave,
+          .EndKeys = bar.end_keys,
+          .NormalAttr = kNormal,
+          .HighlightAttr = kHigh};
+}
+
 struct MoveCase {
   const Bar* bar;
   int start;
@@ -60,9 +71,7 @@ TEST_P(OptionBarMoves, EndsWithChoiceAndKey) {
   WidgetRig rig(false);
   for (KeyCode k : c.keys) rig.terminal.PressKey(k);
   int choice = c.start;
-  KeyCode key = 0;
-  OptionBar(rig.ui, c.bar->layout, c.bar->hot, c.bar->leave, c.bar->end_keys, choice, key, kNormal,
-            kHigh);
+  const KeyCode key = OptionBar(rig.ui, choice, Options(*c.bar));
   EXPECT_EQ(choice, c.choice);
   EXPECT_EQ(key, c.key);
   EXPECT_EQ(rig.terminal.PendingKeys(), 0u) << "the bar ended early";
@@ -123,9 +132,7 @@ TEST(OptionBar, HighlightCursorAndNormalOnReturn) {
   // Main menu item 5: rows 16-18, columns 29-51; cursor offset (1, 2).
   rig.terminal.PressKeys({keys::Esc});
   int choice = 5;
-  KeyCode key = 0;
-  OptionBar(rig.ui, bars::kMainMenu, "CLMABAHAL", kNoLeave, kMainMenu.end_keys, choice, key,
-            kNormal, kHigh);
+  OptionBar(rig.ui, choice, Options(kMainMenu));
   for (int r = 15; r <= 19; ++r) {
     for (int c = 28; c <= 52; ++c) {
       const bool inside = r >= 16 && r <= 18 && c >= 29 && c <= 51;
@@ -149,9 +156,7 @@ TEST(OptionBar, MonochromeTrianglesBlinkAndMoveWithTheHighlight) {
   // Main menu: item 1 at rows 12-14, columns 3-25; item 2 at rows 16-18.
   rig.terminal.PressKeys({keys::Down, keys::Esc});
   int choice = 1;
-  KeyCode key = 0;
-  OptionBar(rig.ui, bars::kMainMenu, "CLMABAHAL", kNoLeave, kMainMenu.end_keys, choice, key,
-            kNormal, kHigh);
+  OptionBar(rig.ui, choice, Options(kMainMenu));
   ASSERT_EQ(choice, 2);
   // The terminal shows the grid of the last key read: item 2 marked, item 1 cleared.
   for (int r = 16; r <= 18; ++r) {

@@ -17,6 +17,15 @@ constexpr std::uint8_t kNormal = 0x1B;
 constexpr std::uint8_t kHigh = 0x4E;
 const std::string kBrowseMenu = "B B B   S S S   S  R";
 const KeyList kEndKeys = MakeKeyList(keys::Enter, keys::Esc, keys::F1);
+// The browse and search menu's list at rows 3.., columns 4..29.
+const PickListOptions kBrowseList{.Row = 3,
+                                  .Col = 4,
+                                  .CursorCol = 3,
+                                  .Width = 26,
+                                  .HotLetters = kBrowseMenu,
+                                  .EndKeys = kEndKeys,
+                                  .NormalAttr = kNormal,
+                                  .HighlightAttr = kHigh};
 constexpr KeyCode kS = 0x1F73;  // s
 constexpr KeyCode kR = 0x1352;  // R
 constexpr KeyCode kQ = 0x1071;  // q
@@ -52,8 +61,7 @@ TEST(PickList, BrowseMenuMovement) {
     for (KeyCode k : c.keys) rig.terminal.PressKey(k);
     rig.terminal.PressKey(keys::Enter);
     int choice = c.start;
-    KeyCode key = 0;
-    PickList(rig.ui, 3, 4, 3, 26, kBrowseMenu, kEndKeys, choice, key, kNormal, kHigh);
+    const KeyCode key = PickList(rig.ui, choice, kBrowseList);
     EXPECT_EQ(choice, c.choice) << "from " << c.start << " with " << c.keys.size() << " keys";
     EXPECT_EQ(key, keys::Enter);
     EXPECT_EQ(rig.terminal.PendingKeys(), 0u);
@@ -68,8 +76,7 @@ TEST(PickList, HighlightsOneRowAndLeavesNoneOnReturn) {
     const auto before = rig.Snapshot();
     rig.terminal.PressKeys({keys::Down, keys::F1});
     int choice = 1;
-    KeyCode key = 0;
-    PickList(rig.ui, 3, 4, 3, 26, kBrowseMenu, kEndKeys, choice, key, kNormal, kHigh);
+    const KeyCode key = PickList(rig.ui, choice, kBrowseList);
     ASSERT_EQ(choice, 3);
     EXPECT_EQ(key, keys::F1);
     // At the last key read row 3 of the list (screen row 5) was the current one.

@@ -13,6 +13,7 @@
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
 #include "support/memory_terminal.h"
+#include "widgets/screen_stack.h"
 #include "widgets/ui.h"
 
 namespace qlz::testing {
@@ -81,10 +82,11 @@ class WidgetRig {
   std::string RowText(int row, int col, int length) const;
 
   MemoryTerminal terminal;
-  TextScreen screen{terminal};
   MemoryFiles files;
-  ScreenLibrary library{files, screen};
-  Ui ui{screen, library};
+  ScreenStack stack{terminal, files};
+  TextScreen& screen = stack.screen;
+  ScreenLibrary& library = stack.library;
+  Ui& ui = stack.ui;
 };
 
 }  // namespace qlz::testing

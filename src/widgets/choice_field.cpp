@@ -1,4 +1,4 @@
-#include "editor/choice_field.h"
+#include "widgets/choice_field.h"
 
 #include <string>
 
@@ -6,11 +6,17 @@
 
 namespace qlz {
 
-void ChoiceField(Ui& ui, int row, int col, std::uint8_t& value, int width, std::uint8_t min,
-                 std::uint8_t max, std::span<const std::string_view> choices, int item_size,
-                 const LeaveDirections& leave, const KeyList& end_keys, KeyCode& key, bool& changed,
-                 std::uint8_t normal_attr, std::uint8_t edit_attr) {
+FieldResult ChoiceField(Ui& ui, std::uint8_t& value, const ChoiceFieldOptions& options) {
+  const int row = options.Row;
+  const int col = options.Col;
+  const int width = options.Width;
+  const std::uint8_t min = options.Min;
+  const std::uint8_t max = options.Max;
+  const std::span<const std::string_view> choices = options.Choices;
+  const int item_size = options.ItemSize;
+  const LeaveDirections& leave = options.Leave;
   if (value < min || value > max) value = min;
+  KeyCode key = 0;
   int current = value;
   const int lo = min;
   const int hi = max;
@@ -25,7 +31,7 @@ void ChoiceField(Ui& ui, int row, int col, std::uint8_t& value, int width, std::
   };
   auto next = [&](int v) { return v >= hi ? lo : v + 1; };
 
-  ui.screen.PaintRect(row, col, 1, width, edit_attr);
+  ui.screen.PaintRect(row, col, 1, width, options.EditAttr);
   for (;;) {
     std::string shown(text_of(current));
     if (width > 0) shown.resize(std::max(shown.size(), static_cast<std::size_t>(width)), ' ');
@@ -67,16 +73,15 @@ void ChoiceField(Ui& ui, int row, int col, std::uint8_t& value, int width, std::
         ends = leave.Left != 0;
         break;
       default:
-        ends = FindKey(key, end_keys) != 0;
+        ends = FindKey(key, options.EndKeys) != 0;
         break;
     }
     if (ends) break;
   }
-  ui.screen.PaintRect(row, col, 1, width, normal_attr);
-  if (current != value) {
-    changed = true;
-    value = static_cast<std::uint8_t>(current);
-  }
+  ui.screen.PaintRect(row, col, 1, width, options.NormalAttr);
+  const bool changed = current != value;
+  value = static_cast<std::uint8_t>(current);
+  return {key, changed};
 }
 
 }  // namespace qlz

@@ -1,4 +1,4 @@
-#include "editor/choice_field.h"
+#include "widgets/choice_field.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,20 @@ constexpr std::string_view kReportTypes[] = {"Summary", "Complete"};
 constexpr std::string_view kToggle[] = {" ", "\x04"};
 constexpr std::string_view kThree[] = {"Alpha", "Beta", "Apple"};
 const KeyList kEndKeys = MakeKeyList(keys::Enter, keys::Esc, keys::Tab);
+
+// A field of the two choices at (row, 22), 10 wide, in the test colours.
+ChoiceFieldOptions TwoChoices(int row, std::span<const std::string_view> choices, int item_size) {
+  return {.Row = row,
+          .Col = 22,
+          .Width = 10,
+          .Min = 0,
+          .Max = 1,
+          .Choices = choices,
+          .ItemSize = item_size,
+          .EndKeys = kEndKeys,
+          .NormalAttr = kNormal,
+          .EditAttr = kEdit};
+}
 
 KeyCode Letter(char c) {
   return static_cast<KeyCode>(0x2000 | static_cast<std::uint8_t>(c));
@@ -47,10 +61,18 @@ TEST_P(ChoiceFieldCases, ValueChangedAndKey) {
   WidgetRig rig(false);
   for (KeyCode k : c.keys) rig.terminal.PressKey(k);
   std::uint8_t value = c.value;
-  KeyCode key = 0;
-  bool changed = false;
-  ChoiceField(rig.ui, 11, 22, value, 10, c.min, c.max, c.choices, 10, c.leave, kEndKeys, key,
-              changed, kNormal, kEdit);
+  const auto [key, changed] = ChoiceField(rig.ui, value,
+                                          {.Row = 11,
+                                           .Col = 22,
+                                           .Width = 10,
+                                           .Min = c.min,
+                                           .Max = c.max,
+                                           .Choices = c.choices,
+                                           .ItemSize = 10,
+                                           .Leave = c.leave,
+                                           .EndKeys = kEndKeys,
+                                           .NormalAttr = kNormal,
+                                           .EditAttr = kEdit});
   EXPECT_EQ(value, c.value_after);
   EXPECT_EQ(changed, c.changed);
   EXPECT_EQ(key, c.key);
@@ -151,11 +173,8 @@ TEST(ChoiceField, ShowsPaddedTextInEditAttrThenNormal) {
   rig.FillBackground();
   rig.terminal.PressKeys({keys::Space, keys::Enter});
   std::uint8_t value = 0;
-  KeyCode key = 0;
-  bool changed = false;
   constexpr std::string_view kDestinations[] = {"Printer", "Disk file"};
-  ChoiceField(rig.ui, 13, 22, value, 10, 0, 1, kDestinations, 10, kNoLeave, kEndKeys, key, changed,
-              kNormal, kEdit);
+  const bool changed = ChoiceField(rig.ui, value, TwoChoices(13, kDestinations, 10)).Changed;
   // At the last key read "Disk file" padded to 10, in the edit attribute, cursor on it.
   EXPECT_EQ(rig.terminal.RowText(13, 22, 10), "Disk file ");
   for (int c = 22; c < 32; ++c) EXPECT_EQ(rig.terminal.CellAt(13, c).attr, kEdit) << c;
@@ -172,10 +191,7 @@ TEST(ChoiceField, OutOfRangeIsShownAsFirstChoiceAndTextsCutToItemSize) {
   WidgetRig rig(false);
   rig.terminal.PressKeys({keys::Enter});
   std::uint8_t value = 9;
-  KeyCode key = 0;
-  bool changed = false;
-  ChoiceField(rig.ui, 11, 22, value, 10, 0, 1, kReportTypes, 5, kNoLeave, kEndKeys, key, changed,
-              kNormal, kEdit);
+  const bool changed = ChoiceField(rig.ui, value, TwoChoices(11, kReportTypes, 5)).Changed;
   EXPECT_EQ(rig.terminal.RowText(11, 22, 10), "Summ      ");
   EXPECT_EQ(value, 0);
   EXPECT_FALSE(changed);
