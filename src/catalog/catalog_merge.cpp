@@ -237,7 +237,17 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
   // A write-protected catalog meets the write-protect condition before the merge writes
   // anything (lifting it reopens the file the stream writes to); given up, the merge
   // merges nothing.
-  if (!written.empty() && !RemoveWriteProtection(session, ask)) {
+  struct Counted final : JournalWriter {
+    IoResult Written(std::uint64_t, const std::uint8_t*, std::size_t) override {
+      ++writes;
+      return io::Ok;
+    }
+    void Overwrites(JournalRegion) override {}
+    int writes = 0;
+  };
+  Counted counted;
+  if (session.write_protection != WriteProtection::None && produce(counted) == io::Ok &&
+      counted.writes > 0 && !RemoveWriteProtection(session, ask)) {
     PassEnd refused;
     refused.stop = MergeStop::StoreError;
     refused.store_result = StoreWriteError;
