@@ -180,6 +180,20 @@ IoResult StreamedChange::Begin(const std::vector<JournalRegion>& regions,
   return io::Ok;
 }
 
+IoResult StreamedChange::Begin(const JournalProducer& produce) {
+  queued_.clear();
+  if (const IoResult r = FinishRollBack(catalog_, journal_, ask_); r != io::Ok) return r;
+  IoResult r = Retrying(ask_, false, [&] { return catalog_.Size(old_size_); });
+  if (r != io::Ok) return r;
+  if ((r = Retrying(ask_, true, [&] { return journal_.CaptureAndWrite(catalog_, produce); })) !=
+      io::Ok) {
+    journal_.Invalidate();
+    return r;
+  }
+  regions_ = journal_.Regions();
+  return io::Ok;
+}
+
 bool StreamedChange::Journalled(std::uint64_t offset, std::uint64_t length) const {
   if (offset >= old_size_) return true;
   const std::uint64_t end = std::min(offset + length, old_size_);

@@ -79,6 +79,9 @@ class StreamedChange {
   // writes must be among them, or the journal would not be recognised as its own).
   IoResult Begin(const std::vector<JournalRegion>& regions,
                  const std::vector<JournalImage::Saved>& written);
+  // Begin for a change whose writes produce hands to the journal one at a time (see
+  // RollbackJournal::CaptureAndWrite).
+  IoResult Begin(const JournalProducer& produce);
   // Writes (or queues) every piece of change, in order.
   IoResult Put(const CatalogChange& change);
   // Writes what is queued, syncs the catalog and invalidates the journal. After a failed

@@ -122,14 +122,17 @@ LockedOpen OpenLocked(CatalogSession& s, const std::string& name, OpenMode mode,
       return o;
     }
     FileIdentity locked;
-    std::string real_now;
     if (o.file->Identity(locked) != io::Ok) {
       o.file.reset();
       return o;
     }
-    if (s.files.RealPath(name, real_now) == io::Ok && real_now == o.real &&
-        s.files.Status(o.real, true, o.status) == io::Ok && o.status.type == FileType::Regular &&
-        o.status.identity == locked) {
+    // The real name (where the journal goes) and the name asked for both still lead to
+    // the locked file; a name without links is its own real name, and one look does.
+    FileStatus named;
+    if (s.files.Status(o.real, true, o.status) == io::Ok && o.status.type == FileType::Regular &&
+        o.status.identity == locked &&
+        (name == o.real ||
+         (s.files.Status(name, true, named) == io::Ok && named.identity == locked))) {
       o.result = StoreOk;
       return o;
     }
@@ -207,7 +210,7 @@ StoreResult OpenCatalogFile(CatalogSession& s, StoreEvents& events) {
   s.journal = std::make_unique<RollbackJournal>(s.files, o.real);
   for (;;) {
     JournalRecovery recovery;
-    const IoResult r = s.journal->Recover(*s.file, recovery);
+    const IoResult r = s.journal->Recover(*s.file, recovery, &o.status);
     if (!recovery.set_aside_as.empty()) {
       events.JournalSetAside(name, recovery.finding.path, recovery.set_aside_as,
                              JournalFaultText(recovery.finding.fault));
@@ -255,7 +258,7 @@ IoResult ReopenForWriting(CatalogSession& s, const RetryAsk& ask) {
   s.journal = std::make_unique<RollbackJournal>(s.files, o.real);
   for (;;) {
     JournalRecovery recovery;
-    r = s.journal->Recover(*o.file, recovery);
+    r = s.journal->Recover(*o.file, recovery, &o.status);
     if (r == io::Ok) break;
     if (!recovery.blocked.empty() || !ask(r, true)) {
       return stay_protected(r == io::Ok ? io::OtherError : r);

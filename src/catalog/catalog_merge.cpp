@@ -196,47 +196,58 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
     return outcome;
   };
 
-  // The whole merge is one change of the catalog. A first pass places every entry as the
-  // merge will and keeps what the journal needs: the regions of the file as it stands
-  // that get written over (the free records filled, and the record count), and the bytes
-  // the change writes, every record count it can end with among them (a cancel keeps
-  // what was merged so far). It is thrown away, and the change is made for real, its
-  // writes streamed to the file as they come, the journal made durable before the first.
-  std::vector<JournalRegion> regions = {JournalRegion{kCatalogCountOffset, 2}};
-  std::vector<JournalImage::Saved> written;
+  // The whole merge is one change of the catalog. Its journal is written by a pass that
+  // places every entry as the merge will and hands the journal, one add at a time, the
+  // regions of the file as it stands that get written over (the free records filled, and
+  // the record count) and the bytes the change writes, every record count it can end
+  // with among them (a cancel keeps what was merged so far); nothing of it is kept in
+  // memory. The change is then made for real, its writes streamed to the file as they
+  // come, no further than that pass went.
+  PassEnd plan;
   std::vector<const EntrySummary*> added;
-  BeginChange(session);
-  const PassEnd plan = AddRecords(
-      session, events, open_reader, total, true,
-      [&](const CatalogChange& writes) {
-        for (const CatalogChange::Piece& piece : writes.Pieces()) {
-          if (piece.offset < catalog_size) {
-            regions.push_back(JournalRegion{piece.offset, piece.Length()});
+  const JournalProducer produce = [&](JournalWriter& to_journal) -> IoResult {
+    to_journal.Overwrites(JournalRegion{kCatalogCountOffset, 2});
+    IoResult written = io::Ok;
+    std::vector<const EntrySummary*> planned;
+    BeginChange(session);
+    plan = AddRecords(
+        session, events, open_reader, total, true,
+        [&](const CatalogChange& writes) {
+          for (const CatalogChange::Piece& piece : writes.Pieces()) {
+            if (piece.offset < catalog_size) {
+              to_journal.Overwrites(JournalRegion{piece.offset, piece.Length()});
+            }
+            written =
+                to_journal.Written(piece.offset, piece.bytes.empty() ? nullptr : piece.bytes.data(),
+                                   static_cast<std::size_t>(piece.Length()));
+            if (written != io::Ok) return written;
           }
-          std::vector<std::uint8_t> bytes = piece.bytes;
-          if (bytes.empty()) bytes.assign(piece.zeros, 0);
-          // Records that continue each other are kept as one.
-          if (!written.empty() &&
-              written.back().offset + written.back().bytes.size() == piece.offset &&
-              written.back().offset >= catalog_size) {
-            written.back().bytes.insert(written.back().bytes.end(), bytes.begin(), bytes.end());
-          } else {
-            written.push_back(JournalImage::Saved{piece.offset, std::move(bytes)});
-          }
-        }
-        CatalogChange count;
-        PutRecordCount(count, session.index.RecordCount);
-        written.push_back(JournalImage::Saved{kCatalogCountOffset, count.Pieces().front().bytes});
-        return io::Ok;
-      },
-      added);
-  AbandonChange(session);
+          CatalogChange count;
+          PutRecordCount(count, session.index.RecordCount);
+          const std::vector<std::uint8_t>& bytes = count.Pieces().front().bytes;
+          written = to_journal.Written(kCatalogCountOffset, bytes.data(), bytes.size());
+          return written;
+        },
+        planned);
+    AbandonChange(session);
+    return written;
+  };
 
   const RetryAsk ask = StoreRetryAsk(session, events);
   // A write-protected catalog meets the write-protect condition before the merge writes
   // anything (lifting it reopens the file the stream writes to); given up, the merge
   // merges nothing.
-  if (!written.empty() && !RemoveWriteProtection(session, ask)) {
+  struct Counted final : JournalWriter {
+    IoResult Written(std::uint64_t, const std::uint8_t*, std::size_t) override {
+      ++writes;
+      return io::Ok;
+    }
+    void Overwrites(JournalRegion) override {}
+    int writes = 0;
+  };
+  Counted counted;
+  if (session.write_protection != WriteProtection::None && produce(counted) == io::Ok &&
+      counted.writes > 0 && !RemoveWriteProtection(session, ask)) {
     PassEnd refused;
     refused.stop = MergeStop::StoreError;
     refused.store_result = StoreWriteError;
@@ -244,23 +255,24 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
   }
   for (;;) {
     added.clear();
-    BeginChange(session);
     StreamedChange stream(*session.file, *session.journal, ask);
-    bool begun = false;
-    // No further than a first pass went: the journal covers exactly that much.
+    // The journal's pass makes and abandons a change of its own: it goes first.
+    if (stream.Begin(produce) != io::Ok) {
+      // The journal could not be made: nothing was written.
+      PassEnd failed;
+      failed.stop = MergeStop::StoreError;
+      failed.store_result = StoreWriteError;
+      return finish(failed);
+    }
+    BeginChange(session);
+    // No further than the journal's pass went: the journal covers exactly that much.
     PassEnd end = AddRecords(
         session, events, open_reader, plan.records, false,
-        [&](const CatalogChange& change) {
-          if (!begun) {
-            if (const IoResult r = stream.Begin(regions, written); r != io::Ok) return r;
-            begun = true;
-          }
-          return stream.Put(change);
-        },
-        added);
+        [&](const CatalogChange& change) { return stream.Put(change); }, added);
     if (!end.write_failed && end.stop == MergeStop::Done) end = plan;
-    if (!begun) {
-      // Nothing was written: nothing was added, or the journal could not be made.
+    if (added.empty()) {
+      // Nothing was written to the catalog: the journal only ends.
+      session.journal->Invalidate();
       AbandonChange(session);
       return finish(end);
     }

@@ -513,46 +513,227 @@ std::vector<JournalRegion> NormalizeRegions(std::vector<JournalRegion> regions,
   return out;
 }
 
+namespace {
+
+// The part of a journal after its head, name and count of writes, written to the file
+// through a buffer of 64 KB as it comes, with its checksum kept as it goes.
+class JournalStream final : public JournalWriter {
+ public:
+  // at: where the stream starts in the file; crc: the checksum of what lies before it.
+  JournalStream(File& file, std::uint64_t at, std::uint32_t crc) : file_(file), at_(at), crc_(crc) {
+    buffer_.reserve(kChunk);
+  }
+
+  IoResult Written(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) override {
+    // More writes than a journal may hold would make it one recovery refuses.
+    if (++writes_ > kMaxJournalRegions) return io::OtherError;
+    return Put(offset, bytes, size);
+  }
+  void Overwrites(JournalRegion region) override { regions_.push_back(region); }
+
+  // One piece as the layout has it: offset, length, the bytes (or zeros).
+  IoResult Put(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) {
+    if (size > std::numeric_limits<std::uint32_t>::max()) return io::OtherError;
+    std::uint8_t head[kRegionHead];
+    for (int i = 0; i < 8; ++i) head[i] = static_cast<std::uint8_t>(offset >> (8 * i));
+    for (int i = 0; i < 4; ++i) head[8 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    if (const IoResult r = Append(head, sizeof head); r != io::Ok) return r;
+    return Append(bytes, size);
+  }
+  IoResult Flush() {
+    if (buffer_.empty()) return io::Ok;
+    if (const IoResult r = WriteAt(file_, at_ + length_, buffer_.data(), buffer_.size());
+        r != io::Ok) {
+      return r;
+    }
+    crc_ =
+        static_cast<std::uint32_t>(crc32(crc_, buffer_.data(), static_cast<uInt>(buffer_.size())));
+    length_ += buffer_.size();
+    buffer_.clear();
+    return io::Ok;
+  }
+
+  // The whole stream's checksum after it, and everything to the file.
+  IoResult Finish() {
+    const auto crc =
+        static_cast<std::uint32_t>(crc32(crc_, buffer_.data(), static_cast<uInt>(buffer_.size())));
+    std::uint8_t tail[kCrcSize];
+    for (int i = 0; i < 4; ++i) tail[i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    if (const IoResult r = Append(tail, sizeof tail); r != io::Ok) return r;
+    return Flush();
+  }
+  // Bytes as they are (the lead of the journal).
+  IoResult Raw(const std::uint8_t* bytes, std::size_t size) { return Append(bytes, size); }
+
+  std::uint64_t writes() const { return writes_; }
+  std::uint64_t length() const { return length_; }  // written to the file so far
+  std::uint64_t appended() const { return appended_; }
+  const std::vector<JournalRegion>& regions() const { return regions_; }
+
+ private:
+  // bytes null: zeros.
+  IoResult Append(const std::uint8_t* bytes, std::size_t size) {
+    appended_ += size;
+    while (size > 0) {
+      const std::size_t part = std::min(size, kChunk - buffer_.size());
+      if (bytes != nullptr) {
+        buffer_.insert(buffer_.end(), bytes, bytes + part);
+        bytes += part;
+      } else {
+        buffer_.insert(buffer_.end(), part, 0);
+      }
+      size -= part;
+      if (buffer_.size() == kChunk) {
+        if (const IoResult r = Flush(); r != io::Ok) return r;
+      }
+    }
+    return io::Ok;
+  }
+
+  File& file_;
+  std::uint64_t at_;
+  std::vector<std::uint8_t> buffer_;
+  std::uint32_t crc_;
+  std::uint64_t length_ = 0;
+  std::uint64_t appended_ = 0;
+  std::uint64_t writes_ = 0;
+  std::vector<JournalRegion> regions_;
+};
+
+// What a producer would write, counted, and the regions it names: the head that goes
+// first needs them.
+class JournalCount final : public JournalWriter {
+ public:
+  IoResult Written(std::uint64_t, const std::uint8_t*, std::size_t size) override {
+    if (++writes > kMaxJournalRegions) return io::OtherError;
+    length += kRegionHead + size;
+    return io::Ok;
+  }
+  void Overwrites(JournalRegion region) override { regions.push_back(region); }
+
+  std::uint64_t writes = 0;
+  std::uint64_t length = 0;
+  std::vector<JournalRegion> regions;
+};
+
+}  // namespace
+
+IoResult RollbackJournal::Describe(File& catalog, JournalImage& image) {
+  image = JournalImage{};
+  if (const IoResult r = catalog.Identity(image.identity); r != io::Ok) return r;
+  image.name = BaseNameOf(catalog_path_);
+  if (const IoResult r = catalog.Size(image.old_size); r != io::Ok) return r;
+  if (image.old_size > kMaxCatalogFileSize) return io::OtherError;
+  // The checksum of the whole file, read a piece at a time.
+  if (const IoResult r = catalog.Seek(0); r != io::Ok) return r;
+  std::vector<std::uint8_t> part(
+      static_cast<std::size_t>(std::min<std::uint64_t>(image.old_size, kChunk)));
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (std::uint64_t done = 0; done < image.old_size;) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(image.old_size - done, kChunk));
+    if (const IoResult r = catalog.Read(part.data(), size); r != io::Ok) return r;
+    crc = crc32(crc, part.data(), static_cast<uInt>(size));
+    done += size;
+  }
+  image.old_crc = static_cast<std::uint32_t>(crc);
+  return io::Ok;
+}
+
+namespace {
+
+// The original bytes of regions (already normalized), read from catalog.
+IoResult SaveRegions(File& catalog, const std::vector<JournalRegion>& regions,
+                     std::vector<JournalImage::Saved>& saved) {
+  saved.clear();
+  for (const JournalRegion& region : regions) {
+    JournalImage::Saved piece;
+    piece.offset = region.offset;
+    piece.bytes.resize(static_cast<std::size_t>(region.length));
+    if (const IoResult r = catalog.Seek(region.offset); r != io::Ok) return r;
+    if (const IoResult r = catalog.Read(piece.bytes.data(), piece.bytes.size()); r != io::Ok) {
+      return r;
+    }
+    saved.push_back(std::move(piece));
+  }
+  return io::Ok;
+}
+
+}  // namespace
+
 IoResult RollbackJournal::Capture(File& catalog, const std::vector<JournalRegion>& regions,
                                   const std::vector<JournalImage::Saved>& written) {
   JournalImage image;
-  if (const IoResult r = catalog.Identity(image.identity); r != io::Ok) return r;
-  image.name = BaseNameOf(catalog_path_);
-  std::vector<std::uint8_t> whole;
-  if (const IoResult r = catalog.Size(image.old_size); r != io::Ok) return r;
-  whole.resize(static_cast<std::size_t>(image.old_size));
-  if (const IoResult r = catalog.Seek(0); r != io::Ok) return r;
-  if (!whole.empty()) {
-    if (const IoResult r = catalog.Read(whole.data(), whole.size()); r != io::Ok) return r;
+  if (const IoResult r = Describe(catalog, image); r != io::Ok) return r;
+  if (const IoResult r =
+          SaveRegions(catalog, NormalizeRegions(regions, image.old_size), image.regions);
+      r != io::Ok) {
+    return r;
   }
-  image.old_crc = Crc32Of(whole.data(), whole.size());
   image.written = written;
-  for (const JournalRegion& region : NormalizeRegions(regions, image.old_size)) {
-    JournalImage::Saved saved;
-    saved.offset = region.offset;
-    const auto from = whole.begin() + static_cast<std::ptrdiff_t>(region.offset);
-    saved.bytes.assign(from, from + static_cast<std::ptrdiff_t>(region.length));
-    image.regions.push_back(std::move(saved));
-  }
   image_ = std::move(image);
   return io::Ok;
 }
 
-IoResult RollbackJournal::Write() {
-  IoResult r = io::Ok;
-  if (!file_) {
-    // Only a regular file (or none) by that name is ever truncated and written.
-    FileStatus status;
-    if (files_.Status(path_, false, status) == io::Ok && status.type != FileType::Regular) {
-      return io::AccessDenied;
-    }
-    file_ = files_.Create(path_, CreateMode::Truncate, r);
-    if (!file_) return r != io::Ok ? r : io::OtherError;
-    dir_synced_ = false;
+IoResult RollbackJournal::OpenFile() {
+  if (file_) return io::Ok;
+  // Only a regular file (or none) by that name is ever truncated and written.
+  FileStatus status;
+  if (files_.Status(path_, false, status) == io::Ok && status.type != FileType::Regular) {
+    return io::AccessDenied;
   }
-  const std::vector<std::uint8_t> bytes = EncodeJournal(image_);
-  if ((r = WriteAt(*file_, 0, bytes.data(), bytes.size())) != io::Ok) return r;
-  if ((r = file_->Truncate(bytes.size())) != io::Ok) return r;
+  IoResult r = io::Ok;
+  file_ = files_.Create(path_, CreateMode::Truncate, r);
+  if (!file_) return r != io::Ok ? r : io::OtherError;
+  dir_synced_ = false;
+  return io::Ok;
+}
+
+IoResult RollbackJournal::WriteStreamed(File* catalog, const JournalProducer& produce) {
+  // The writes are counted first: the head, written first as it always is (a torn first
+  // write leaves less than a head: torn while being written), says how long the rest is.
+  JournalCount count;
+  IoResult r = produce(count);
+  if (r != io::Ok) return r;
+  if (catalog != nullptr) {
+    r = SaveRegions(*catalog, NormalizeRegions(count.regions, image_.old_size), image_.regions);
+    if (r != io::Ok) return r;
+  }
+  const std::size_t name_size = std::min<std::size_t>(image_.name.size(), kMaxJournalName);
+  std::uint64_t body = 2 + name_size + 4 + count.length;
+  for (const JournalImage::Saved& saved : image_.regions) body += kRegionHead + saved.bytes.size();
+  if (body > std::numeric_limits<std::uint32_t>::max()) return io::OtherError;
+  std::vector<std::uint8_t> lead(kMagic, kMagic + sizeof kMagic);
+  lead.reserve(kJournalHeadSize + 2 + name_size + 4);
+  Put(lead, image_.identity.device, 8);
+  Put(lead, image_.identity.inode, 8);
+  Put(lead, image_.old_size, 8);
+  Put(lead, image_.old_crc, 4);
+  Put(lead, image_.regions.size(), 4);
+  Put(lead, body, 4);
+  Put(lead, Crc32Of(lead.data(), lead.size()), 4);
+  Put(lead, name_size, 2);
+  lead.insert(lead.end(), image_.name.begin(),
+              image_.name.begin() + static_cast<std::ptrdiff_t>(name_size));
+  Put(lead, count.writes, 4);
+
+  if ((r = OpenFile()) != io::Ok) return r;
+  // Whatever an earlier attempt left goes first.
+  if ((r = file_->Truncate(0)) != io::Ok) return r;
+  // The lead goes first, in the first write (a small journal is one write in all).
+  JournalStream stream(*file_, 0, Crc32Of(nullptr, 0));
+  if ((r = stream.Raw(lead.data(), lead.size())) != io::Ok) return r;
+  if ((r = produce(stream)) != io::Ok) return r;
+  // A producer that does not repeat itself would make a journal its head contradicts.
+  if (stream.writes() != count.writes || stream.appended() != lead.size() + count.length) {
+    return io::OtherError;
+  }
+  for (const JournalImage::Saved& saved : image_.regions) {
+    if ((r = stream.Put(saved.offset, saved.bytes.data(), saved.bytes.size())) != io::Ok) {
+      return r;
+    }
+  }
+  if ((r = stream.Finish()) != io::Ok) return r;
   if ((r = file_->Sync()) != io::Ok) return r;
   if (!dir_synced_) {
     if ((r = files_.SyncDirectory(dir_)) != io::Ok) return r;
@@ -563,6 +744,34 @@ IoResult RollbackJournal::Write() {
   // journal may simply be removed (a program ending at a retry prompt of this write).
   armed_ = true;
   return io::Ok;
+}
+
+IoResult RollbackJournal::Write() {
+  return WriteStreamed(nullptr, [this](JournalWriter& writer) {
+    for (const JournalImage::Saved& w : image_.written) {
+      if (const IoResult r = writer.Written(w.offset, w.bytes.data(), w.bytes.size());
+          r != io::Ok) {
+        return r;
+      }
+    }
+    return IoResult{io::Ok};
+  });
+}
+
+IoResult RollbackJournal::CaptureAndWrite(File& catalog, const JournalProducer& produce) {
+  JournalImage image;
+  if (const IoResult r = Describe(catalog, image); r != io::Ok) return r;
+  image_ = std::move(image);
+  return WriteStreamed(&catalog, produce);
+}
+
+std::vector<JournalRegion> RollbackJournal::Regions() const {
+  std::vector<JournalRegion> regions;
+  regions.reserve(image_.regions.size());
+  for (const JournalImage::Saved& saved : image_.regions) {
+    regions.push_back(JournalRegion{saved.offset, saved.bytes.size()});
+  }
+  return regions;
 }
 
 IoResult RollbackJournal::Invalidate() {
@@ -586,12 +795,17 @@ IoResult RollbackJournal::RollBack(File& catalog) {
   return Invalidate();
 }
 
-IoResult RollbackJournal::Recover(File& catalog, JournalRecovery& recovery) {
+IoResult RollbackJournal::Recover(File& catalog, JournalRecovery& recovery,
+                                  const FileStatus* known) {
   recovery = JournalRecovery{};
   FileStatus status;
-  IoResult r = files_.Status(catalog_path_, true, status);
-  if (r != io::Ok) return r;
-  if ((r = catalog.Identity(status.identity)) != io::Ok) return r;
+  IoResult r = io::Ok;
+  if (known != nullptr) {
+    status = *known;
+  } else {
+    if ((r = files_.Status(catalog_path_, true, status)) != io::Ok) return r;
+    if ((r = catalog.Identity(status.identity)) != io::Ok) return r;
+  }
 
   // A create interrupted between its link and its removal of the building name leaves
   // that name on the catalog itself.
@@ -661,8 +875,12 @@ IoResult RollbackJournal::Recover(File& catalog, JournalRecovery& recovery) {
   }
   // A removal or renaming that does not last brings back a journal whose bytes the
   // catalog already holds (or one set aside); the next journal is written under a name
-  // made durable first.
-  files_.SyncDirectory(dir_);
+  // made durable first. An opening that found nothing to do changed no name and syncs
+  // nothing.
+  if (recovery.rolled_back || !recovery.set_aside_as.empty() ||
+      !recovery.removed_leftovers.empty()) {
+    files_.SyncDirectory(dir_);
+  }
   return io::Ok;
 }
 

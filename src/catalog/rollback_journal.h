@@ -214,6 +214,20 @@ struct JournalRecovery {
   std::vector<std::string> removed_leftovers;
 };
 
+// Takes the writes of a change one at a time, as they are made, into the journal being
+// written (so that a change never needs them all in memory at once), and the regions of
+// the catalog as it stands that they overwrite.
+class JournalWriter {
+ public:
+  virtual ~JournalWriter() = default;
+  // size bytes the change writes at offset: bytes, or zeros when bytes is null.
+  virtual IoResult Written(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) = 0;
+  virtual void Overwrites(JournalRegion region) = 0;
+};
+// Hands every write of a change to the writer, in order; run again from the start when
+// the journal is written again (a retry).
+using JournalProducer = std::function<IoResult(JournalWriter&)>;
+
 // The journal of one open catalog. Every step gives an IoResult; the caller decides on
 // retries. The journal file, once created, stays open (and empty between operations)
 // until Remove.
@@ -235,6 +249,15 @@ class RollbackJournal {
   // synced, and its directory too when the file was created in this session. A retry
   // writes it whole again.
   IoResult Write();
+  // Capture and Write in one, for a change whose writes come from produce one at a time:
+  // they go to the journal file as they come, after the head, and the regions they
+  // overwrite are saved after them. The file is the one EncodeJournal gives for the same
+  // image. produce
+  // runs twice: once to count the writes (the head says how long the rest is), once to
+  // write them.
+  IoResult CaptureAndWrite(File& catalog, const JournalProducer& produce);
+  // The regions the journal holds (after Capture or CaptureAndWrite).
+  std::vector<JournalRegion> Regions() const;
   // Marks the operation as complete: the journal is cut to zero length and synced.
   IoResult Invalidate();
   // Puts the captured bytes back into catalog, cuts it to the old size and syncs it; the
@@ -248,7 +271,9 @@ class RollbackJournal {
   // applied, removed or set aside as the states above say; leftovers of an interrupted
   // create (NAME.QLX-new naming the catalog itself) are removed. A result other than Ok
   // is a failure to offer for retry; recovery.blocked set means the opening must stop.
-  IoResult Recover(File& catalog, JournalRecovery& recovery);
+  // known: the catalog's status as the opening verified it under its lock (its identity
+  // that of catalog), so that it is not asked again; without it, it is.
+  IoResult Recover(File& catalog, JournalRecovery& recovery, const FileStatus* known = nullptr);
   // Closes and deletes the journal file, and syncs the directory. Nothing to do when no
   // operation ever wrote one; a journal that still needs a roll back is kept. A removal
   // that fails is tried once more; its result is the second failure.
@@ -262,6 +287,10 @@ class RollbackJournal {
   std::unique_ptr<File> file_;
   bool dir_synced_ = false;
   bool armed_ = false;
+  IoResult Describe(File& catalog, JournalImage& image);
+  IoResult OpenFile();
+  IoResult WriteStreamed(File* catalog, const JournalProducer& produce);
+
   JournalImage image_;
 };
 
