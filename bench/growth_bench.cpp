@@ -36,7 +36,7 @@ constexpr int kSizes[] = {100, 500, 1000, 2500};
 constexpr const char* kMissing = "qqxz";
 
 std::string NameOf(int n) {
-  return "N" + std::to_string(n);
+  return std::string(1, 'N').append(std::to_string(n));
 }
 
 // The catalogs, written once.
@@ -119,7 +119,8 @@ void BM_GrowthCompleteReport(benchmark::State& state) {
   ScreenLibrary library{l.files, screen};
   Ui ui{screen, library};
   QueuePrinter unused_printer;
-  const ReportContext context{ui, *l.session, unused_printer, {AllEntries, "", matches}};
+  RememberedChoices choices;
+  const ReportContext context{{ui, *l.session, choices}, unused_printer, {AllEntries, "", matches}};
   const std::string name = Folder().Dir() + "REPORT.TXT";
   for (auto _ : state) {
     ReportDialogState dialog;

@@ -501,7 +501,7 @@ TEST_F(AtomicChangeTest, EveryFailedWriteGivesTheCatalogBeforeOrAfter) {
 // out in blocks, and the drive's free space is asked about once per pass.
 TEST_F(AtomicChangeTest, AMergeSyncsAFixedNumberOfTimesAndWritesInBlocks) {
   std::string records;
-  for (int i = 0; i < 400; ++i) records += Rec(300, "S" + std::to_string(i));
+  for (int i = 0; i < 400; ++i) records += Rec(300, std::string(1, 'S').append(std::to_string(i)));
   dir_.Write("TEST.QLX", CatalogBytes(2, Rec(50, "A") + FreeRecord(700)));
   dir_.Write("M.QLX", CatalogBytes(400, records));
   FaultFileSystem faults(posix_);

@@ -174,7 +174,7 @@ TEST_F(MergeTest, CancelKeepsWhatWasMerged) {
 TEST_F(MergeTest, AFailedWriteMergesNothingAndSaysSo) {
   std::string records;
   for (int i = 0; i < 400; ++i) {
-    records += EntryBytes(SizedEntry(200, "E" + std::to_string(i), "MERGED"));
+    records += EntryBytes(SizedEntry(200, std::string(1, 'E').append(std::to_string(i)), "MERGED"));
   }
   const CatalogPath chosen = MergeFile(400, records);
   const std::string before = rig.dir.Read("OPEN.QLX");

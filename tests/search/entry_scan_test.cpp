@@ -219,6 +219,7 @@ TEST_F(ScanTest, ListedEntriesComeInTheListsOrderFromBlockReads) {
   CollectAllEntries(*rig.session, search);
   std::vector<const EntrySummary*> list(search.MatchList + 1,
                                         search.MatchList + 1 + search.MatchCount);
+  ASSERT_EQ(list.size(), 300U);
   std::reverse(list.begin(), list.end());
   std::swap(list[10], list[200]);
   EntrySummary stranger;
