@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (::chdir(dir.c_str()) != 0) Fail("cannot enter the scratch directory");
   // data[0..1]: the catalog's length; then the catalog, then the CSV up to a NUL, then the
   // command line's word numbers.
-  const std::size_t split = std::min<std::size_t>(size - 2, data[0] | (data[1] << 8));
+  const std::size_t split =
+      std::min<std::size_t>(size - 2, static_cast<std::size_t>(data[0] | (data[1] << 8)));
   const std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   const std::string_view catalog = rest.substr(0, split);
   std::string_view csv = rest.substr(split);
