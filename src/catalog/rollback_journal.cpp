@@ -328,29 +328,26 @@ JournalFault DecodeJournal(const std::uint8_t* bytes, std::size_t size, JournalI
   const std::uint64_t pieces = Get(bytes + at, 4);
   at += 4;
   if (pieces > kMaxJournalRegions) return JournalFault::Damaged;
-  for (std::uint64_t i = 0; i < pieces; ++i) {
-    if (end - at < kRegionHead) return JournalFault::Damaged;
+  // One piece of bytes: its offset, its length, then the bytes, all inside the journal.
+  const auto take_piece = [&](std::vector<JournalImage::Saved>& into) {
+    if (end - at < kRegionHead) return false;
     JournalImage::Saved piece;
     piece.offset = Get(bytes + at, 8);
     const std::uint64_t length = Get(bytes + at + 8, 4);
     at += kRegionHead;
-    if (length > end - at) return JournalFault::Damaged;
+    if (length > end - at) return false;
     piece.bytes.assign(bytes + at, bytes + at + length);
     at += static_cast<std::size_t>(length);
-    decoded.written.push_back(std::move(piece));
+    into.push_back(std::move(piece));
+    return true;
+  };
+  for (std::uint64_t i = 0; i < pieces; ++i) {
+    if (!take_piece(decoded.written)) return JournalFault::Damaged;
   }
   decoded.regions.reserve(
       static_cast<std::size_t>(std::min<std::uint64_t>(count, body / kRegionHead)));
   for (std::uint64_t i = 0; i < count; ++i) {
-    if (end - at < kRegionHead) return JournalFault::Damaged;
-    JournalImage::Saved saved;
-    saved.offset = Get(bytes + at, 8);
-    const std::uint64_t length = Get(bytes + at + 8, 4);
-    at += kRegionHead;
-    if (length > end - at) return JournalFault::Damaged;
-    saved.bytes.assign(bytes + at, bytes + at + length);
-    at += static_cast<std::size_t>(length);
-    decoded.regions.push_back(std::move(saved));
+    if (!take_piece(decoded.regions)) return JournalFault::Damaged;
   }
   if (at != end || !ValidateJournal(decoded)) return JournalFault::Damaged;
   image = std::move(decoded);
