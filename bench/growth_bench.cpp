@@ -19,6 +19,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/posix_printer.h"
 #include "realistic_catalog.h"
+#include "report_timing.h"
 #include "reports/report_command.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
@@ -122,19 +123,7 @@ void BM_GrowthCompleteReport(benchmark::State& state) {
   RememberedChoices choices;
   const ReportContext context{{ui, *l.session, choices}, unused_printer, {AllEntries, "", matches}};
   const std::string name = Folder().Dir() + "REPORT.TXT";
-  for (auto _ : state) {
-    ReportDialogState dialog;
-    dialog.type = static_cast<std::uint8_t>(ReportType::Complete);
-    dialog.destination = static_cast<std::uint8_t>(ReportDestination::DiskFile);
-    dialog.file_name = name;
-    if (!RunReport(context, dialog)) {
-      state.SkipWithError("report failed");
-      break;
-    }
-    state.PauseTiming();
-    ::unlink(name.c_str());
-    state.ResumeTiming();
-  }
+  TimeCompleteReports(state, context, name);
 }
 BENCHMARK(BM_GrowthCompleteReport)->Apply(Sizes);
 

@@ -11,6 +11,7 @@
 #include "catalog/entry_storage.h"
 #include "full_catalog.h"
 #include "platform/posix_printer.h"
+#include "report_timing.h"
 #include "reports/report_command.h"
 #include "screen/screen_library.h"
 #include "screen/text_screen.h"
@@ -70,19 +71,7 @@ void BM_CompleteReportToFile(benchmark::State& state) {
   const ReportContext context{
       {c.ui, *c.rig.session, choices}, unused_printer, {AllEntries, "", c.matches}};
   const std::string name = c.catalog.Dir() + "REPORT.TXT";
-  for (auto _ : state) {
-    ReportDialogState dialog;
-    dialog.type = static_cast<std::uint8_t>(ReportType::Complete);
-    dialog.destination = static_cast<std::uint8_t>(ReportDestination::DiskFile);
-    dialog.file_name = name;
-    if (!RunReport(context, dialog)) {
-      state.SkipWithError("report failed");
-      return;
-    }
-    state.PauseTiming();
-    ::unlink(name.c_str());
-    state.ResumeTiming();
-  }
+  if (!TimeCompleteReports(state, context, name)) return;
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.matches.size()));
 }
 BENCHMARK(BM_CompleteReportToFile)->Unit(benchmark::kMillisecond);
