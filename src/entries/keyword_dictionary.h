@@ -101,19 +101,20 @@ class KeywordBuild {
   struct Key {
     std::uint64_t words[3] = {};
     std::uint8_t length = 0;
-    friend bool operator==(const Key&, const Key&) = default;
   };
+  // 40 bytes, so that the table of a few hundred keywords stays in the first-level cache.
   struct Slot {
-    Key key;
+    std::uint64_t words[3] = {};  // the key's
     KeywordNode* node = nullptr;  // null: free
-    std::uint32_t hash = 0;
-    std::uint8_t added = 0;  // uses counted here (up to 255), for both kinds of node
-    bool fresh = false;      // made by this build, not yet linked
+    std::uint8_t length = 0;      // the key's
+    std::uint8_t added = 0;       // uses counted here (up to 255), for both kinds of node
+    bool fresh = false;           // made by this build, not yet linked
   };
-  bool Count(const Key& key, std::string_view text);
+  bool CountKnown(const Key& key, std::uint32_t hash);
+  bool AddNew(const Key& key, std::uint32_t hash, std::string_view text);
   bool Seed();
   bool Grow();
-  void Insert(const Slot& slot);
+  void Insert(const Slot& slot, std::uint32_t hash);
   void Release();
 
   KeywordDictionary& dict_;

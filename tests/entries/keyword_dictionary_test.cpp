@@ -306,8 +306,10 @@ TEST(KeywordDictionary, MatchesModelOverLongRandomSequences) {
 // around the letters, keywords longer than 20 characters, repeats inside one list, lists
 // that are not in normal form (commas or 0xFF alone, empty pieces, longer than 60).
 std::vector<std::string> RandomLists(std::mt19937& rng, int count) {
-  // Bytes next to A-Z and the same bytes with the high bit set must not fold.
-  const std::string alphabet = "aAbBmMzZ_[`@09{~ \x80\xC1\xDA\xFE";
+  // Bytes next to A-Z and the same bytes with the high bit set must not fold; a zero byte
+  // must not read as the end of a keyword.
+  using namespace std::string_literals;
+  const std::string alphabet = "aAbBmMzZ_[`@09{~ \x80\xC1\xDA\xFE\0"s;
   std::vector<std::string> pool;
   for (int i = 0; i < 300; ++i) {
     const int len = std::uniform_int_distribution<int>(1, i % 10 == 0 ? 26 : 5)(rng);
