@@ -173,15 +173,15 @@ bool StreamStrict(Tool& tool, const std::string& file,
   if (!RefuseNonRegular(tool, file, file, status)) return false;
   IoResult r = io::Ok;
   std::unique_ptr<File> opened = tool.files.Open(file, OpenMode::Read, r);
-  if (opened) r = opened->Size(read.size);
-  const auto cannot_read = [&](IoResult why) {
+  const auto fail = [&](const std::string& message) {
     if (opened) opened->Close();
-    status = tool.Fail(file, "cannot be read: " + IoText(why));
+    status = tool.Fail(file, message);
     return false;
   };
-  if (!opened || r != io::Ok) return cannot_read(r);
+  if (opened) r = opened->Size(read.size);
+  if (!opened || r != io::Ok) return fail("cannot be read: " + IoText(r));
   // The journal is looked at without a copy of the catalog; only one that is to be rolled
-  // back has the restored bytes read, and they are read from then on.
+  // back has the restored bytes read, and the records are then read from those.
   std::vector<std::uint8_t> restored;
   JournalFinding journal;
   if (ReadCatalogRestored(tool.files, file, restored, journal, 0) != io::Ok)
@@ -199,22 +199,16 @@ bool StreamStrict(Tool& tool, const std::string& file,
   if (in_memory) {
     std::copy_n(restored.begin(), head_length, head);
   } else if (head_length > 0) {
-    r = opened->Read(head, head_length);
-    if (r != io::Ok) return cannot_read(r);
+    if (r = opened->Read(head, head_length); r != io::Ok)
+      return fail("cannot be read: " + IoText(r));
   }
   std::string_view comment;
   if (read.size >= kCatalogFirstRecord &&
       !ParseCatalogHeader(std::string_view(reinterpret_cast<const char*>(head), head_length),
                           comment)) {
-    opened->Close();
-    status = tool.Fail(file, std::string(kNotACatalogText));
-    return false;
+    return fail(std::string(kNotACatalogText));
   }
-  if (read.size < kCatalogFirstRecord) {
-    opened->Close();
-    status = tool.Fail(file, std::string(kShortHeaderText));
-    return false;
-  }
+  if (read.size < kCatalogFirstRecord) return fail(std::string(kShortHeaderText));
   read.comment = comment;
 
   FileRecordSource source(*opened);
@@ -224,23 +218,17 @@ bool StreamStrict(Tool& tool, const std::string& file,
   } else {
     reader.emplace(source, kCatalogFirstRecord, read.size);
   }
-  if (!reader->HasBuffer()) {
-    opened->Close();
-    status = tool.Fail(file, "cannot be read: " + StoreText(StoreNoMemory));
-    return false;
-  }
+  if (!reader->HasBuffer()) return fail("cannot be read: " + StoreText(StoreNoMemory));
   const int stored = head[kCatalogCountOffset] | (head[kCatalogCountOffset + 1] << 8);
   RecordFault fault;
   if (!ReadStoredRecords(*reader, stored, read.tally, entry, fault)) {
-    if (fault.kind == RecordDamage::ReadFailed) return cannot_read(fault.io);
-    opened->Close();
-    status = tool.Fail(file, DescribeRecordFault(fault) + std::string(kCheckListsAllText));
-    return false;
+    return fail(fault.kind == RecordDamage::ReadFailed
+                    ? "cannot be read: " + IoText(fault.io)
+                    : DescribeRecordFault(fault) + std::string(kCheckListsAllText));
   }
-  if (const IoResult closed = opened->Close(); closed != io::Ok) {
-    status = tool.Fail(file, "cannot be read: " + IoText(closed));
-    return false;
-  }
+  r = opened->Close();
+  opened.reset();
+  if (r != io::Ok) return fail("cannot be read: " + IoText(r));
   return true;
 }
 

@@ -652,6 +652,8 @@ TEST_F(QlzcatTest, StatsStreamedFromTheRecordsEqualTheFiguresOfTheHeldEntries) {
                           i % 3 ? std::string(kIssuePrefix) + std::to_string(i % 80 + 1)
                                 : "Bonus disk " + std::to_string(i));
     if (i % 4 == 0) e.Field(PublisherField) = FieldDefault(PublisherField);
+    for (int d = Description1Field; d <= Description4Field; ++d)
+      e.Field(d) = std::string(60, static_cast<char>('a' + d));
     entry(e, i % 5 == 0 ? 7 : 0);
     if (i == 100) free(100);
     if (i == 200) free(3);
@@ -681,6 +683,21 @@ TEST_F(QlzcatTest, StatsStreamedFromTheRecordsEqualTheFiguresOfTheHeldEntries) {
   EXPECT_EQ(o["bytes_in_entries"], 120 + entry_bytes);
   EXPECT_EQ(o["bytes_in_free_records"], free_bytes);
   EXPECT_EQ(o["comment"], "saturated");
+
+  // The file is read in blocks: a read that fails at any of them is told, with no figures.
+  const int before = files.Calls(FaultOp::Read);
+  ASSERT_EQ(Qlzcat({"stats", dir.File("SAT.QLX")}).status, 0);
+  const int reads = files.Calls(FaultOp::Read) - before;
+  ASSERT_GE(reads, 3);  // the header and at least two blocks of records
+  for (int n = 1; n <= reads; ++n) {
+    files.FailNth(FaultOp::Read, n, io::ReadFault);
+    const ToolRun failed = Qlzcat({"stats", dir.File("SAT.QLX")});
+    files.ClearAll();
+    EXPECT_EQ(failed.status, 1) << n;
+    EXPECT_TRUE(failed.out.empty()) << n;
+    EXPECT_EQ(failed.err.rfind("qlzcat: " + dir.File("SAT.QLX") + ": cannot be read: ", 0), 0u)
+        << n << failed.err;
+  }
 }
 
 TEST_F(QlzcatTest, DupsGroupTitlesEqualIgnoringCaseAndEndBlanks) {
