@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "text/text_ops.h"
 
@@ -35,25 +36,60 @@ void ForEachKeyword(std::string_view list, F&& f) {
   }
 }
 
+// The words of node storage a text takes: 1 to 3 for the 1 to 20 characters of a keyword.
+std::size_t TextWords(std::size_t length) {
+  return std::clamp<std::size_t>((length + 7) / 8, 1, 3);
+}
+
+// Room for a node with a text of that many words: a released one of that size, or the
+// next bytes of the newest block, or a new block; null without memory.
+void* NodeRoom(KeywordDictionary& dict, std::size_t words) {
+  KeywordNode*& released = dict.released[words - 1];
+  if (released != nullptr) {
+    KeywordNode* node = released;
+    released = node->Next;
+    return node;
+  }
+  const std::size_t bytes = sizeof(KeywordNode) + 8 * words;
+  if (dict.room_left < bytes) {
+    constexpr std::size_t kHeader =
+        alignof(KeywordNode) > sizeof(void*) ? alignof(KeywordNode) : sizeof(void*);
+    const std::size_t size = std::max(dict.block_bytes, kHeader + bytes);
+    void* block = dict.allocate(size);
+    if (block == nullptr) return nullptr;
+    std::memcpy(block, &dict.blocks, sizeof dict.blocks);
+    dict.blocks = block;
+    dict.room = static_cast<unsigned char*>(block) + kHeader;
+    dict.room_left = size - kHeader;
+  }
+  void* at = dict.room;
+  dict.room += bytes;
+  dict.room_left -= bytes;
+  return at;
+}
+
 // A new node holding text (at most 20 characters), used once; null without memory.
 KeywordNode* MakeNode(KeywordDictionary& dict, std::string_view text) {
-  void* block = dict.allocate(sizeof(KeywordNode) + text.size());
-  if (block == nullptr) return nullptr;
-  auto* node = new (block) KeywordNode{};
+  void* room = NodeRoom(dict, TextWords(text.size()));
+  if (room == nullptr) return nullptr;
+  auto* node = new (room) KeywordNode{};
   node->UseCount = 1;
   node->Length = static_cast<std::uint8_t>(text.size());
   std::memcpy(reinterpret_cast<char*>(node + 1), text.data(), text.size());
   return node;
 }
 
+// The node's room goes to the released nodes of its size.
 void ReleaseNode(KeywordDictionary& dict, KeywordNode* node) {
-  node->~KeywordNode();
-  dict.release(node);
+  KeywordNode*& released = dict.released[TextWords(node->Length) - 1];
+  node->Next = released;
+  released = node;
 }
 
 // Word-at-a-time helpers for the bulk build. Bytes are read little-endian: byte i of a
 // text is bits 8i..8i+7 of its word.
 static_assert(std::endian::native == std::endian::little);
+static_assert(std::is_trivially_destructible_v<KeywordNode>);
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
@@ -467,20 +503,19 @@ void KeywordBuild::Release() {
   used_ = 0;
 }
 
-void ResetKeywordDictionary(KeywordDictionary& dict) {
+void FreeKeywordDictionary(KeywordDictionary& dict) {
+  // Nodes need no destruction: their blocks go back whole.
+  while (dict.blocks != nullptr) {
+    void* block = dict.blocks;
+    std::memcpy(&dict.blocks, block, sizeof dict.blocks);
+    dict.release(block);
+  }
+  dict.room = nullptr;
+  dict.room_left = 0;
+  for (KeywordNode*& released : dict.released) released = nullptr;
   dict.Head = nullptr;
   dict.Tail = nullptr;
   for (KeywordNode*& first : dict.LetterIndex) first = nullptr;
-}
-
-void FreeKeywordDictionary(KeywordDictionary& dict) {
-  KeywordNode* node = dict.Head;
-  while (node != nullptr) {
-    KeywordNode* next = node->Next;
-    ReleaseNode(dict, node);
-    node = next;
-  }
-  ResetKeywordDictionary(dict);
 }
 
 }  // namespace qlz
