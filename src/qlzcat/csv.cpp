@@ -1,6 +1,7 @@
 #include "qlzcat/csv.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qlz {
 
@@ -24,6 +25,17 @@ std::string CsvRecord(const std::vector<std::string>& fields) {
   out += "\r\n";
   return out;
 }
+
+namespace {
+
+// The bytes that end an unquoted field, and the quote, which must not stand in one.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (const char c : {',', '\r', '\n', '"'}) special[static_cast<unsigned char>(c)] = true;
+  return special;
+}();
+
+}  // namespace
 
 bool CsvReader::Fail(std::string& error, int line, const char* what) {
   error = "line " + std::to_string(line) + ": " + what;
@@ -66,11 +78,9 @@ bool CsvReader::Next(CsvRow& row, std::string& error) {
         return Fail(error, line_, "text after a closing quote");
     } else {
       std::size_t end = pos;
-      for (; end < size; ++end) {
-        const char c = text[end];
-        if (c == ',' || c == '\r' || c == '\n') break;
-        if (c == '"') return Fail(error, line_, "a quote inside an unquoted field");
-      }
+      while (end < size && !kSpecial[static_cast<unsigned char>(text[end])]) ++end;
+      if (end < size && text[end] == '"')
+        return Fail(error, line_, "a quote inside an unquoted field");
       field.assign(text.data() + pos, end - pos);
       pos = end;
     }
