@@ -132,6 +132,8 @@ void CatalogChange::Write(std::uint64_t offset, const void* data, std::size_t si
     Piece& last = pieces_.back();
     if (!last.cut && !last.bytes.empty() && last.offset + last.bytes.size() == offset &&
         last.bytes.size() + size <= kJoinedWrite) {
+      // A piece that is joined once is most likely a batch: it gets its block at once.
+      if (last.bytes.capacity() < kJoinedWrite) last.bytes.reserve(kJoinedWrite);
       last.bytes.insert(last.bytes.end(), bytes, bytes + size);
       return;
     }
