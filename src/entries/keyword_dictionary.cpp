@@ -331,9 +331,8 @@ bool KeywordBuild::AddList(std::string_view list) {
   if (capacity_ == 0 && !Seed()) return false;
 
   // The list folded and zero-padded, so that the three words of any keyword can be read
-  // whole; folding leaves the separators as they are. One bit per byte marks where a
-  // keyword ends: at a separator, and just past the end of the list. Sixteen bytes are
-  // looked at in one step.
+  // whole; folding leaves the separators as they are. One bit per byte marks the
+  // separators, sixteen bytes looked at in one step; the end of the list counts as one.
   // Six sixteen-byte zero stores (a memset of this size becomes a slow string store).
   Bytes16 chunks[6];
   static_assert(sizeof chunks >= kPaddedList);
@@ -342,33 +341,37 @@ bool KeywordBuild::AddList(std::string_view list) {
   chunks[3] = zero, chunks[4] = zero, chunks[5] = zero;
   auto* folded = reinterpret_cast<std::uint8_t*>(chunks);
   std::memcpy(folded, list.data(), list.size());
-  std::uint64_t ends = std::uint64_t{1} << list.size();
+  const std::uint64_t in_list = (std::uint64_t{1} << list.size()) - 1;
+  std::uint64_t separators = ~in_list & (in_list + 1);
   for (std::size_t c = 0; c * sizeof(Bytes16) < list.size(); ++c) {
     const Bytes16 v = chunks[c];
     const auto separator = (v == kComma16) | (v == kFF16);
     std::uint64_t halves[2];
     std::memcpy(halves, &separator, sizeof halves);
-    ends |= (PackHighBits(halves[0]) | PackHighBits(halves[1]) << 8) << (c * sizeof(Bytes16));
+    separators |= (PackHighBits(halves[0]) | PackHighBits(halves[1]) << 8) << (c * sizeof(Bytes16));
     const auto upper = (v >= kA16) & (v <= kZ16);
     chunks[c] = v | (reinterpret_cast<const Bytes16&>(upper) & kCaseBit16);
   }
+  // A keyword starts at a character after a separator (or at the start), and ends at the
+  // separator after its last character: the empty pieces between separators give none.
+  const std::uint64_t text = ~separators & in_list;
+  std::uint64_t starts = text & ~(text << 1);
+  std::uint64_t ends = separators & (text << 1);
 
   bool recorded = true;
-  std::size_t start = 0;  // first byte of the current keyword
-  while (ends != 0) {
-    const auto at = static_cast<std::size_t>(std::countr_zero(ends));
+  while (starts != 0) {
+    const auto start = static_cast<std::size_t>(std::countr_zero(starts));
+    const auto end = static_cast<std::size_t>(std::countr_zero(ends));
+    starts &= starts - 1;
     ends &= ends - 1;
-    if (at > start) {
-      const std::size_t n = std::min<std::size_t>(at - start, kKeywordCapacity);
-      Key key;
-      key.length = static_cast<std::uint8_t>(n);
-      for (std::size_t k = 0; k < 3; ++k) {
-        key.words[k] = LoadWord(folded + start + 8 * k) & kKeyMasks[n][k];
-      }
-      const std::uint32_t hash = KeyHash(key.words, key.length);
-      if (!CountKnown(key, hash) && !AddNew(key, hash, list.substr(start, n))) recorded = false;
+    const std::size_t n = std::min<std::size_t>(end - start, kKeywordCapacity);
+    Key key;
+    key.length = static_cast<std::uint8_t>(n);
+    for (std::size_t k = 0; k < 3; ++k) {
+      key.words[k] = LoadWord(folded + start + 8 * k) & kKeyMasks[n][k];
     }
-    start = at + 1;
+    const std::uint32_t hash = KeyHash(key.words, key.length);
+    if (!CountKnown(key, hash) && !AddNew(key, hash, list.substr(start, n))) recorded = false;
   }
   return recorded;
 }
@@ -378,8 +381,9 @@ inline bool KeywordBuild::CountKnown(const Key& key, std::uint32_t hash) {
   for (std::size_t i = hash & (capacity_ - 1); slots_[i].node != nullptr;
        i = (i + 1) & (capacity_ - 1)) {
     Slot& slot = slots_[i];
-    if (slot.words[0] != key.words[0] || slot.words[1] != key.words[1] ||
-        slot.words[2] != key.words[2] || slot.length != key.length) {
+    // One test of the whole key.
+    if (((slot.words[0] ^ key.words[0]) | (slot.words[1] ^ key.words[1]) |
+         (slot.words[2] ^ key.words[2]) | (slot.length ^ key.length)) != 0) {
       continue;
     }
     if (slot.added < kMaxUseCount) ++slot.added;

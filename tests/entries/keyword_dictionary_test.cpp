@@ -327,6 +327,9 @@ std::vector<std::string> RandomLists(std::mt19937& rng, int count) {
       if (!list.empty()) list += separators[rng() % 4 == 0 ? rng() % 4 : 0];
       list += pool[rng() % pool.size()];
     }
+    // Now and then a separator before the first keyword or after the last.
+    if (rng() % 8 == 0) list = separators[rng() % 4] + list;
+    if (rng() % 8 == 0) list += separators[rng() % 4];
     lists.push_back(list);
   }
   return lists;
