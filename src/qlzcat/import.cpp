@@ -62,7 +62,8 @@ int Import(Tool& tool, const std::string& source, const std::string& typed, bool
   };
   std::vector<Held> held;
   std::vector<std::uint8_t> encoded;
-  encoded.reserve(text.size());
+  encoded.reserve(std::min(text.size(), std::size_t{kMaxRecords} * kMaxEncodedEntry));
+  std::size_t valid = 0;
   std::vector<ImportProblem> problems;
   int bad_rows = 0;
   EntryRecord e;
@@ -72,6 +73,8 @@ int Import(Tool& tool, const std::string& source, const std::string& typed, bool
     // A blank line between records is no row.
     if (row.fields.size() == 1 && row.fields[0].empty()) continue;
     if (EntryFromRow(columns, row, e, problems)) {
+      // Rows beyond what a catalog can hold are only counted: the import is refused.
+      if (++valid > static_cast<std::size_t>(kMaxRecords)) continue;
       std::uint8_t payload[kMaxEncodedEntry];
       const auto length = static_cast<std::size_t>(EncodeEntry(e, payload));
       held.push_back(Held{row.line, encoded.size(), length});
@@ -104,10 +107,10 @@ int Import(Tool& tool, const std::string& source, const std::string& typed, bool
   // over.
   const bool existed = tool.files.KindOf(path) != FileKind::Missing || FileExists(tool.files, path);
   if (existed && !LoadForWriting(tool, target, session, events, status)) return status;
-  if (session.index.RecordCount + held.size() > static_cast<std::size_t>(kMaxRecords)) {
+  if (session.index.RecordCount + valid > static_cast<std::size_t>(kMaxRecords)) {
     CloseCatalogAtExit(session, events);
-    return tool.Fail(target, "nothing imported: " + std::to_string(held.size()) +
-                                 (held.size() == 1 ? " entry does" : " entries do") +
+    return tool.Fail(target, "nothing imported: " + std::to_string(valid) +
+                                 (valid == 1 ? " entry does" : " entries do") +
                                  " not fit beside the " +
                                  std::to_string(session.index.RecordCount) +
                                  " records of the catalog (2500 at most)");
