@@ -419,7 +419,7 @@ TEST_F(QlzcatTest, AnInvalidImportWritesNothingAndNamesEveryBadRow) {
   dir.Write("one.csv", "title\nThree\n");
   const ToolRun over = Qlzcat({"import", dir.File("one.csv"), dir.File("FULL.QLX")});
   EXPECT_EQ(over.status, 1);
-  EXPECT_NE(over.err.find("nothing imported: 1 entries do not fit beside the 2500 records"),
+  EXPECT_NE(over.err.find("nothing imported: 1 entry does not fit beside the 2500 records"),
             std::string::npos)
       << over.err;
   EXPECT_EQ(dir.Read("FULL.QLX"), full);
