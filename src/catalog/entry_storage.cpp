@@ -141,14 +141,17 @@ StoreResult AddEncodedEntry(CatalogSession& s, StoreEvents& events,
   const bool fill = old.Kind == kFreeRecordKind;
   int rest = fill ? old.RecordLength - needed : 0;
   std::uint16_t length = needed;
-  if (fill && rest < kMinRest) {
-    // The few bytes left over stay inside the entry record as slack.
+  // The bytes left over stay inside the entry record as slack when they are too few for a
+  // free record of their own, or when the index has no slot left for one (an entry edited
+  // shorter in a full catalog, say) and the record stays within an entry's length.
+  const bool no_slot_left = index.RecordCount >= kMaxRecords;
+  if (fill && (rest < kMinRest || (no_slot_left && old.RecordLength - 3u <= kMaxEntryPayload))) {
     length = old.RecordLength;
     rest = 0;
     WriteRecordHeader(RecordHeader{static_cast<std::uint16_t>(length - 3u), kEntryRecordKind},
                       record);
   }
-  if (rest > 0 && index.RecordCount >= kMaxRecords) return StoreCatalogFull;
+  if (rest > 0 && no_slot_left) return StoreCatalogFull;
   EntrySummary* summary = BuildSummary(s, record + 3, needed - 3u);
   if (summary == nullptr) return StoreNoMemory;
 

@@ -34,7 +34,9 @@ class StreamModel {
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (records[i].entry || records[i].bytes.size() < needed) continue;
       const std::size_t rest = records[i].bytes.size() - needed;
-      if (rest >= 5) {
+      // With no slot left, a record within an entry's length is taken whole.
+      const bool whole = records.size() >= kMaxRecords && records[i].bytes.size() <= 742;
+      if (rest >= 5 && !whole) {
         if (records.size() >= kMaxRecords) return StoreCatalogFull;
         records[i] = {true, record};
         records.insert(records.begin() + static_cast<long>(i) + 1,
@@ -174,24 +176,50 @@ TEST_F(EntryStorageTest, FirstFitTakesTheLowestSlot) {
   EXPECT_EQ(rig_.Slot(5).RecordLength, 100);
 }
 
+// In a catalog of 2500 entries and no free record, an entry edited shorter takes its old
+// record back whole; one edited longer finds no room, and nothing changes.
+TEST_F(EntryStorageTest, EditInAFullCatalog) {
+  std::string records;
+  for (int i = 0; i < kMaxRecords; ++i) records += EntryBytes(SizedEntry(60, "E"));
+  Open(records, kMaxRecords);
+  const std::string before = rig_.FileBytes();
+  EXPECT_EQ(ReplaceEntry(session(), rig_.events, 7, SizedEntry(61, "Longer")), StoreCatalogFull);
+  EXPECT_EQ(rig_.FileBytes(), before);
+  const StoreResult slot = ReplaceEntry(session(), rig_.events, 7, SizedEntry(50, "Shorter"));
+  ASSERT_GT(slot, 0);
+  EXPECT_EQ(rig_.RecordCount(), kMaxRecords);
+  EXPECT_EQ(rig_.EntryCount(), kMaxRecords);
+  EXPECT_EQ(rig_.Slot(slot).Summary->Title.View(), "Shorter");
+  EXPECT_EQ(rig_.FileBytes().size(), before.size());
+  // The file reads back as the index has it.
+  ASSERT_EQ(LoadCatalog(session(), rig_.events), StoreOk);
+  EXPECT_EQ(rig_.EntryCount(), kMaxRecords);
+}
+
 TEST_F(EntryStorageTest, FullCatalogAndFullDisk) {
   const std::string e = EntryBytes(SizedEntry(18, ""));
   std::string records;
   for (int i = 0; i < kMaxRecords - 1; ++i) records += e;
-  // A 2500-record catalog whose last record is free.
-  const EntryRecord fits_with_slack = SizedEntry(96);
+  // A 2500-record catalog whose last record is free: an entry that fits takes it whole
+  // (no slot is left for the rest), one that does not fit finds the catalog full before
+  // the disk is even asked.
   const EntryRecord leaves_five = SizedEntry(95);
   Open(records + FreeRecord(100), kMaxRecords);
   const std::string before = rig_.FileBytes();
-  EXPECT_EQ(Add(leaves_five), StoreCatalogFull);
-  EXPECT_EQ(rig_.FileBytes(), before);
   EXPECT_EQ(Add(SizedEntry(101)), StoreCatalogFull);
-  // Full before the disk is even asked.
   rig_.files.SetSpace(DriveSpace{0, 0});
   EXPECT_EQ(Add(SizedEntry(101)), StoreCatalogFull);
-  EXPECT_EQ(Add(fits_with_slack), kMaxRecords);
+  EXPECT_EQ(rig_.FileBytes(), before);
+  EXPECT_EQ(Add(leaves_five), kMaxRecords);
   EXPECT_EQ(rig_.RecordCount(), kMaxRecords);
   EXPECT_EQ(rig_.Slot(kMaxRecords).RecordLength, 100);
+  // In the free record's place, its five spare bytes inside the entry record.
+  const std::string after = rig_.FileBytes();
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(after.size() - 100), EntryBytes(leaves_five, 5));
+  // A free record longer than an entry may be cannot be taken whole.
+  Open(records + FreeRecord(800), kMaxRecords);
+  EXPECT_EQ(Add(leaves_five), StoreCatalogFull);
 
   Open(EntryBytes(SizedEntry(40)), 1);
   const std::string one = rig_.FileBytes();
