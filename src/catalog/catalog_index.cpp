@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -329,11 +330,37 @@ bool ReadSummaryFields(const std::uint8_t* payload, std::size_t length, EntrySum
   return true;
 }
 
-EntrySummary* HeapSummaryAllocator::Allocate() {
-  return new (std::nothrow) EntrySummary;
+SummaryPool::~SummaryPool() {
+  // Every summary has been released by now (the session empties its index first).
+  while (blocks_ != nullptr) {
+    Block* next = blocks_->next;
+    blocks_->~Block();
+    release_(blocks_);
+    blocks_ = next;
+  }
 }
-void HeapSummaryAllocator::Release(EntrySummary* summary) {
-  delete summary;
+
+EntrySummary* SummaryPool::Allocate() {
+  Cell* cell = free_;
+  if (cell != nullptr) {
+    free_ = cell->next_free;
+  } else {
+    if (used_in_block_ == kPerBlock) {
+      void* memory = source_(sizeof(Block));
+      if (memory == nullptr) return nullptr;
+      blocks_ = new (memory) Block{blocks_, {}};
+      used_in_block_ = 0;
+    }
+    cell = &blocks_->cells[used_in_block_++];
+  }
+  return new (&cell->summary) EntrySummary;
+}
+
+void SummaryPool::Release(EntrySummary* summary) {
+  summary->~EntrySummary();
+  Cell* cell = reinterpret_cast<Cell*>(summary);
+  cell->next_free = free_;
+  free_ = cell;
 }
 
 CatalogSession::~CatalogSession() {
@@ -554,6 +581,7 @@ void CloseCatalogAtExit(CatalogSession& s, StoreEvents& events) {
 void ClearIndex(CatalogSession& s, bool release) {
   CatalogIndex& index = s.index;
   if (release) {
+    s.summaries->ReleasingAll();
     // Every summary still held, above RecordCount too: a load that failed part-way may
     // leave one in the slot it was reading.
     for (int i = kMaxRecords; i >= 1; --i) {

@@ -75,13 +75,43 @@ class SummaryAllocator {
   virtual ~SummaryAllocator() = default;
   virtual EntrySummary* Allocate() = 0;
   virtual void Release(EntrySummary* summary) = 0;
+  // Every summary given out is about to be released (the index is emptied), so that one
+  // that keeps references to summaries can drop them all at once.
+  virtual void ReleasingAll() {}
 };
 
-// The ordinary heap, with non-throwing allocation.
-class HeapSummaryAllocator : public SummaryAllocator {
+// Summaries from blocks of many at a time, so that a load makes a dozen allocations, not
+// one per entry. A released summary is given out again first; the blocks go back to the
+// heap with the pool. A block the heap refuses makes Allocate yield null.
+class SummaryPool : public SummaryAllocator {
  public:
+  static constexpr std::size_t kPerBlock = 256;
+  using BlockSource = void* (*)(std::size_t size);  // null when no memory is left
+  using BlockRelease = void (*)(void* block);
+  SummaryPool() = default;
+  SummaryPool(BlockSource source, BlockRelease release) : source_(source), release_(release) {}
+  SummaryPool(const SummaryPool&) = delete;
+  SummaryPool& operator=(const SummaryPool&) = delete;
+  ~SummaryPool() override;
   EntrySummary* Allocate() override;
   void Release(EntrySummary* summary) override;
+
+ private:
+  union Cell {
+    Cell() {}
+    ~Cell() {}
+    EntrySummary summary;
+    Cell* next_free;
+  };
+  struct Block {
+    Block* next;
+    Cell cells[kPerBlock];
+  };
+  BlockSource source_ = &DefaultKeywordAlloc;
+  BlockRelease release_ = &DefaultKeywordRelease;
+  Block* blocks_ = nullptr;
+  std::size_t used_in_block_ = kPerBlock;  // cells of the newest block given out so far
+  Cell* free_ = nullptr;
 };
 
 // Why the open catalog is only read: opening it for writing, or making its journal beside
@@ -134,8 +164,8 @@ struct CatalogSession {
   // The journal that stopped the last load (StoreJournalBlocked).
   std::string blocked_journal;
 
-  HeapSummaryAllocator heap_summaries;
-  SummaryAllocator* summaries = &heap_summaries;
+  SummaryPool summary_pool;
+  SummaryAllocator* summaries = &summary_pool;
   // The size of the largest free block of memory, for the reserves kept before loading
   // or adding an entry. Unset: this host has no such measure and the reserve always holds.
   std::function<std::size_t()> largest_free_block;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "text/text_ops.h"
 
@@ -35,25 +36,60 @@ void ForEachKeyword(std::string_view list, F&& f) {
   }
 }
 
+// The words of node storage a text takes: 1 to 3 for the 1 to 20 characters of a keyword.
+std::size_t TextWords(std::size_t length) {
+  return std::clamp<std::size_t>((length + 7) / 8, 1, 3);
+}
+
+// Room for a node with a text of that many words: a released one of that size, or the
+// next bytes of the newest block, or a new block; null without memory.
+void* NodeRoom(KeywordDictionary& dict, std::size_t words) {
+  KeywordNode*& released = dict.released[words - 1];
+  if (released != nullptr) {
+    KeywordNode* node = released;
+    released = node->Next;
+    return node;
+  }
+  const std::size_t bytes = sizeof(KeywordNode) + 8 * words;
+  if (dict.room_left < bytes) {
+    constexpr std::size_t kHeader =
+        alignof(KeywordNode) > sizeof(void*) ? alignof(KeywordNode) : sizeof(void*);
+    const std::size_t size = std::max(dict.block_bytes, kHeader + bytes);
+    void* block = dict.allocate(size);
+    if (block == nullptr) return nullptr;
+    std::memcpy(block, &dict.blocks, sizeof dict.blocks);
+    dict.blocks = block;
+    dict.room = static_cast<unsigned char*>(block) + kHeader;
+    dict.room_left = size - kHeader;
+  }
+  void* at = dict.room;
+  dict.room += bytes;
+  dict.room_left -= bytes;
+  return at;
+}
+
 // A new node holding text (at most 20 characters), used once; null without memory.
 KeywordNode* MakeNode(KeywordDictionary& dict, std::string_view text) {
-  void* block = dict.allocate(sizeof(KeywordNode) + text.size());
-  if (block == nullptr) return nullptr;
-  auto* node = new (block) KeywordNode{};
+  void* room = NodeRoom(dict, TextWords(text.size()));
+  if (room == nullptr) return nullptr;
+  auto* node = new (room) KeywordNode{};
   node->UseCount = 1;
   node->Length = static_cast<std::uint8_t>(text.size());
   std::memcpy(reinterpret_cast<char*>(node + 1), text.data(), text.size());
   return node;
 }
 
+// The node's room goes to the released nodes of its size.
 void ReleaseNode(KeywordDictionary& dict, KeywordNode* node) {
-  node->~KeywordNode();
-  dict.release(node);
+  KeywordNode*& released = dict.released[TextWords(node->Length) - 1];
+  node->Next = released;
+  released = node;
 }
 
 // Word-at-a-time helpers for the bulk build. Bytes are read little-endian: byte i of a
 // text is bits 8i..8i+7 of its word.
 static_assert(std::endian::native == std::endian::little);
+static_assert(std::is_trivially_destructible_v<KeywordNode>);
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
@@ -72,23 +108,45 @@ std::uint64_t FoldWord(std::uint64_t w) {
   return w | (upper >> 2);
 }
 
-// The high bit of every byte of w that is zero.
-std::uint64_t ZeroBytes(std::uint64_t w) {
-  return ~(((w & ~kHighBits) + ~kHighBits) | w | ~kHighBits);
-}
-
-// The high bit of every byte of w that is a separator character.
-std::uint64_t SeparatorBytes(std::uint64_t w) {
-  return ZeroBytes(w ^ (kOnes * static_cast<std::uint8_t>(kKeywordSeparator[0]))) |
-         ZeroBytes(w ^ (kOnes * static_cast<std::uint8_t>(kKeywordSeparator[1])));
-}
-
 // A list's bytes, zero-padded so that the words of any keyword can be read whole.
 constexpr std::size_t kPaddedList = 64 + 3 * sizeof(std::uint64_t);
 
-std::uint64_t KeepBytes(std::uint64_t w, std::size_t n) {
-  return n >= 8 ? w : n == 0 ? 0 : w & ((std::uint64_t{1} << (8 * n)) - 1);
+// A mask of the n lowest bytes of a word.
+constexpr std::uint64_t LowBytes(std::size_t n) {
+  return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
 }
+
+// For a keyword of n characters (up to 20), the masks of its bytes in its three words:
+// looked up, since branching on the length costs more than the text is long.
+struct KeyMasks {
+  std::uint64_t of[kKeywordCapacity + 1][3];
+  constexpr std::uint64_t* operator[](std::size_t n) { return of[n]; }
+  constexpr const std::uint64_t* operator[](std::size_t n) const { return of[n]; }
+};
+constexpr KeyMasks MakeKeyMasks() {
+  KeyMasks masks{};
+  for (std::size_t n = 0; n <= kKeywordCapacity; ++n) {
+    for (std::size_t k = 0; k < 3; ++k) masks[n][k] = LowBytes(n > 8 * k ? n - 8 * k : 0);
+  }
+  return masks;
+}
+constexpr KeyMasks kKeyMasks = MakeKeyMasks();
+
+// The high bits of the eight bytes of w packed into its eight low bits, byte i's at bit i.
+std::uint64_t PackHighBits(std::uint64_t w) {
+  return (((w & kHighBits) >> 7) * 0x0102040810204080u) >> 56;
+}
+
+// Sixteen bytes at once, and the constants they are compared with.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+constexpr Bytes16 Splat16(std::uint8_t c) {
+  return Bytes16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
+}
+constexpr Bytes16 kComma16 = Splat16(static_cast<std::uint8_t>(kKeywordSeparator[0]));
+constexpr Bytes16 kFF16 = Splat16(static_cast<std::uint8_t>(kKeywordSeparator[1]));
+constexpr Bytes16 kA16 = Splat16('A');
+constexpr Bytes16 kZ16 = Splat16('Z');
+constexpr Bytes16 kCaseBit16 = Splat16(0x20);
 
 std::uint32_t KeyHash(const std::uint64_t (&words)[3], std::uint8_t length) {
   std::uint64_t h = words[0] * 0x9E3779B97F4A7C15u;
@@ -98,41 +156,6 @@ std::uint32_t KeyHash(const std::uint64_t (&words)[3], std::uint8_t length) {
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9u;
   return static_cast<std::uint32_t>(h >> 32);
-}
-
-// Merges two sorted chains (through Next) into one.
-KeywordNode* MergeChains(KeywordNode* a, KeywordNode* b) {
-  KeywordNode head;
-  KeywordNode* last = &head;
-  while (a != nullptr && b != nullptr) {
-    KeywordNode*& smaller = CompareNoCase(a->Text(), b->Text()) <= 0 ? a : b;
-    last->Next = smaller;
-    last = smaller;
-    smaller = smaller->Next;
-  }
-  last->Next = a != nullptr ? a : b;
-  return head.Next;
-}
-
-// Sorts a chain through Next, bottom-up; needs no memory.
-KeywordNode* SortChain(KeywordNode* chain) {
-  KeywordNode* bins[64] = {};
-  while (chain != nullptr) {
-    KeywordNode* carry = chain;
-    chain = chain->Next;
-    carry->Next = nullptr;
-    int i = 0;
-    for (; bins[i] != nullptr; ++i) {
-      carry = MergeChains(bins[i], carry);
-      bins[i] = nullptr;
-    }
-    bins[i] = carry;
-  }
-  KeywordNode* sorted = nullptr;
-  for (KeywordNode* bin : bins) {
-    if (bin != nullptr) sorted = MergeChains(bin, sorted);
-  }
-  return sorted;
 }
 
 // First node from start on that does not compare below keyword; null past the end.
@@ -307,54 +330,76 @@ bool KeywordBuild::AddList(std::string_view list) {
   if (list.empty()) return true;
   if (capacity_ == 0 && !Seed()) return false;
 
-  // The list, zero-padded.
-  std::uint8_t raw[kPaddedList];
-  std::memcpy(raw, list.data(), list.size());
-  std::memset(raw + list.size(), 0, kPaddedList - list.size());
-  const std::size_t words = (list.size() + 7) / 8;
+  // The list folded and zero-padded, so that the three words of any keyword can be read
+  // whole; folding leaves the separators as they are. One bit per byte marks the
+  // separators, sixteen bytes looked at in one step; the end of the list counts as one.
+  // Six sixteen-byte zero stores (a memset of this size becomes a slow string store).
+  Bytes16 chunks[6];
+  static_assert(sizeof chunks >= kPaddedList);
+  const Bytes16 zero{};
+  chunks[0] = zero, chunks[1] = zero, chunks[2] = zero;
+  chunks[3] = zero, chunks[4] = zero, chunks[5] = zero;
+  auto* folded = reinterpret_cast<std::uint8_t*>(chunks);
+  std::memcpy(folded, list.data(), list.size());
+  const std::uint64_t in_list = (std::uint64_t{1} << list.size()) - 1;
+  std::uint64_t separators = ~in_list & (in_list + 1);
+  for (std::size_t c = 0; c * sizeof(Bytes16) < list.size(); ++c) {
+    const Bytes16 v = chunks[c];
+    const auto separator = (v == kComma16) | (v == kFF16);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &separator, sizeof halves);
+    separators |= (PackHighBits(halves[0]) | PackHighBits(halves[1]) << 8) << (c * sizeof(Bytes16));
+    const auto upper = (v >= kA16) & (v <= kZ16);
+    chunks[c] = v | (reinterpret_cast<const Bytes16&>(upper) & kCaseBit16);
+  }
+  // A keyword starts at a character after a separator (or at the start), and ends at the
+  // separator after its last character: the empty pieces between separators give none.
+  const std::uint64_t text = ~separators & in_list;
+  std::uint64_t starts = text & ~(text << 1);
+  std::uint64_t ends = separators & (text << 1);
+
   bool recorded = true;
-  std::size_t start = 0;  // first byte of the current keyword
-  for (std::size_t w = 0; w <= words; ++w) {
-    std::uint64_t separators = w < words ? SeparatorBytes(LoadWord(raw + 8 * w)) : 0;
-    // One separator more, just past the end of the list, closes the last keyword.
-    if (w * 8 <= list.size() && list.size() < w * 8 + 8) {
-      separators |= std::uint64_t{0x80} << (8 * (list.size() - w * 8));
+  while (starts != 0) {
+    const auto start = static_cast<std::size_t>(std::countr_zero(starts));
+    const auto end = static_cast<std::size_t>(std::countr_zero(ends));
+    starts &= starts - 1;
+    ends &= ends - 1;
+    const std::size_t n = std::min<std::size_t>(end - start, kKeywordCapacity);
+    Key key;
+    key.length = static_cast<std::uint8_t>(n);
+    for (std::size_t k = 0; k < 3; ++k) {
+      key.words[k] = LoadWord(folded + start + 8 * k) & kKeyMasks[n][k];
     }
-    while (separators != 0) {
-      const std::size_t at = 8 * w + static_cast<std::size_t>(std::countr_zero(separators)) / 8;
-      separators &= separators - 1;
-      if (at > start) {
-        const std::size_t n = std::min<std::size_t>(at - start, kKeywordCapacity);
-        Key key;
-        key.length = static_cast<std::uint8_t>(n);
-        for (std::size_t k = 0; k < 3; ++k) {
-          key.words[k] =
-              KeepBytes(FoldWord(LoadWord(raw + start + 8 * k)), n > 8 * k ? n - 8 * k : 0);
-        }
-        if (!Count(key, std::string_view(reinterpret_cast<const char*>(raw + start), n)))
-          recorded = false;
-      }
-      start = at + 1;
-    }
+    const std::uint32_t hash = KeyHash(key.words, key.length);
+    if (!CountKnown(key, hash) && !AddNew(key, hash, list.substr(start, n))) recorded = false;
   }
   return recorded;
 }
 
-bool KeywordBuild::Count(const Key& key, std::string_view text) {
-  const std::uint32_t hash = KeyHash(key.words, key.length);
-  std::size_t i = hash & (capacity_ - 1);
-  for (; slots_[i].node != nullptr; i = (i + 1) & (capacity_ - 1)) {
+// One use more of a keyword the table holds; false when it holds none of that text.
+inline bool KeywordBuild::CountKnown(const Key& key, std::uint32_t hash) {
+  for (std::size_t i = hash & (capacity_ - 1); slots_[i].node != nullptr;
+       i = (i + 1) & (capacity_ - 1)) {
     Slot& slot = slots_[i];
-    if (slot.hash != hash || !(slot.key == key)) continue;
+    // One test of the whole key.
+    if (((slot.words[0] ^ key.words[0]) | (slot.words[1] ^ key.words[1]) |
+         (slot.words[2] ^ key.words[2]) | (slot.length ^ key.length)) != 0) {
+      continue;
+    }
     if (slot.added < kMaxUseCount) ++slot.added;
     return true;
   }
+  return false;
+}
+
+// A keyword seen for the first time: a new node, used once.
+bool KeywordBuild::AddNew(const Key& key, std::uint32_t hash, std::string_view text) {
   if (2 * (used_ + 1) > capacity_ && !Grow()) return false;
   KeywordNode* node = MakeNode(dict_, text);
   if (node == nullptr) return false;
   node->Next = fresh_nodes_;
   fresh_nodes_ = node;
-  Insert(Slot{key, node, hash, 1, true});
+  Insert(Slot{{key.words[0], key.words[1], key.words[2]}, node, key.length, 1, true}, hash);
   return true;
 }
 
@@ -373,7 +418,8 @@ bool KeywordBuild::Seed() {
     Key key;
     key.length = static_cast<std::uint8_t>(text.size());
     for (std::size_t k = 0; k < 3; ++k) key.words[k] = FoldWord(LoadWord(padded + 8 * k));
-    Insert(Slot{key, n, KeyHash(key.words, key.length), 0, false});
+    Insert(Slot{{key.words[0], key.words[1], key.words[2]}, n, key.length, 0, false},
+           KeyHash(key.words, key.length));
   }
   return true;
 }
@@ -388,60 +434,59 @@ bool KeywordBuild::Grow() {
   capacity_ = capacity;
   used_ = 0;
   for (std::size_t i = 0; i < old_capacity; ++i) {
-    if (old[i].node != nullptr) Insert(old[i]);
+    if (old[i].node != nullptr) Insert(old[i], KeyHash(old[i].words, old[i].length));
   }
   delete[] old;
   return true;
 }
 
-void KeywordBuild::Insert(const Slot& slot) {
-  std::size_t i = slot.hash & (capacity_ - 1);
+void KeywordBuild::Insert(const Slot& slot, std::uint32_t hash) {
+  std::size_t i = hash & (capacity_ - 1);
   while (slots_[i].node != nullptr) i = (i + 1) & (capacity_ - 1);
   slots_[i] = slot;
   ++used_;
 }
 
 void KeywordBuild::Finish() {
+  // Every node of the table (the dictionary's and the new) is gathered at its front with
+  // its count applied; the table is not needed for finding keywords any more.
+  std::size_t nodes = 0;
   for (std::size_t i = 0; i < capacity_; ++i) {
     const Slot& slot = slots_[i];
-    if (slot.node == nullptr || slot.added == 0) continue;
-    const int uses = slot.fresh ? slot.added : slot.node->UseCount + slot.added;
-    slot.node->UseCount = static_cast<std::uint8_t>(std::min<int>(kMaxUseCount, uses));
+    if (slot.node == nullptr) continue;
+    if (slot.added != 0) {
+      const int uses = slot.fresh ? slot.added : slot.node->UseCount + slot.added;
+      slot.node->UseCount = static_cast<std::uint8_t>(std::min<int>(kMaxUseCount, uses));
+    }
+    slots_[nodes++] = slot;
   }
 
-  // One merge of the sorted new nodes with the list.
-  KeywordNode* fresh = SortChain(fresh_nodes_);
-  fresh_nodes_ = nullptr;
-  if (fresh != nullptr) {
-    KeywordNode* old = dict_.Head;
-    KeywordNode* prev = nullptr;
-    dict_.Head = nullptr;
-    while (fresh != nullptr) {
-      KeywordNode* take;
-      if (old != nullptr && CompareNoCase(old->Text(), fresh->Text()) < 0) {
-        take = old;
-        old = old->Next;
-      } else {
-        take = fresh;
-        fresh = fresh->Next;
+  if (fresh_nodes_ != nullptr) {
+    // Sorted by their folded texts, read as big-endian numbers: byte by byte, a shorter
+    // text first where one is the start of the other, as CompareNoCase orders them. The
+    // whole list is then linked anew in that order.
+    for (std::size_t i = 0; i < nodes; ++i) {
+      for (std::uint64_t& w : slots_[i].words) w = __builtin_bswap64(w);
+    }
+    std::sort(slots_, slots_ + nodes, [](const Slot& a, const Slot& b) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        if (a.words[k] != b.words[k]) return a.words[k] < b.words[k];
       }
-      take->Prev = prev;
-      (prev != nullptr ? prev->Next : dict_.Head) = take;
-      prev = take;
-    }
-    // The rest of the old list is linked already.
-    prev->Next = old;
-    if (old != nullptr) {
-      old->Prev = prev;
-    } else {
-      dict_.Tail = prev;
-    }
-
+      return a.length < b.length;
+    });
     for (KeywordNode*& first : dict_.LetterIndex) first = nullptr;
-    for (KeywordNode* n = dict_.Head; n != nullptr; n = n->Next) {
-      const int letter = LetterSlot(n->Text());
-      if (letter >= 0 && dict_.LetterIndex[letter] == nullptr) dict_.LetterIndex[letter] = n;
+    KeywordNode* prev = nullptr;
+    for (std::size_t i = 0; i < nodes; ++i) {
+      KeywordNode* node = slots_[i].node;
+      node->Prev = prev;
+      (prev != nullptr ? prev->Next : dict_.Head) = node;
+      prev = node;
+      const int letter = LetterSlot(node->Text());
+      if (letter >= 0 && dict_.LetterIndex[letter] == nullptr) dict_.LetterIndex[letter] = node;
     }
+    if (prev != nullptr) prev->Next = nullptr;
+    dict_.Tail = prev;
+    fresh_nodes_ = nullptr;
   }
   Release();
 }
@@ -462,20 +507,19 @@ void KeywordBuild::Release() {
   used_ = 0;
 }
 
-void ResetKeywordDictionary(KeywordDictionary& dict) {
+void FreeKeywordDictionary(KeywordDictionary& dict) {
+  // Nodes need no destruction: their blocks go back whole.
+  while (dict.blocks != nullptr) {
+    void* block = dict.blocks;
+    std::memcpy(&dict.blocks, block, sizeof dict.blocks);
+    dict.release(block);
+  }
+  dict.room = nullptr;
+  dict.room_left = 0;
+  for (KeywordNode*& released : dict.released) released = nullptr;
   dict.Head = nullptr;
   dict.Tail = nullptr;
   for (KeywordNode*& first : dict.LetterIndex) first = nullptr;
-}
-
-void FreeKeywordDictionary(KeywordDictionary& dict) {
-  KeywordNode* node = dict.Head;
-  while (node != nullptr) {
-    KeywordNode* next = node->Next;
-    ReleaseNode(dict, node);
-    node = next;
-  }
-  ResetKeywordDictionary(dict);
 }
 
 }  // namespace qlz

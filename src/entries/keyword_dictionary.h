@@ -20,7 +20,8 @@ constexpr std::uint8_t kMaxUseCount = 255;  // a count that reaches it never cha
 // Comma and 0xFF, which shows as a blank.
 inline constexpr std::string_view kKeywordSeparator = ",\xFF";
 
-// A node is allocated with room for just its own text, which follows the node in memory.
+// A node has room for its own text, rounded up to whole words, which follows the node in
+// memory.
 struct KeywordNode {
   KeywordNode* Next = nullptr;
   KeywordNode* Prev = nullptr;
@@ -38,12 +39,26 @@ using KeywordReleaseFn = void (*)(void* block);
 void* DefaultKeywordAlloc(std::size_t size);
 void DefaultKeywordRelease(void* block);
 
+// Nodes are carved out of blocks of this many bytes, so that a load of thousands of
+// keywords takes a few dozen allocations.
+constexpr std::size_t kKeywordBlockBytes = 16 * 1024 - 64;
+
 struct KeywordDictionary {
   KeywordNode* Head = nullptr;
   KeywordNode* Tail = nullptr;
   KeywordNode* LetterIndex[26] = {};  // first node beginning with A..Z in either case
+  // Where the blocks come from (tests substitute a source that runs out, and blocks that
+  // hold one node each).
   KeywordAllocFn allocate = &DefaultKeywordAlloc;
   KeywordReleaseFn release = &DefaultKeywordRelease;
+  std::size_t block_bytes = kKeywordBlockBytes;
+  // The storage: the blocks, chained through their first word; the room left in the
+  // newest; and the released nodes by the number of words their text takes (1 to 3), which
+  // new nodes of that size take first. It all goes back at FreeKeywordDictionary.
+  void* blocks = nullptr;
+  unsigned char* room = nullptr;
+  std::size_t room_left = 0;
+  KeywordNode* released[3] = {};
 
   KeywordDictionary() = default;
   KeywordDictionary(const KeywordDictionary&) = delete;
@@ -101,19 +116,20 @@ class KeywordBuild {
   struct Key {
     std::uint64_t words[3] = {};
     std::uint8_t length = 0;
-    friend bool operator==(const Key&, const Key&) = default;
   };
+  // 40 bytes, so that the table of a few hundred keywords stays in the first-level cache.
   struct Slot {
-    Key key;
+    std::uint64_t words[3] = {};  // the key's
     KeywordNode* node = nullptr;  // null: free
-    std::uint32_t hash = 0;
-    std::uint8_t added = 0;  // uses counted here (up to 255), for both kinds of node
-    bool fresh = false;      // made by this build, not yet linked
+    std::uint8_t length = 0;      // the key's
+    std::uint8_t added = 0;       // uses counted here (up to 255), for both kinds of node
+    bool fresh = false;           // made by this build, not yet linked
   };
-  bool Count(const Key& key, std::string_view text);
+  bool CountKnown(const Key& key, std::uint32_t hash);
+  bool AddNew(const Key& key, std::uint32_t hash, std::string_view text);
   bool Seed();
   bool Grow();
-  void Insert(const Slot& slot);
+  void Insert(const Slot& slot, std::uint32_t hash);
   void Release();
 
   KeywordDictionary& dict_;
@@ -123,9 +139,8 @@ class KeywordBuild {
   KeywordNode* fresh_nodes_ = nullptr;  // chained through Next
 };
 
-// Forgets every node without releasing it (program start).
-void ResetKeywordDictionary(KeywordDictionary& dict);
-// Releases every node, then resets.
+// Releases every node and the blocks they live in, leaving an empty dictionary. A build
+// still open on it is finished or abandoned first.
 void FreeKeywordDictionary(KeywordDictionary& dict);
 
 }  // namespace qlz

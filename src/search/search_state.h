@@ -57,20 +57,21 @@ struct SearchState {
   void DropAllReferences();
 };
 
-// The summaries of the program's catalog session: from the heap, and a summary given back
-// is first removed from the match list.
+// The summaries of the program's catalog session: from a pool, and a summary given back
+// is first removed from the match list (all of them at once when the index is emptied).
 class SearchSummaryAllocator : public SummaryAllocator {
  public:
   explicit SearchSummaryAllocator(SearchState& search) : search_(search) {}
-  EntrySummary* Allocate() override { return heap_.Allocate(); }
+  EntrySummary* Allocate() override { return pool_.Allocate(); }
   void Release(EntrySummary* summary) override {
     search_.DropReferences(summary);
-    heap_.Release(summary);
+    pool_.Release(summary);
   }
+  void ReleasingAll() override { search_.DropAllReferences(); }
 
  private:
   SearchState& search_;
-  HeapSummaryAllocator heap_;
+  SummaryPool pool_;
 };
 
 }  // namespace qlz

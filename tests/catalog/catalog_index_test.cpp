@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "catalog/catalog_merge.h"
 #include "catalog/entry_storage.h"
@@ -274,7 +276,7 @@ TEST_F(CatalogIndexTest, NoMemoryForASummaryOrTheReserve) {
   session().summaries = &two;
   EXPECT_EQ(Load(), StoreNoMemory);
   ExpectNoCatalog();
-  session().summaries = &session().heap_summaries;
+  session().summaries = &session().summary_pool;
 
   std::size_t free_block = 3072;
   session().largest_free_block = [&] { return free_block; };
@@ -287,6 +289,44 @@ TEST_F(CatalogIndexTest, NoMemoryForASummaryOrTheReserve) {
   session().keywords.allocate = [](std::size_t) -> void* { return nullptr; };
   EXPECT_EQ(Load(), StoreNoMemory);
   ExpectNoCatalog();
+}
+
+// Blocks of summaries from a budget; the count lives here because the hook has no context.
+int g_summary_blocks_left = 0;
+void* BudgetedBlock(std::size_t size) {
+  if (g_summary_blocks_left <= 0) return nullptr;
+  --g_summary_blocks_left;
+  return DefaultKeywordAlloc(size);
+}
+
+// The pool asks the heap for a block only when every summary it has is taken: a refused
+// block is the load's no-memory result, and a catalog loaded again reuses the summaries
+// given back.
+TEST_F(CatalogIndexTest, SummaryPoolRunsOutOnlyWhenItsBlocksAreTaken) {
+  std::string records;
+  for (int i = 0; i < 3; ++i) records += EntryBytes(SizedEntry(30, "E", "word"));
+  rig_.WriteFile(CatalogBytes(3, records));
+  SummaryPool pool(&BudgetedBlock, &DefaultKeywordRelease);
+  session().summaries = &pool;
+  g_summary_blocks_left = 0;
+  EXPECT_EQ(Load(), StoreNoMemory);
+  ExpectNoCatalog();
+  g_summary_blocks_left = 1;
+  ASSERT_EQ(Load(), StoreOk);
+  ASSERT_EQ(Load(), StoreOk);  // with no block left: the summaries given back are reused
+  EXPECT_EQ(rig_.EntryCount(), 3);
+  EXPECT_EQ(rig_.Slot(3).Summary->Title.View(), "E");
+
+  // A block holds many: the 257th summary needs a second block.
+  std::vector<EntrySummary*> taken;
+  for (std::size_t i = 3; i < SummaryPool::kPerBlock; ++i) taken.push_back(pool.Allocate());
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), nullptr), 0);
+  EXPECT_EQ(pool.Allocate(), nullptr);
+  pool.Release(taken.back());
+  EXPECT_EQ(pool.Allocate(), taken.back());
+  for (EntrySummary* summary : taken) pool.Release(summary);
+  ClearCatalog(session(), rig_.events);
+  session().summaries = &session().summary_pool;
 }
 
 // The joins of a load are housekeeping: when they cannot be written and the file stands

@@ -382,7 +382,7 @@ TEST_F(EntryStorageTest, NoMemoryAndAFailedSyncLeaveTheCatalogAsItWas) {
   session().summaries = &none;
   EXPECT_EQ(Add(SizedEntry(100)), StoreNoMemory);
   EXPECT_EQ(rig_.RecordCount(), 1);
-  session().summaries = &session().heap_summaries;
+  session().summaries = &session().summary_pool;
 
   // The entry was written but could not be made durable: it is taken out again.
   rig_.files.FailNth(FaultOp::Sync, 2, io::WriteFault);
@@ -469,7 +469,7 @@ TEST_F(EntryStorageTest, ReplaceIsOneChange) {
   testing::RationedSummaries none(0);
   session().summaries = &none;
   EXPECT_EQ(ReplaceEntry(session(), rig_.events, 2, SizedEntry(100, "B2")), StoreNoMemory);
-  session().summaries = &session().heap_summaries;
+  session().summaries = &session().summary_pool;
   EXPECT_EQ(rig_.FileBytes(), before);
   EXPECT_EQ(rig_.Slot(2).Summary, old);
 

@@ -83,7 +83,7 @@ class RationedSummaries : public SummaryAllocator {
 
  private:
   int left_;
-  HeapSummaryAllocator heap_;
+  SummaryPool heap_;
 };
 
 // Store events as a test scripts them: the answers to device errors (give up when none is

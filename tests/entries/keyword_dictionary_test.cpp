@@ -169,6 +169,7 @@ void* BudgetAlloc(std::size_t size) {
 TEST(KeywordDictionary, FailedAllocationLeavesDictionaryAsItWas) {
   KeywordDictionary dict;
   dict.allocate = &BudgetAlloc;
+  dict.block_bytes = 1;  // a block for every node
   g_allocations_left = 2;
   EXPECT_TRUE(AddKeyword(dict, "beta"));
   EXPECT_TRUE(AddKeyword(dict, "delta"));
@@ -306,8 +307,10 @@ TEST(KeywordDictionary, MatchesModelOverLongRandomSequences) {
 // around the letters, keywords longer than 20 characters, repeats inside one list, lists
 // that are not in normal form (commas or 0xFF alone, empty pieces, longer than 60).
 std::vector<std::string> RandomLists(std::mt19937& rng, int count) {
-  // Bytes next to A-Z and the same bytes with the high bit set must not fold.
-  const std::string alphabet = "aAbBmMzZ_[`@09{~ \x80\xC1\xDA\xFE";
+  // Bytes next to A-Z and the same bytes with the high bit set must not fold; a zero byte
+  // must not read as the end of a keyword.
+  using namespace std::string_literals;
+  const std::string alphabet = "aAbBmMzZ_[`@09{~ \x80\xC1\xDA\xFE\0"s;
   std::vector<std::string> pool;
   for (int i = 0; i < 300; ++i) {
     const int len = std::uniform_int_distribution<int>(1, i % 10 == 0 ? 26 : 5)(rng);
@@ -324,6 +327,9 @@ std::vector<std::string> RandomLists(std::mt19937& rng, int count) {
       if (!list.empty()) list += separators[rng() % 4 == 0 ? rng() % 4 : 0];
       list += pool[rng() % pool.size()];
     }
+    // Now and then a separator before the first keyword or after the last.
+    if (rng() % 8 == 0) list = separators[rng() % 4] + list;
+    if (rng() % 8 == 0) list += separators[rng() % 4];
     lists.push_back(list);
   }
   return lists;
@@ -418,6 +424,7 @@ TEST(KeywordBuild, RunningOutOfMemoryCountsWhatTheWalkCounts) {
     for (KeywordDictionary* d : {&walked, &built}) {
       d->allocate = &CountingAlloc;
       d->release = &CountingRelease;
+      d->block_bytes = 1;  // a block for every node
       g_allocations_left = 1000000;
       WalkLists(*d, before);
       g_allocations_left = budget;
@@ -442,24 +449,31 @@ TEST(KeywordBuild, AbandonedLeavesTheDictionaryAsItWas) {
   KeywordDictionary dict;
   dict.allocate = &CountingAlloc;
   dict.release = &CountingRelease;
+  dict.block_bytes = 1;  // a block for every node
   g_live_nodes = 0;
   g_allocations_left = 1000000;
   WalkLists(dict, before);
   const auto contents = Contents(dict);
-  const int nodes = g_live_nodes;
   for (bool run_out : {false, true}) {
+    const std::vector<std::string> lists = RandomLists(rng, 300);
     g_allocations_left = run_out ? 10 : 1000000;
     {
       KeywordBuild build(dict);
-      for (const std::string& list : RandomLists(rng, 300)) build.AddList(list);
+      for (const std::string& list : lists) build.AddList(list);
       if (run_out) build.Abandon();
       // Otherwise it goes unfinished out of scope.
     }
     EXPECT_EQ(Contents(dict), contents);
-    EXPECT_EQ(g_live_nodes, nodes);
     KeywordDictionary walked;
     WalkLists(walked, before);
     ExpectSameDictionary(dict, walked);
+    if (!run_out) {
+      // The room of the nodes given up is used again: the same lists take no new block.
+      const int blocks = g_live_nodes;
+      KeywordBuild again(dict);
+      for (const std::string& list : lists) ASSERT_TRUE(again.AddList(list));
+      EXPECT_EQ(g_live_nodes, blocks);
+    }
   }
   FreeKeywordDictionary(dict);
   EXPECT_EQ(g_live_nodes, 0);
