@@ -15,8 +15,9 @@ run=(cmake g++ make pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev zl
 # and file the package build (dpkg-shlibdeps), stress-ng the load the end-to-end tests are
 # tried under.
 test=(libgtest-dev libgmock-dev googletest tmux man-db python3 strace git dpkg-dev file stress-ng)
-# libsqlite3-dev: the search benchmark's baseline only; time: its memory figures.
-ci=(libbenchmark-dev libsqlite3-dev time clang libclang-rt-14-dev lintian)
+# libsqlite3-dev: the search benchmark's baseline; sqlite3: the import benchmark's baseline;
+# time: the memory figures.
+ci=(libbenchmark-dev libsqlite3-dev sqlite3 time clang libclang-rt-14-dev lintian)
 docs=(tmux python3 python3-pil fonts-dejavu-core)
 case $purpose in
   run) packages=("${run[@]}") ;;

@@ -79,19 +79,46 @@ IoResult WriteAndSyncAll(File& file, const CatalogChange& change, const RetryAsk
   }
 }
 
-// Saves what the regions hold now and puts the journal on disk before the catalog is
-// touched. A journal that fails to be written is invalidated: whatever of it reached the
-// disk only holds the bytes the catalog still has.
+// Saves what the regions hold now and puts the journal on disk, with the writes of the
+// change from written, before the catalog is touched. A journal that fails to be written
+// is invalidated: whatever of it reached the disk only holds the bytes the catalog still
+// has.
 IoResult JournalRegions(File& catalog, RollbackJournal& journal, const RetryAsk& ask,
-                        const std::vector<JournalRegion>& regions,
-                        const std::vector<JournalImage::Saved>& written) {
-  IoResult r = Retrying(ask, false, [&] { return journal.Capture(catalog, regions, written); });
+                        const std::vector<JournalRegion>& regions, const JournalProducer& written) {
+  IoResult r = Retrying(ask, false, [&] { return journal.Capture(catalog, regions); });
   if (r != io::Ok) return r;
-  if ((r = Retrying(ask, true, [&] { return journal.Write(); })) != io::Ok) {
+  if ((r = Retrying(ask, true, [&] { return journal.Write(written); })) != io::Ok) {
     journal.Invalidate();
     return r;
   }
   return io::Ok;
+}
+
+// The writes of change with bytes, in order, handed to the journal where they lie.
+JournalProducer WritesOf(const CatalogChange& change) {
+  return [&change](JournalWriter& to_journal) -> IoResult {
+    for (const CatalogChange::Piece& piece : change.Pieces()) {
+      if (piece.bytes.empty()) continue;
+      if (const IoResult r =
+              to_journal.Written(piece.offset, piece.bytes.data(), piece.bytes.size());
+          r != io::Ok) {
+        return r;
+      }
+    }
+    return io::Ok;
+  };
+}
+
+JournalProducer WritesOf(const std::vector<JournalImage::Saved>& written) {
+  return [&written](JournalWriter& to_journal) -> IoResult {
+    for (const JournalImage::Saved& w : written) {
+      if (const IoResult r = to_journal.Written(w.offset, w.bytes.data(), w.bytes.size());
+          r != io::Ok) {
+        return r;
+      }
+    }
+    return io::Ok;
+  };
 }
 
 }  // namespace
@@ -99,6 +126,18 @@ IoResult JournalRegions(File& catalog, RollbackJournal& journal, const RetryAsk&
 void CatalogChange::Write(std::uint64_t offset, const void* data, std::size_t size) {
   if (size == 0) return;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
+  // Bytes that continue the last piece join it, up to a block: a batch of appended
+  // records is a few pieces, not one each.
+  if (!pieces_.empty()) {
+    Piece& last = pieces_.back();
+    if (!last.cut && !last.bytes.empty() && last.offset + last.bytes.size() == offset &&
+        last.bytes.size() + size <= kJoinedWrite) {
+      // A piece that is joined once is most likely a batch: it gets its block at once.
+      if (last.bytes.capacity() < kJoinedWrite) last.bytes.reserve(kJoinedWrite);
+      last.bytes.insert(last.bytes.end(), bytes, bytes + size);
+      return;
+    }
+  }
   pieces_.push_back(Piece{offset, std::vector<std::uint8_t>(bytes, bytes + size), 0, false});
 }
 
@@ -147,11 +186,7 @@ IoResult ApplyChange(File& catalog, RollbackJournal& journal, const CatalogChang
   const std::vector<JournalRegion> regions = change.Regions(old_size);
   // What the change writes goes to the journal too: a torn catalog holds only those bytes
   // where it differs from the old one.
-  std::vector<JournalImage::Saved> written;
-  for (const CatalogChange::Piece& piece : change.Pieces()) {
-    if (!piece.bytes.empty()) written.push_back(JournalImage::Saved{piece.offset, piece.bytes});
-  }
-  if ((r = JournalRegions(catalog, journal, ask, regions, written)) != io::Ok) return r;
+  if ((r = JournalRegions(catalog, journal, ask, regions, WritesOf(change))) != io::Ok) return r;
   r = WriteAndSyncAll(catalog, change, ask);
   if (r == io::Ok) r = Retrying(ask, true, [&] { return journal.Invalidate(catalog); });
   if (r != io::Ok) {
@@ -176,7 +211,8 @@ IoResult StreamedChange::Begin(const std::vector<JournalRegion>& regions,
   IoResult r = Retrying(ask_, false, [&] { return catalog_.Size(old_size_); });
   if (r != io::Ok) return r;
   regions_ = NormalizeRegions(regions, old_size_);
-  if ((r = JournalRegions(catalog_, journal_, ask_, regions_, written)) != io::Ok) return r;
+  if ((r = JournalRegions(catalog_, journal_, ask_, regions_, WritesOf(written))) != io::Ok)
+    return r;
   return io::Ok;
 }
 

@@ -222,4 +222,10 @@ StoreResult DecodeEntry(const std::uint8_t* payload, std::size_t length, EntryRe
   return StoreOk;
 }
 
+std::string_view StoredText(const std::uint8_t* payload, int n) {
+  std::size_t at = 2;
+  for (int f = 1; f < n; ++f) at += std::size_t{payload[at]} + 1;
+  return {reinterpret_cast<const char*>(payload + at + 1), payload[at]};
+}
+
 }  // namespace qlz

@@ -101,4 +101,10 @@ int EncodeEntry(const EntryRecord& entry, std::uint8_t* out);
 // the payload ends inside the encoding.
 StoreResult DecodeEntry(const std::uint8_t* payload, std::size_t length, EntryRecord& out);
 
+// The text of field n (1 to 12) as it is stored in a payload whose encoding is known to be
+// whole (CheckEntryEncoding found no damage), without decoding the rest: title, keywords,
+// author and descriptions read as they decode; the issue and the fields with defaults
+// keep their stored codes.
+std::string_view StoredText(const std::uint8_t* payload, int n);
+
 }  // namespace qlz

@@ -37,9 +37,8 @@ StoreResult LoadResultOf(const RecordFault& fault) {
 }
 
 // Reads the record at the reader's position into slot (its FilePosition set, the rest
-// zero) and, for an entry, its summary and keywords; a free record is skipped unread.
-StoreResult ReadNextRecord(CatalogSession& s, RecordReader& reader, IndexSlot& slot,
-                           KeywordBuild& keywords) {
+// zero) and, for an entry, its summary; a free record is skipped unread.
+StoreResult ReadNextRecord(CatalogSession& s, RecordReader& reader, IndexSlot& slot) {
   slot = IndexSlot{};
   RecordInfo record;
   const bool header_ok = reader.NextHeader(record);
@@ -57,7 +56,6 @@ StoreResult ReadNextRecord(CatalogSession& s, RecordReader& reader, IndexSlot& s
     if (!ReadSummaryFields(record.payload, record.header.PayloadLength, *summary)) {
       return StoreDamaged;
     }
-    if (!keywords.AddList(summary->Keywords.View())) return StoreNoMemory;
     return StoreOk;
   }
   // A free record running past the end must never be joined with and zero-filled
@@ -400,8 +398,9 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
   caption += s.path.Ext.View();
   caption += "\"...";
   events.StartProgress(stored, "file load", caption);
-  // The keywords are counted as the records come and linked into the dictionary once, at
-  // the end; a load that fails leaves none of them.
+  // The keywords are counted once every record is read (one tight pass over the summaries
+  // runs faster than counting each list between reads) and linked into the dictionary
+  // once, at the end; a load that fails leaves none of them.
   KeywordBuild keywords(s.keywords);
   // Every way out after this point ends the count first.
   const auto finish = [&](StoreResult r) {
@@ -424,7 +423,7 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
       // A file of this system never holds more records than the index has slots.
       if (s.index.RecordCount >= kMaxRecords) return StoreDamaged;
       IndexSlot& slot = s.index.Slots[s.index.RecordCount + 1];
-      if (const StoreResult r = ReadNextRecord(s, reader, slot, keywords); r != StoreOk) return r;
+      if (const StoreResult r = ReadNextRecord(s, reader, slot); r != StoreOk) return r;
       if (events.StepProgress(i)) return StoreCancelled;
       if (slot.Kind == kEntryRecordKind) {
         ++s.index.RecordCount;
@@ -437,6 +436,10 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
       }
     }
     if (s.index.RecordCount + coalesced != stored) return StoreDamaged;
+    for (int i = 1; i <= s.index.RecordCount; ++i) {
+      const EntrySummary* summary = s.index.Slots[i].Summary;
+      if (summary != nullptr && !keywords.AddList(summary->Keywords.View())) return StoreNoMemory;
+    }
     return StoreOk;
   };
   // A write-protected catalog is indexed as it stands, its free neighbours apart: the

@@ -114,8 +114,19 @@ bool HasDiskRoom(CatalogSession& s, std::uint16_t needed) {
 
 StoreResult AddEntry(CatalogSession& s, StoreEvents& events, EntryRecord entry) {
   if (!s.CatalogOpen || !s.file) return StoreWriteError;
+  std::uint8_t payload[kMaxEncodedEntry];
+  const int length = EncodeEntry(entry, payload);
+  return AddEncodedEntry(s, events, std::span(payload, static_cast<std::size_t>(length)));
+}
+
+StoreResult AddEncodedEntry(CatalogSession& s, StoreEvents& events,
+                            std::span<const std::uint8_t> encoded) {
+  if (!s.CatalogOpen || !s.file) return StoreWriteError;
+  if (encoded.size() < kMinEncodedEntry || encoded.size() > kMaxEncodedEntry)
+    return StoreWriteError;
   std::uint8_t record[kEncodeBufferSize];
-  const int payload = EncodeEntry(entry, record + kCatalogRecordHeaderSize);
+  std::copy(encoded.begin(), encoded.end(), record + kCatalogRecordHeaderSize);
+  const auto payload = static_cast<int>(encoded.size());
   const auto needed = static_cast<std::uint16_t>(payload + 3);
   WriteRecordHeader(RecordHeader{static_cast<std::uint16_t>(payload), kEntryRecordKind}, record);
 
@@ -174,7 +185,7 @@ StoreResult AddEntry(CatalogSession& s, StoreEvents& events, EntryRecord entry) 
   }
   summary->Slot = static_cast<std::uint16_t>(chosen);
   ++index.EntryCount;
-  const StoreResult r = EndChange(s, StoreRetryAsk(s, events));
+  const StoreResult r = EndChange(s, events);
   return r == StoreOk ? static_cast<StoreResult>(chosen) : r;
 }
 
@@ -207,7 +218,7 @@ StoreResult DeleteEntry(CatalogSession& s, StoreEvents& events, int& slot) {
     index.Slots[at] = IndexSlot{};
     --index.RecordCount;
   }
-  const StoreResult r = EndChange(s, StoreRetryAsk(s, events));
+  const StoreResult r = EndChange(s, events);
   if (r == StoreOk) slot = at;
   return r;
 }
@@ -225,7 +236,7 @@ StoreResult ReplaceEntry(CatalogSession& s, StoreEvents& events, int slot, Entry
     AbandonChange(s);
     return added;
   }
-  const StoreResult r = EndChange(s, StoreRetryAsk(s, events));
+  const StoreResult r = EndChange(s, events);
   return r == StoreOk ? added : r;
 }
 
@@ -329,7 +340,7 @@ StoreResult RewriteEntryInPlace(CatalogSession& s, StoreEvents& events, int slot
   NoteDroppedSummary(s, at.Summary);
   at.Summary = summary;
   PendingWrites(s).Write(at.FilePosition, record, at.RecordLength);
-  const StoreResult r = EndChange(s, StoreRetryAsk(s, events));
+  const StoreResult r = EndChange(s, events);
   return r == StoreOk ? static_cast<StoreResult>(slot) : r;
 }
 
@@ -372,7 +383,7 @@ StoreResult CompactCatalog(CatalogSession& s, StoreEvents& events, CompactFigure
   if (!moved.empty()) change.Write(moved_from, moved.data(), moved.size());
   change.CutAt(position);
   s.HeaderDirty = true;
-  return EndChange(s, StoreRetryAsk(s, events));
+  return EndChange(s, events);
 }
 
 EntryReader::EntryReader(CatalogSession& session, StoreEvents& events)

@@ -23,6 +23,10 @@ class StoreEvents;
 // (1 to 2500) or StoreWriteError, StoreNoMemory, StoreDiskFull, StoreCatalogFull. The
 // keywords are the caller's to bring up to date.
 StoreResult AddEntry(CatalogSession& session, StoreEvents& events, EntryRecord entry);
+// AddEntry of an entry already encoded: encoded is the payload EncodeEntry gave for it
+// (so that a caller checking many entries before it adds any encodes each once).
+StoreResult AddEncodedEntry(CatalogSession& session, StoreEvents& events,
+                            std::span<const std::uint8_t> encoded);
 
 // Turns entry slot `slot` into free space joined with free neighbours; the last record of
 // the file is cut off instead. On StoreOk slot is lowered by one when the record joined

@@ -750,7 +750,7 @@ IoResult RollbackJournal::WriteStreamed(File* catalog, const JournalProducer& pr
 }
 
 IoResult RollbackJournal::Write() {
-  return WriteStreamed(nullptr, [this](JournalWriter& writer) {
+  return Write([this](JournalWriter& writer) {
     for (const JournalImage::Saved& w : image_.written) {
       if (const IoResult r = writer.Written(w.offset, w.bytes.data(), w.bytes.size());
           r != io::Ok) {
@@ -759,6 +759,10 @@ IoResult RollbackJournal::Write() {
     }
     return IoResult{io::Ok};
   });
+}
+
+IoResult RollbackJournal::Write(const JournalProducer& written) {
+  return WriteStreamed(nullptr, written);
 }
 
 IoResult RollbackJournal::CaptureAndWrite(File& catalog, const JournalProducer& produce) {

@@ -249,6 +249,10 @@ class RollbackJournal {
   // synced, and its directory too when the file was created in this session. A retry
   // writes it whole again.
   IoResult Write();
+  // Write with the bytes the change writes handed over by written, one at a time, in
+  // place of those captured (so that they need not be copied into the image); written
+  // runs twice, as for CaptureAndWrite.
+  IoResult Write(const JournalProducer& written);
   // Capture and Write in one, for a change whose writes come from produce one at a time:
   // they go to the journal file as they come, after the head, and the regions they
   // overwrite are saved after them. The file is the one EncodeJournal gives for the same

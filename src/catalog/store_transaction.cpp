@@ -80,6 +80,11 @@ StoreResult EndChange(CatalogSession& s, const RetryAsk& ask) {
   return StoreOk;
 }
 
+StoreResult EndChange(CatalogSession& s, StoreEvents& events) {
+  if (s.pending.depth > 1) return EndChange(s, RetryAsk());
+  return EndChange(s, StoreRetryAsk(s, events));
+}
+
 void SettleChange(CatalogSession& s) {
   StoreTransaction& t = s.pending;
   for (EntrySummary* summary : t.dropped) s.summaries->Release(summary);

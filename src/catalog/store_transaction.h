@@ -30,6 +30,9 @@ void BeginChange(CatalogSession& session);
 // with the index, its counts and HeaderDirty as at BeginChange and the summaries made
 // since released. Inner levels give StoreOk.
 StoreResult EndChange(CatalogSession& session, const RetryAsk& ask);
+// The same with the store's retry question on events, made only where it can be asked:
+// at the outermost level (an add inside a batch of thousands ends without it).
+StoreResult EndChange(CatalogSession& session, StoreEvents& events);
 
 // Ends the outermost change as held when its writes went to the file by other means and
 // are durable (a streamed change, catalog_change.h): the summaries of deleted entries

@@ -41,43 +41,69 @@ std::string FieldToHost(std::string_view cp437) {
   return Cp437ToUtf8(cp437);
 }
 
-bool HostToCp437(std::string_view utf8, std::string& bytes, std::string& reason) {
-  bytes.clear();
-  bytes.reserve(utf8.size());
+namespace {
+
+// utf8 as code page 437 bytes into out, which has room for utf8.size() of them (every
+// character takes at least one byte of UTF-8 and gives one byte here); count is the
+// number written, up to the fault when there is one.
+bool ConvertHost(std::string_view utf8, char* out, std::size_t& count, std::string& reason) {
+  const std::size_t size = utf8.size();
   std::size_t pos = 0;
-  while (pos < utf8.size()) {
+  std::size_t n = 0;
+  const auto fail = [&](std::string why) {
+    reason = std::move(why);
+    count = n;
+    return false;
+  };
+  while (pos < size) {
     // Printable ASCII is its own code.
     if (const auto c = static_cast<unsigned char>(utf8[pos]); c >= 0x20 && c < 0x7F) {
-      bytes.push_back(static_cast<char>(c));
+      out[n++] = static_cast<char>(c);
       ++pos;
       continue;
     }
     const std::size_t at = pos;
     const char32_t u = NextUtf8(utf8, pos);
     std::uint8_t b = 0;
-    if (u == 0xFFFD && !(utf8.substr(at, pos - at) == "\xEF\xBF\xBD")) {
-      reason = "malformed UTF-8";
-      return false;
-    }
+    if (u == 0xFFFD && !(utf8.substr(at, pos - at) == "\xEF\xBF\xBD"))
+      return fail("malformed UTF-8");
     if (!UnicodeToCp437(u, b)) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
-      reason = std::string("character ") + code + " has no code page 437 glyph";
-      return false;
+      return fail(std::string("character ") + code + " has no code page 437 glyph");
     }
-    bytes.push_back(static_cast<char>(b));
+    out[n++] = static_cast<char>(b);
   }
+  count = n;
   return true;
 }
 
+}  // namespace
+
+bool HostToCp437(std::string_view utf8, std::string& bytes, std::string& reason) {
+  bytes.resize(utf8.size());
+  std::size_t count = 0;
+  const bool ok = ConvertHost(utf8, bytes.data(), count, reason);
+  bytes.resize(count);
+  return ok;
+}
+
 bool FieldFromHost(std::string_view utf8, ShortString& field, std::string& reason) {
-  std::string bytes;
-  if (!HostToCp437(utf8, bytes, reason)) return false;
-  if (bytes.size() > static_cast<std::size_t>(kFieldCapacity)) {
-    reason = "longer than 60 characters (" + std::to_string(bytes.size()) + ")";
+  // A field's text converts on the stack; only a text far too long for one needs more.
+  char local[256];
+  std::string large;
+  char* out = local;
+  if (utf8.size() > sizeof local) {
+    large.resize(utf8.size());
+    out = large.data();
+  }
+  std::size_t count = 0;
+  if (!ConvertHost(utf8, out, count, reason)) return false;
+  if (count > static_cast<std::size_t>(kFieldCapacity)) {
+    reason = "longer than 60 characters (" + std::to_string(count) + ")";
     return false;
   }
-  field = bytes;
+  field = std::string_view(out, count);
   return true;
 }
 

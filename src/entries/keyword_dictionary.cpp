@@ -148,15 +148,33 @@ constexpr Bytes16 kA16 = Splat16('A');
 constexpr Bytes16 kZ16 = Splat16('Z');
 constexpr Bytes16 kCaseBit16 = Splat16(0x20);
 
-std::uint32_t KeyHash(const std::uint64_t (&words)[3], std::uint8_t length) {
+std::uint32_t KeyHash(const std::uint64_t (&words)[3]) {
   std::uint64_t h = words[0] * 0x9E3779B97F4A7C15u;
   h ^= words[1] * 0xC2B2AE3D27D4EB4Fu;
   h ^= words[2] * 0x165667B19E3779F9u;
-  h ^= length;
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9u;
   return static_cast<std::uint32_t>(h >> 32);
 }
+
+// The third word of a key: four characters, then the length in the top byte; an entry
+// keeps its counts in the bytes between.
+constexpr int kLengthShift = 56;
+constexpr int kAddedShift = 48;
+constexpr std::uint64_t kAddedOne = std::uint64_t{1} << kAddedShift;
+constexpr std::uint64_t kFreshBit = std::uint64_t{1} << 40;
+constexpr std::uint64_t kKeyOfThirdWord = 0xFF000000FFFFFFFFu;
+static_assert(kKeywordCapacity <= 20, "the third word holds four characters");
+
+unsigned Added(const std::uint64_t (&words)[3]) {
+  return static_cast<unsigned>(words[2] >> kAddedShift) & 0xFFu;
+}
+
+// Index entries: the entry's number + 1 in the low bits, the hash's high bits above.
+constexpr int kEntryBits = 17;
+constexpr std::uint32_t kEntryMask = (std::uint32_t{1} << kEntryBits) - 1;
+// More keywords than a catalog of 2500 lists of 60 characters can hold.
+constexpr std::size_t kMaxEntries = kEntryMask - 1;
 
 // First node from start on that does not compare below keyword; null past the end.
 KeywordNode* WalkTo(KeywordNode* start, std::string_view keyword) {
@@ -328,7 +346,7 @@ bool UpdateKeywords(KeywordDictionary& dict, std::string_view old_list, std::str
 bool KeywordBuild::AddList(std::string_view list) {
   list = list.substr(0, kKeywordListCapacity);
   if (list.empty()) return true;
-  if (capacity_ == 0 && !Seed()) return false;
+  if (index_capacity_ == 0 && !Seed()) return false;
 
   // The list folded and zero-padded, so that the three words of any keyword can be read
   // whole; folding leaves the separators as they are. One bit per byte marks the
@@ -366,11 +384,11 @@ bool KeywordBuild::AddList(std::string_view list) {
     ends &= ends - 1;
     const std::size_t n = std::min<std::size_t>(end - start, kKeywordCapacity);
     Key key;
-    key.length = static_cast<std::uint8_t>(n);
     for (std::size_t k = 0; k < 3; ++k) {
       key.words[k] = LoadWord(folded + start + 8 * k) & kKeyMasks[n][k];
     }
-    const std::uint32_t hash = KeyHash(key.words, key.length);
+    key.words[2] |= std::uint64_t{n} << kLengthShift;
+    const std::uint32_t hash = KeyHash(key.words);
     if (!CountKnown(key, hash) && !AddNew(key, hash, list.substr(start, n))) recorded = false;
   }
   return recorded;
@@ -378,15 +396,17 @@ bool KeywordBuild::AddList(std::string_view list) {
 
 // One use more of a keyword the table holds; false when it holds none of that text.
 inline bool KeywordBuild::CountKnown(const Key& key, std::uint32_t hash) {
-  for (std::size_t i = hash & (capacity_ - 1); slots_[i].node != nullptr;
-       i = (i + 1) & (capacity_ - 1)) {
-    Slot& slot = slots_[i];
+  const std::uint32_t tag = hash & ~kEntryMask;
+  for (std::size_t i = hash & (index_capacity_ - 1); index_[i] != 0;
+       i = (i + 1) & (index_capacity_ - 1)) {
+    if ((index_[i] & ~kEntryMask) != tag) continue;
+    Entry& entry = entries_[(index_[i] & kEntryMask) - 1];
     // One test of the whole key.
-    if (((slot.words[0] ^ key.words[0]) | (slot.words[1] ^ key.words[1]) |
-         (slot.words[2] ^ key.words[2]) | (slot.length ^ key.length)) != 0) {
+    if (((entry.words[0] ^ key.words[0]) | (entry.words[1] ^ key.words[1]) |
+         ((entry.words[2] & kKeyOfThirdWord) ^ key.words[2])) != 0) {
       continue;
     }
-    if (slot.added < kMaxUseCount) ++slot.added;
+    if (Added(entry.words) < kMaxUseCount) entry.words[2] += kAddedOne;
     return true;
   }
   return false;
@@ -394,21 +414,22 @@ inline bool KeywordBuild::CountKnown(const Key& key, std::uint32_t hash) {
 
 // A keyword seen for the first time: a new node, used once.
 bool KeywordBuild::AddNew(const Key& key, std::uint32_t hash, std::string_view text) {
-  if (2 * (used_ + 1) > capacity_ && !Grow()) return false;
+  if (!MakeRoom()) return false;
   KeywordNode* node = MakeNode(dict_, text);
   if (node == nullptr) return false;
-  node->Next = fresh_nodes_;
-  fresh_nodes_ = node;
-  Insert(Slot{{key.words[0], key.words[1], key.words[2]}, node, key.length, 1, true}, hash);
+  entries_[entry_count_] =
+      Entry{{key.words[0], key.words[1], key.words[2] | kAddedOne | kFreshBit}, node};
+  Index(entry_count_++, hash);
+  ++fresh_;
   return true;
 }
 
-// The hash is made at the first list and holds the dictionary's nodes as well, so that a
+// The table is made at the first list and holds the dictionary's nodes as well, so that a
 // merge counts the keywords the catalog already has.
 bool KeywordBuild::Seed() {
-  if (!Grow()) return false;
+  if (!MakeRoom()) return false;
   for (KeywordNode* n = dict_.Head; n != nullptr; n = n->Next) {
-    if (2 * (used_ + 1) > capacity_ && !Grow()) {
+    if (!MakeRoom()) {
       Release();
       return false;
     }
@@ -416,68 +437,79 @@ bool KeywordBuild::Seed() {
     const std::string_view text = n->Text().substr(0, kKeywordCapacity);
     std::memcpy(padded, text.data(), text.size());
     Key key;
-    key.length = static_cast<std::uint8_t>(text.size());
     for (std::size_t k = 0; k < 3; ++k) key.words[k] = FoldWord(LoadWord(padded + 8 * k));
-    Insert(Slot{{key.words[0], key.words[1], key.words[2]}, n, key.length, 0, false},
-           KeyHash(key.words, key.length));
+    key.words[2] |= std::uint64_t{text.size()} << kLengthShift;
+    entries_[entry_count_] = Entry{{key.words[0], key.words[1], key.words[2]}, n};
+    Index(entry_count_++, KeyHash(key.words));
   }
   return true;
 }
 
-bool KeywordBuild::Grow() {
-  const std::size_t capacity = capacity_ == 0 ? 256 : 2 * capacity_;
-  Slot* slots = new (std::nothrow) Slot[capacity];
-  if (slots == nullptr) return false;
-  Slot* old = slots_;
-  const std::size_t old_capacity = capacity_;
-  slots_ = slots;
-  capacity_ = capacity;
-  used_ = 0;
-  for (std::size_t i = 0; i < old_capacity; ++i) {
-    if (old[i].node != nullptr) Insert(old[i], KeyHash(old[i].words, old[i].length));
+// Room for one entry more: the entries and the index (kept at most half full) grown when
+// they are full. False without memory; the table is as it was then.
+bool KeywordBuild::MakeRoom() {
+  if (entry_count_ == entry_capacity_) {
+    if (entry_count_ >= kMaxEntries) return false;
+    const std::size_t capacity = entry_capacity_ == 0 ? 256 : 2 * entry_capacity_;
+    auto* entries = new (std::nothrow) Entry[capacity];
+    if (entries == nullptr) return false;
+    if (entry_count_ > 0) std::memcpy(entries, entries_, entry_count_ * sizeof(Entry));
+    delete[] entries_;
+    entries_ = entries;
+    entry_capacity_ = capacity;
   }
-  delete[] old;
+  if (2 * (entry_count_ + 1) > index_capacity_) {
+    const std::size_t capacity = index_capacity_ == 0 ? 512 : 2 * index_capacity_;
+    auto* index = new (std::nothrow) std::uint32_t[capacity]();
+    if (index == nullptr) return false;
+    delete[] index_;
+    index_ = index;
+    index_capacity_ = capacity;
+    for (std::size_t e = 0; e < entry_count_; ++e) {
+      const Entry& entry = entries_[e];
+      const Key key{{entry.words[0], entry.words[1], entry.words[2] & kKeyOfThirdWord}};
+      Index(e, KeyHash(key.words));
+    }
+  }
   return true;
 }
 
-void KeywordBuild::Insert(const Slot& slot, std::uint32_t hash) {
-  std::size_t i = hash & (capacity_ - 1);
-  while (slots_[i].node != nullptr) i = (i + 1) & (capacity_ - 1);
-  slots_[i] = slot;
-  ++used_;
+void KeywordBuild::Index(std::size_t entry, std::uint32_t hash) {
+  std::size_t i = hash & (index_capacity_ - 1);
+  while (index_[i] != 0) i = (i + 1) & (index_capacity_ - 1);
+  index_[i] = (hash & ~kEntryMask) | static_cast<std::uint32_t>(entry + 1);
 }
 
 void KeywordBuild::Finish() {
-  // Every node of the table (the dictionary's and the new) is gathered at its front with
-  // its count applied; the table is not needed for finding keywords any more.
-  std::size_t nodes = 0;
-  for (std::size_t i = 0; i < capacity_; ++i) {
-    const Slot& slot = slots_[i];
-    if (slot.node == nullptr) continue;
-    if (slot.added != 0) {
-      const int uses = slot.fresh ? slot.added : slot.node->UseCount + slot.added;
-      slot.node->UseCount = static_cast<std::uint8_t>(std::min<int>(kMaxUseCount, uses));
-    }
-    slots_[nodes++] = slot;
+  for (std::size_t e = 0; e < entry_count_; ++e) {
+    const Entry& entry = entries_[e];
+    const unsigned added = Added(entry.words);
+    if (added == 0) continue;
+    const unsigned uses = (entry.words[2] & kFreshBit) != 0 ? added : entry.node->UseCount + added;
+    entry.node->UseCount = static_cast<std::uint8_t>(std::min<unsigned>(kMaxUseCount, uses));
   }
 
-  if (fresh_nodes_ != nullptr) {
-    // Sorted by their folded texts, read as big-endian numbers: byte by byte, a shorter
-    // text first where one is the start of the other, as CompareNoCase orders them. The
-    // whole list is then linked anew in that order.
-    for (std::size_t i = 0; i < nodes; ++i) {
-      for (std::uint64_t& w : slots_[i].words) w = __builtin_bswap64(w);
+  if (fresh_ > 0) {
+    // Every node of the table (the dictionary's and the new) sorted by its folded text,
+    // read as big-endian numbers: byte by byte, a shorter text first where one is the
+    // start of the other, as CompareNoCase orders them. The whole list is then linked anew
+    // in that order.
+    for (std::size_t e = 0; e < entry_count_; ++e) {
+      std::uint64_t(&w)[3] = entries_[e].words;
+      w[0] = __builtin_bswap64(w[0]);
+      w[1] = __builtin_bswap64(w[1]);
+      w[2] = __builtin_bswap64(w[2] & kKeyOfThirdWord);
     }
-    std::sort(slots_, slots_ + nodes, [](const Slot& a, const Slot& b) {
+    std::sort(entries_, entries_ + entry_count_, [](const Entry& a, const Entry& b) {
       for (std::size_t k = 0; k < 3; ++k) {
         if (a.words[k] != b.words[k]) return a.words[k] < b.words[k];
       }
-      return a.length < b.length;
+      return false;
     });
     for (KeywordNode*& first : dict_.LetterIndex) first = nullptr;
     KeywordNode* prev = nullptr;
-    for (std::size_t i = 0; i < nodes; ++i) {
-      KeywordNode* node = slots_[i].node;
+    for (std::size_t e = 0; e < entry_count_; ++e) {
+      KeywordNode* node = entries_[e].node;
       node->Prev = prev;
       (prev != nullptr ? prev->Next : dict_.Head) = node;
       prev = node;
@@ -486,25 +518,26 @@ void KeywordBuild::Finish() {
     }
     if (prev != nullptr) prev->Next = nullptr;
     dict_.Tail = prev;
-    fresh_nodes_ = nullptr;
   }
   Release();
 }
 
 void KeywordBuild::Abandon() {
-  while (fresh_nodes_ != nullptr) {
-    KeywordNode* next = fresh_nodes_->Next;
-    ReleaseNode(dict_, fresh_nodes_);
-    fresh_nodes_ = next;
+  for (std::size_t e = 0; e < entry_count_; ++e) {
+    if ((entries_[e].words[2] & kFreshBit) != 0) ReleaseNode(dict_, entries_[e].node);
   }
   Release();
 }
 
 void KeywordBuild::Release() {
-  delete[] slots_;
-  slots_ = nullptr;
-  capacity_ = 0;
-  used_ = 0;
+  delete[] index_;
+  index_ = nullptr;
+  index_capacity_ = 0;
+  delete[] entries_;
+  entries_ = nullptr;
+  entry_count_ = 0;
+  entry_capacity_ = 0;
+  fresh_ = 0;
 }
 
 void FreeKeywordDictionary(KeywordDictionary& dict) {

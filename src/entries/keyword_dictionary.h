@@ -111,32 +111,36 @@ class KeywordBuild {
   void Abandon();
 
  private:
-  // A keyword as the hash knows it: its first 20 characters folded, zero-padded to three
-  // words, and their number.
+  // A keyword as the table knows it: its first 20 characters folded and zero-padded to
+  // three words (the third holds at most four of them), their number in the top byte of
+  // the third word.
   struct Key {
     std::uint64_t words[3] = {};
-    std::uint8_t length = 0;
   };
-  // 40 bytes, so that the table of a few hundred keywords stays in the first-level cache.
-  struct Slot {
-    std::uint64_t words[3] = {};  // the key's
-    KeywordNode* node = nullptr;  // null: free
-    std::uint8_t length = 0;      // the key's
-    std::uint8_t added = 0;       // uses counted here (up to 255), for both kinds of node
-    bool fresh = false;           // made by this build, not yet linked
+  // A keyword of the build, 32 bytes: its key, and in the unused bytes of the key's third
+  // word the uses counted here (up to 255, for both kinds of node) and whether the node
+  // was made by this build and is not linked yet.
+  struct Entry {
+    std::uint64_t words[3];
+    KeywordNode* node;
   };
   bool CountKnown(const Key& key, std::uint32_t hash);
   bool AddNew(const Key& key, std::uint32_t hash, std::string_view text);
   bool Seed();
-  bool Grow();
-  void Insert(const Slot& slot, std::uint32_t hash);
+  bool MakeRoom();
+  void Index(std::size_t entry, std::uint32_t hash);
   void Release();
 
   KeywordDictionary& dict_;
-  Slot* slots_ = nullptr;
-  std::size_t capacity_ = 0;  // a power of two, or 0 before the first list
-  std::size_t used_ = 0;
-  KeywordNode* fresh_nodes_ = nullptr;  // chained through Next
+  // The entries in the order they came, found through an open-addressed index of their
+  // numbers (0 free, else the number + 1, with the high bits of the hash above it), so
+  // that a probe that misses touches four bytes, not a whole entry.
+  std::uint32_t* index_ = nullptr;
+  std::size_t index_capacity_ = 0;  // a power of two, or 0 before the first list
+  Entry* entries_ = nullptr;
+  std::size_t entry_count_ = 0;
+  std::size_t entry_capacity_ = 0;
+  std::size_t fresh_ = 0;  // entries with a node made by this build
 };
 
 // Releases every node and the blocks they live in, leaving an empty dictionary. A build

@@ -79,17 +79,12 @@ int StoredCount(const std::vector<std::uint8_t>& bytes) {
   return bytes[kCatalogCountOffset] | (bytes[kCatalogCountOffset + 1] << 8);
 }
 
-bool ReadCatalogContents(const std::vector<std::uint8_t>& bytes, CatalogContents& contents,
-                         RecordFault& fault) {
-  contents = CatalogContents{};
+bool ReadStoredRecords(RecordReader& reader, int stored_count, RecordTally& tally,
+                       const std::function<bool(const RecordInfo&)>& entry, RecordFault& fault) {
+  tally = RecordTally{};
+  tally.stored_count = stored_count;
   fault = RecordFault{};
-  if (bytes.size() < kCatalogFirstRecord) {
-    fault = RecordFault{RecordDamage::HeaderPastEnd, 0, 1, io::Ok};
-    return false;
-  }
-  contents.stored_count = StoredCount(bytes);
-  RecordReader reader(bytes.data(), bytes.size(), kCatalogFirstRecord);
-  for (int i = 1; i <= contents.stored_count; ++i) {
+  for (int i = 1; i <= stored_count; ++i) {
     RecordInfo record;
     if (i > kMaxRecords) {
       record.offset = reader.Position();
@@ -103,20 +98,45 @@ bool ReadCatalogContents(const std::vector<std::uint8_t>& bytes, CatalogContents
       return false;
     }
     if (record.payload == nullptr) {
-      ++contents.free_records;
-      contents.free_bytes += record.Length();
+      ++tally.free_records;
+      tally.free_bytes += record.Length();
       continue;
     }
-    EntryRecord entry;
-    if (DecodeEntry(record.payload, record.header.PayloadLength, entry) != StoreOk) {
+    if (!entry(record)) {
       reader.SetFault(RecordDamage::EncodingCut, record);
       fault = reader.Fault();
       return false;
     }
-    contents.entries.push_back(entry);
-    contents.entry_bytes += record.Length();
+    ++tally.entries;
+    tally.entry_bytes += record.Length();
   }
   return true;
+}
+
+bool ReadCatalogContents(const std::vector<std::uint8_t>& bytes, CatalogContents& contents,
+                         RecordFault& fault) {
+  contents = CatalogContents{};
+  fault = RecordFault{};
+  if (bytes.size() < kCatalogFirstRecord) {
+    fault = RecordFault{RecordDamage::HeaderPastEnd, 0, 1, io::Ok};
+    return false;
+  }
+  RecordReader reader(bytes.data(), bytes.size(), kCatalogFirstRecord);
+  RecordTally tally;
+  const bool read = ReadStoredRecords(
+      reader, StoredCount(bytes), tally,
+      [&](const RecordInfo& record) {
+        EntryRecord& entry = contents.entries.emplace_back();
+        if (DecodeEntry(record.payload, record.header.PayloadLength, entry) == StoreOk) return true;
+        contents.entries.pop_back();
+        return false;
+      },
+      fault);
+  contents.stored_count = tally.stored_count;
+  contents.free_records = tally.free_records;
+  contents.entry_bytes = tally.entry_bytes;
+  contents.free_bytes = tally.free_bytes;
+  return read;
 }
 
 WalkSummary WalkRecords(const std::vector<std::uint8_t>& bytes,

@@ -34,6 +34,22 @@ bool ReadHeaderLines(const std::vector<std::uint8_t>& bytes, std::string& commen
 // The stored record count at offset 118 (the file must be at least 120 bytes long).
 int StoredCount(const std::vector<std::uint8_t>& bytes);
 
+// What a strict read counts of the stored count's records.
+struct RecordTally {
+  int stored_count = 0;
+  int entries = 0;
+  int free_records = 0;
+  std::uint64_t entry_bytes = 0;  // entry records, headers included
+  std::uint64_t free_bytes = 0;
+};
+
+// The stored count's records from reader, which stands at offset 120, read as the program
+// loads them: each entry record, its payload read whole and its encoding checked, goes to
+// entry (the payload valid during the call), which returns false when the entry does not
+// decode. False with fault set at the first damage.
+bool ReadStoredRecords(RecordReader& reader, int stored_count, RecordTally& tally,
+                       const std::function<bool(const RecordInfo&)>& entry, RecordFault& fault);
+
 struct CatalogContents {
   std::vector<EntryRecord> entries;  // in file order
   int stored_count = 0;

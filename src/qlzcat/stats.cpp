@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
 
 #include "catalog/catalog_format.h"
 #include "entries/format_thousands.h"
@@ -11,45 +10,53 @@
 #include "qlzcat/commands.h"
 #include "qlzcat/messages.h"
 #include "qlzcat/subcommands.h"
+#include "qlzcat/tool.h"
 #include "text/cp437.h"
 
 namespace qlz {
 
 namespace {
 
-int KeywordCount(const std::vector<EntryRecord>& entries) {
-  KeywordDictionary dict;
-  KeywordBuild build(dict);
-  for (const EntryRecord& e : entries) build.AddList(e.Field(KeywordsField).View());
-  build.Finish();
-  int n = 0;
-  for (const KeywordNode* k = dict.Head; k != nullptr; k = k->Next) ++n;
-  FreeKeywordDictionary(dict);
-  return n;
-}
-
 int Percent(std::uint64_t part, std::uint64_t whole) {
   return static_cast<int>(static_cast<double>(part) * 100.0 / static_cast<double>(whole) + 0.5);
 }
 
 int Stats(Tool& tool, const std::string& file, bool json) {
-  std::vector<std::uint8_t> bytes;
-  CatalogContents contents;
-  int status = kExitOk;
-  if (!ReadStrict(tool, file, bytes, contents, status)) return status;
-  std::string comment;
-  ReadHeaderLines(bytes, comment);
-  const std::uint64_t size = bytes.size();
+  // Only the figures are kept: each entry's keyword list goes into the bulk build straight
+  // from its record, the rest of the entry undecoded.
+  KeywordDictionary dict;
+  int keywords = 0;
+  bool counted = true;
+  StrictRead read;
+  {
+    KeywordBuild build(dict);
+    int status = kExitOk;
+    const bool ok = StreamStrict(
+        tool, file,
+        [&](const RecordInfo& record) {
+          counted = build.AddList(StoredText(record.payload, KeywordsField)) && counted;
+          return true;
+        },
+        read, status);
+    if (!ok) return status;
+    build.Finish();
+  }
+  for (const KeywordNode* k = dict.Head; k != nullptr; k = k->Next) ++keywords;
+  FreeKeywordDictionary(dict);
+  if (!counted)
+    return tool.Fail(file, "its keywords cannot be counted: " + StoreText(StoreNoMemory));
+  const std::string& comment = read.comment;
+  const RecordTally& tally = read.tally;
+  const std::uint64_t size = read.size;
   // As the statistics screen counts: the 120 header bytes go with the entries.
-  const std::uint64_t used = kCatalogFirstRecord + contents.entry_bytes;
-  const std::uint64_t free_bytes = contents.free_bytes;
-  const int keywords = KeywordCount(contents.entries);
+  const std::uint64_t used = kCatalogFirstRecord + tally.entry_bytes;
+  const std::uint64_t free_bytes = tally.free_bytes;
   if (json) {
     nlohmann::ordered_json o;
     o["file"] = file;
     o["comment"] = Cp437ToUtf8(comment);
-    o["entries"] = contents.entries.size();
-    o["free_records"] = contents.free_records;
+    o["entries"] = tally.entries;
+    o["free_records"] = tally.free_records;
     o["bytes_occupied"] = size;
     o["bytes_in_entries"] = used;
     o["percent_in_entries"] = Percent(used, size);
@@ -69,13 +76,13 @@ int Stats(Tool& tool, const std::string& file, bool json) {
   };
   tool.out << "File:             " << file << "\n"
            << "Comment:          " << Cp437ToUtf8(comment) << "\n"
-           << "Entries:          " << contents.entries.size() << "\n"
+           << "Entries:          " << tally.entries << "\n"
            << "Keywords:         " << keywords << "\n"
            << "Bytes occupied:   " << total << "\n"
            << "In entries:       " << padded(used) << "  (" << Percent(used, size) << "%)\n"
            << "In free records:  " << padded(free_bytes) << "  (" << Percent(free_bytes, size)
-           << "%) in " << contents.free_records
-           << (contents.free_records == 1 ? " record\n" : " records\n");
+           << "%) in " << tally.free_records
+           << (tally.free_records == 1 ? " record\n" : " records\n");
   return kExitOk;
 }
 

@@ -1,6 +1,8 @@
 #include "qlzcat/tool.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
@@ -125,8 +127,11 @@ bool OpenForWriting(Tool& tool, const std::string& file, CatalogSession& session
   return LoadForWriting(tool, file, session, events, status);
 }
 
-bool NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes) {
-  const JournalFinding journal = ApplyJournalInMemory(tool.files, file, bytes);
+namespace {
+
+// Says what a journal beside the catalog means for a reading command; true when it does not
+// belong to the catalog.
+bool NoteJournal(Tool& tool, const std::string& file, const JournalFinding& journal) {
   if (journal.state == JournalState::Hot) {
     tool.err << file << kRolledBackText << "\n";
   } else if (journal.state == JournalState::Refused) {
@@ -140,6 +145,91 @@ bool NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>
              << " cannot be read: " << IoText(journal.result) << "\n";
   }
   return false;
+}
+
+// The catalog file as a record source: a seek and a read per block.
+class FileRecordSource : public RecordSource {
+ public:
+  explicit FileRecordSource(File& file) : file_(file) {}
+  IoResult ReadAt(std::uint64_t position, void* buffer, std::size_t count) override {
+    if (const IoResult r = file_.Seek(position); r != io::Ok) return r;
+    return file_.Read(buffer, count);
+  }
+
+ private:
+  File& file_;
+};
+
+}  // namespace
+
+bool NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes) {
+  return NoteJournal(tool, file, ApplyJournalInMemory(tool.files, file, bytes));
+}
+
+bool StreamStrict(Tool& tool, const std::string& file,
+                  const std::function<bool(const RecordInfo&)>& entry, StrictRead& read,
+                  int& status) {
+  read = StrictRead{};
+  if (!RefuseNonRegular(tool, file, file, status)) return false;
+  IoResult r = io::Ok;
+  std::unique_ptr<File> opened = tool.files.Open(file, OpenMode::Read, r);
+  const auto fail = [&](const std::string& message) {
+    if (opened) opened->Close();
+    status = tool.Fail(file, message);
+    return false;
+  };
+  if (opened) r = opened->Size(read.size);
+  if (!opened || r != io::Ok) return fail("cannot be read: " + IoText(r));
+  // The journal is looked at without a copy of the catalog; only one that is to be rolled
+  // back has the restored bytes read, and the records are then read from those.
+  std::vector<std::uint8_t> restored;
+  JournalFinding journal;
+  if (ReadCatalogRestored(tool.files, file, restored, journal, 0) != io::Ok)
+    journal = JournalFinding{};
+  if (journal.state == JournalState::Hot)
+    journal = ApplyJournalInMemory(tool.files, file, restored);
+  NoteJournal(tool, file, journal);
+  const bool in_memory = journal.state == JournalState::Hot;
+  if (in_memory) read.size = restored.size();
+
+  // The header lines are looked for in the first block of text, as in the whole file.
+  std::uint8_t head[kHeaderTextBlock];
+  const auto head_length =
+      static_cast<std::size_t>(std::min<std::uint64_t>(read.size, kHeaderTextBlock));
+  if (in_memory) {
+    std::copy_n(restored.begin(), head_length, head);
+  } else if (head_length > 0) {
+    if (r = opened->Read(head, head_length); r != io::Ok)
+      return fail("cannot be read: " + IoText(r));
+  }
+  std::string_view comment;
+  if (read.size >= kCatalogFirstRecord &&
+      !ParseCatalogHeader(std::string_view(reinterpret_cast<const char*>(head), head_length),
+                          comment)) {
+    return fail(std::string(kNotACatalogText));
+  }
+  if (read.size < kCatalogFirstRecord) return fail(std::string(kShortHeaderText));
+  read.comment = comment;
+
+  FileRecordSource source(*opened);
+  std::optional<RecordReader> reader;
+  if (in_memory) {
+    reader.emplace(restored.data(), restored.size(), kCatalogFirstRecord);
+  } else {
+    reader.emplace(source, kCatalogFirstRecord, read.size);
+  }
+  if (!reader->HasBuffer()) return fail("cannot be read: " + StoreText(StoreNoMemory));
+  const int stored = head[kCatalogCountOffset] | (head[kCatalogCountOffset + 1] << 8);
+  RecordFault fault;
+  if (!ReadStoredRecords(*reader, stored, read.tally, entry, fault)) {
+    return fail(fault.kind == RecordDamage::ReadFailed
+                    ? "cannot be read: " + IoText(fault.io)
+                    : DescribeRecordFault(fault) + std::string(kCheckListsAllText));
+  }
+  r = opened->Close();
+  opened.reset();
+  if (r != io::Ok) return fail("cannot be read: " + IoText(r));
+  return true;
 }
 
 // Reads a catalog strictly, as the program loads it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -92,6 +93,20 @@ bool NoteRollBack(Tool& tool, const std::string& file, std::vector<std::uint8_t>
 // message written) at the first damage.
 bool ReadStrict(Tool& tool, const std::string& file, std::vector<std::uint8_t>& bytes,
                 CatalogContents& contents, int& status);
+
+// A catalog read strictly as ReadStrict reads it, record by record, holding neither the
+// file nor its entries: the file goes through the record reader's 64 KB blocks, or, when
+// an interrupted change is rolled back in memory, the restored bytes are read. Each entry
+// record goes to entry as ReadStoredRecords gives it. False with status set (and the
+// message written) at the first damage; the records read until then have gone to entry.
+struct StrictRead {
+  std::string comment;     // the header's third line (code page 437)
+  std::uint64_t size = 0;  // of the file as read
+  RecordTally tally;
+};
+bool StreamStrict(Tool& tool, const std::string& file,
+                  const std::function<bool(const RecordInfo&)>& entry, StrictRead& read,
+                  int& status);
 
 // Every command acts on regular files only: false, with the message written and status
 // 1, when path names a directory, a FIFO, a socket or a device (or a link to one). A

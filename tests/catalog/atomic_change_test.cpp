@@ -22,6 +22,7 @@
 #include "catalog/catalog_merge.h"
 #include "catalog/entry_storage.h"
 #include "catalog/rollback_journal.h"
+#include "catalog/store_transaction.h"
 #include "store_rig.h"
 #include "support/crash_file_system.h"
 
@@ -174,6 +175,23 @@ std::vector<Scenario> Scenarios() {
        merge(4),
        {"A", "Z"},
        {"M1", "M2"}},
+      // As an import adds its rows: one into free space, the rest appended past the end,
+      // all of them one change.
+      {"batch of adds",
+       CatalogBytes(3, Rec(50, "A") + FreeRecord(300) + Rec(60, "Z")),
+       true,
+       [](CatalogSession& s, StoreEvents& e) {
+         BeginChange(s);
+         for (const char* title : {"I1", "I2", "I3", "I4"}) {
+           if (const StoreResult slot = AddEntry(s, e, Titled(200, title)); slot <= 0) {
+             AbandonChange(s);
+             return slot;
+           }
+         }
+         return EndChange(s, e);
+       },
+       {"A", "Z"},
+       {"I1", "I2", "I3", "I4"}},
       {"replace",
        CatalogBytes(3, Rec(50, "A") + Rec(60, "B") + Rec(70, "Z")),
        true,

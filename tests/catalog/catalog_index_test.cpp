@@ -357,7 +357,11 @@ TEST_F(CatalogIndexTest, FailedJoinOnLoadLoadsTheFileAsItIs) {
     ASSERT_EQ(Load(), StoreOk);
     EXPECT_EQ(rig_.RecordCount(), 4);
     EXPECT_EQ(rig_.EntryCount(), 2);
-    EXPECT_TRUE(HasKeywords(session().keywords));
+    // Read twice, counted once.
+    const KeywordNode* first = session().keywords.Head;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Text(), "one");
+    EXPECT_EQ(first->UseCount, 1);
     ClearCatalog(session(), rig_.events);
     rig_.files.ClearAll();
     EXPECT_EQ(rig_.FileBytes(), bytes);

@@ -43,6 +43,8 @@ TEST(CsvTest, RecordsRoundTripThroughTheReader) {
       {"plain", "with, comma", "with \"quote\"", ""},
       {"line\r\nbreak", "lone\nLF", "\"", ","},
       {""},
+      // More fields than the record before it: the reader's row grows again.
+      {"one", "two", "\"three\"", "four", "five"},
   };
   std::string text;
   for (const auto& r : records) text += CsvRecord(r);

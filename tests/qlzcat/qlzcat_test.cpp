@@ -419,7 +419,7 @@ TEST_F(QlzcatTest, AnInvalidImportWritesNothingAndNamesEveryBadRow) {
   dir.Write("one.csv", "title\nThree\n");
   const ToolRun over = Qlzcat({"import", dir.File("one.csv"), dir.File("FULL.QLX")});
   EXPECT_EQ(over.status, 1);
-  EXPECT_NE(over.err.find("nothing imported: 1 entries do not fit beside the 2500 records"),
+  EXPECT_NE(over.err.find("nothing imported: 1 entry does not fit beside the 2500 records"),
             std::string::npos)
       << over.err;
   EXPECT_EQ(dir.Read("FULL.QLX"), full);
@@ -627,6 +627,79 @@ TEST_F(QlzcatTest, StatsGiveTheFiguresOfTheStatisticsScreen) {
   EXPECT_EQ(o["keywords"], 3);
 }
 
+// stats reads each record's stored keyword list without decoding the entry; its figures
+// are those of the entries decoded and held, with their keywords walked into a dictionary
+// one list at a time.
+TEST_F(QlzcatTest, StatsStreamedFromTheRecordsEqualTheFiguresOfTheHeldEntries) {
+  std::string records;
+  std::uint64_t entry_bytes = 0, free_bytes = 0;
+  int count = 0;
+  const auto entry = [&](EntryRecord e, int slack = 0) {
+    const std::string r = EntryBytes(e, slack);
+    records += r;
+    entry_bytes += r.size();
+    ++count;
+  };
+  const auto free = [&](int length) {
+    records += FreeRecord(length);
+    free_bytes += static_cast<std::uint64_t>(length);
+    ++count;
+  };
+  // More uses of one keyword than a node's count holds, its case varying; issues stored
+  // as codes and as text; the default texts stored as markers; payloads with slack.
+  for (int i = 0; i < 300; ++i) {
+    EntryRecord e = Entry("T" + std::to_string(i), (i % 2 ? "games" : "GAMES") + kSep + "Zap",
+                          i % 3 ? std::string(kIssuePrefix) + std::to_string(i % 80 + 1)
+                                : "Bonus disk " + std::to_string(i));
+    if (i % 4 == 0) e.Field(PublisherField) = FieldDefault(PublisherField);
+    for (int d = Description1Field; d <= Description4Field; ++d)
+      e.Field(d) = std::string(60, static_cast<char>('a' + d));
+    entry(e, i % 5 == 0 ? 7 : 0);
+    if (i == 100) free(100);
+    if (i == 200) free(3);
+  }
+  // Keywords alike in their first 20 characters, one list at the most the field holds.
+  entry(Entry("Long", "abcdefghijklmnopqrstuvwxyz" + kSep + "ABCDEFGHIJKLMNOPQRSTuvw" + kSep + "a" +
+                          kSep + "b"));
+  entry(Entry("None"));
+  entry(Entry("Full", std::string(60, 'k')));
+  free(40);
+  dir.Write("SAT.QLX", CatalogBytes(static_cast<std::uint16_t>(count), records, "saturated"));
+
+  const std::vector<EntryRecord> held = Entries("SAT.QLX");
+  KeywordDictionary dict;
+  for (const EntryRecord& e : held) UpdateKeywords(dict, "", e.Field(KeywordsField).View());
+  int keywords = 0;
+  for (const KeywordNode* k = dict.Head; k != nullptr; k = k->Next) ++keywords;
+  FreeKeywordDictionary(dict);
+
+  const ToolRun run = Qlzcat({"stats", "--json", dir.File("SAT.QLX")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json o = nlohmann::json::parse(run.out);
+  EXPECT_EQ(o["entries"], held.size());
+  EXPECT_EQ(o["keywords"], keywords);
+  EXPECT_EQ(o["free_records"], 3);
+  EXPECT_EQ(o["bytes_occupied"], 120 + records.size());
+  EXPECT_EQ(o["bytes_in_entries"], 120 + entry_bytes);
+  EXPECT_EQ(o["bytes_in_free_records"], free_bytes);
+  EXPECT_EQ(o["comment"], "saturated");
+
+  // The file is read in blocks: a read that fails at any of them is told, with no figures.
+  const int before = files.Calls(FaultOp::Read);
+  ASSERT_EQ(Qlzcat({"stats", dir.File("SAT.QLX")}).status, 0);
+  const int reads = files.Calls(FaultOp::Read) - before;
+  ASSERT_GE(reads, 3);  // the header and at least two blocks of records
+  for (int n = 1; n <= reads; ++n) {
+    files.FailNth(FaultOp::Read, n, io::ReadFault);
+    const ToolRun failed = Qlzcat({"stats", dir.File("SAT.QLX")});
+    files.ClearAll();
+    EXPECT_EQ(failed.status, 1) << n;
+    EXPECT_TRUE(failed.out.empty()) << n;
+    EXPECT_EQ(failed.err.rfind("qlzcat: " + dir.File("SAT.QLX") + ": cannot be read: ", 0), 0u)
+        << n << failed.err;
+  }
+}
+
 TEST_F(QlzcatTest, DupsGroupTitlesEqualIgnoringCaseAndEndBlanks) {
   MakeCatalog("D.QLX", {Entry("Doodle Board", "", "QLZ #9"), Entry("Other"),
                         Entry(" DOODLE BOARD  ", "", "QLZ #30"), Entry("doodle board", "", "")});
@@ -750,6 +823,11 @@ TEST_F(QlzcatTest, ReadingCommandsSeeTheCatalogAsTheJournalOfACrashPutsItBack) {
   EXPECT_NE(exported.out.find("\"title\":\"First\""), std::string::npos);
   EXPECT_NE(exported.out.find("\"title\":\"Second\""), std::string::npos);
   EXPECT_NE(exported.err.find("an interrupted change is left out"), std::string::npos);
+  const ToolRun stats = Qlzcat({"stats", "--json", dir.File("J.QLX")});
+  EXPECT_EQ(stats.status, 0) << stats.err;
+  EXPECT_EQ(nlohmann::json::parse(stats.out)["entries"], 2);
+  EXPECT_EQ(nlohmann::json::parse(stats.out)["bytes_occupied"], intact.size());
+  EXPECT_NE(stats.err.find("an interrupted change is left out"), std::string::npos);
   EXPECT_EQ(Qlzcat({"check", dir.File("J.QLX")}).status, 0);
   EXPECT_EQ(dir.Read("J.QLX"), torn);
   EXPECT_EQ(dir.Read("J.QLX-journal"), journal);
