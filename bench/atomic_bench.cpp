@@ -1,11 +1,15 @@
 // What atomic changes cost: one add through the rollback journal against the same add
-// written as before (record and count, one sync), and a merge of a full catalog of 2500
-// entries into an empty one, journalled as one change.
+// written as before (record and count, one sync), a merge of a full catalog of 2500
+// entries into an empty one, journalled as one change, and one edit of an entry of a full
+// catalog (a realistic one, and one of the largest entries) beside the part of it that
+// reads the whole catalog for the checksum its journal records.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalog/catalog_format.h"
 #include "catalog/catalog_index.h"
@@ -14,7 +18,9 @@
 #include "catalog/entry_storage.h"
 #include "catalog/store_events.h"
 #include "full_catalog.h"
+#include "no_sync_file_system.h"
 #include "platform/posix_file_system.h"
+#include "realistic_catalog.h"
 
 namespace qlz {
 namespace {
@@ -129,6 +135,100 @@ void BM_Merge2500(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Merge2500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The two full catalogs of the edits: realistic entries (about 0.55 MB) and the largest
+// entries (about 1.8 MB).
+struct FullCatalogs {
+  FullCatalogs() { realistic.Write("REAL", bench::KeywordKind::Realistic); }
+  std::string Path(std::int64_t kind) const {
+    return kind == 0 ? realistic.Path("REAL") : Catalog().Dir() + "FULL.QLX";
+  }
+  bench::CatalogFolder realistic;
+};
+const FullCatalogs& Full() {
+  static const FullCatalogs catalogs;
+  return catalogs;
+}
+void Kinds(benchmark::internal::Benchmark* b) {
+  b->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+void KindLabel(benchmark::State& state) {
+  state.SetLabel(state.range(0) == 0 ? "realistic" : "largest_entries");
+}
+
+// A copy of a full catalog, loaded; the edits change the title of the entry of slot 1250
+// back and forth (the entry keeps its length, so it goes where it was).
+template <typename Files>
+void EditOneEntry(benchmark::State& state) {
+  const bench::CatalogFolder folder;
+  std::filesystem::copy_file(Full().Path(state.range(0)), folder.Path("EDIT"));
+  Files files;
+  PlainStoreEvents events;
+  auto session = std::make_unique<CatalogSession>(files);
+  session->path.Dir = folder.Dir();
+  session->path.Name = "EDIT";
+  session->path.Ext = ".QLX";
+  if (LoadCatalog(*session, events) != StoreOk) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  int slot = kMaxRecords / 2;
+  EntryRecord entry;
+  if (ReadEntry(*session, events, slot, entry) != StoreOk) {
+    state.SkipWithError("read failed");
+    return;
+  }
+  ShortString& title = entry.Field(TitleField);
+  for (auto _ : state) {
+    title.At(1) = title[1] == 'X' ? 'Y' : 'X';
+    const StoreResult r = ReplaceEntry(*session, events, slot, entry);
+    if (r <= 0) {
+      state.SkipWithError("edit failed");
+      break;
+    }
+    slot = r;
+  }
+  ClearCatalog(*session, events);
+  KindLabel(state);
+}
+void BM_EditOneEntry(benchmark::State& state) {
+  EditOneEntry<PosixFileSystem>(state);
+}
+BENCHMARK(BM_EditOneEntry)->Apply(Kinds);
+void BM_EditOneEntryWithoutFlushes(benchmark::State& state) {
+  EditOneEntry<bench::NoSyncFileSystem>(state);
+}
+BENCHMARK(BM_EditOneEntryWithoutFlushes)->Apply(Kinds);
+
+// The whole catalog read as the journal reads it for its checksum: through the file
+// layer from the start, 64 KB at a time, each piece added to the CRC-32.
+void BM_WholeCatalogChecksum(benchmark::State& state) {
+  PosixFileSystem files;
+  IoResult r = io::Ok;
+  auto file = files.Open(Full().Path(state.range(0)), OpenMode::ReadWrite, r);
+  std::uint64_t size = 0;
+  if (!file || file->Size(size) != io::Ok) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  std::vector<std::uint8_t> part(64 * 1024);
+  for (auto _ : state) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    if (file->Seek(0) != io::Ok) break;
+    for (std::uint64_t done = 0; done < size;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, part.size()));
+      if (file->Read(part.data(), n) != io::Ok) {
+        state.SkipWithError("read failed");
+        return;
+      }
+      crc = crc32(crc, part.data(), static_cast<uInt>(n));
+      done += n;
+    }
+    benchmark::DoNotOptimize(crc);
+  }
+  KindLabel(state);
+}
+BENCHMARK(BM_WholeCatalogChecksum)->Apply(Kinds);
 
 }  // namespace
 }  // namespace qlz

@@ -1,8 +1,9 @@
 // How the main operations grow with the size of the catalog: load, the contains search
 // (every entry read and decoded), the sort by title, a complete report to a file and a
-// merge into an empty catalog, each over realistic catalogs of N = 100, 500, 1000 and
-// 2500 entries. bench/growth_table.py turns the JSON output into the table with the
-// exponent of each operation between N = 1000 and 2500 (1 for linear growth).
+// merge into an empty catalog (with its disk flushes, and without them), each over
+// realistic catalogs of N = 100, 500, 1000 and 2500 entries. bench/growth_table.py turns
+// the JSON output into the table with the exponent of each operation between N = 1000 and
+// 2500 (1 for linear growth).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "catalog/catalog_session.h"
 #include "catalog/entry_storage.h"
 #include "catalog/store_events.h"
+#include "no_sync_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_printer.h"
 #include "realistic_catalog.h"
@@ -128,10 +130,11 @@ void BM_GrowthCompleteReport(benchmark::State& state) {
 BENCHMARK(BM_GrowthCompleteReport)->Apply(Sizes);
 
 // The merge into an empty catalog (made afresh, untimed), with the disk flushes it asks
-// for: three, whatever N.
-void BM_GrowthMerge(benchmark::State& state) {
+// for (three, whatever N), and without them: the merge's own work.
+template <typename Files>
+void GrowthMerge(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  PosixFileSystem files;
+  Files files;
   PlainStoreEvents events;
   auto session = std::make_unique<CatalogSession>(files);
   session->path.Dir = Folder().Dir();
@@ -153,7 +156,14 @@ void BM_GrowthMerge(benchmark::State& state) {
   }
   ClearCatalog(*session, events);
 }
+void BM_GrowthMerge(benchmark::State& state) {
+  GrowthMerge<PosixFileSystem>(state);
+}
 BENCHMARK(BM_GrowthMerge)->Apply(Sizes);
+void BM_GrowthMergeWithoutFlushes(benchmark::State& state) {
+  GrowthMerge<bench::NoSyncFileSystem>(state);
+}
+BENCHMARK(BM_GrowthMergeWithoutFlushes)->Apply(Sizes);
 
 }  // namespace
 }  // namespace qlz

@@ -17,13 +17,13 @@ def main():
         name, n = b["run_name"].split("/")[:2]
         table.setdefault(name.replace("BM_Growth", ""), {})[int(n)] = b["real_time"]
     sizes = sorted({n for row in table.values() for n in row})
-    print("%-16s" % "operation" + "".join("%12s" % ("N=%d" % n) for n in sizes) + "   exponent")
+    print("%-20s" % "operation" + "".join("%12s" % ("N=%d" % n) for n in sizes) + "   exponent")
     for name, row in table.items():
         cells = "".join("%10.1f us" % row[n] if n in row else "%12s" % "-" for n in sizes)
         exponent = ""
         if 1000 in row and 2500 in row:
             exponent = "%.2f" % (math.log(row[2500] / row[1000]) / math.log(2.5))
-        print("%-16s%s   %s" % (name, cells, exponent))
+        print("%-20s%s   %s" % (name, cells, exponent))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
-# report benchmark: a complete report of a full catalog to a file against reading its
-# entries alone.
+# report benchmark: a complete report of a full realistic catalog to a file beside its
+# floor (read, decode, format, write once).
 add_executable(qlz_report_bench
   report_bench.cpp)
 target_link_libraries(qlz_report_bench PRIVATE qlz_reports qlz_platform_printer

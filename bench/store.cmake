@@ -10,7 +10,7 @@ add_executable(qlz_store_rss
 target_link_libraries(qlz_store_rss PRIVATE qlz_store)
 
 # The cost of atomic changes: an add with and without the journal, a 2500-entry merge
-# as one streamed change.
+# as one streamed change, and one edit of a full catalog beside its whole-catalog checksum.
 add_executable(qlz_atomic_bench
   atomic_bench.cpp)
-target_link_libraries(qlz_atomic_bench PRIVATE qlz_store benchmark::benchmark)
+target_link_libraries(qlz_atomic_bench PRIVATE qlz_store ZLIB::ZLIB benchmark::benchmark)

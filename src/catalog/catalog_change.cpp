@@ -188,7 +188,7 @@ IoResult ApplyChange(File& catalog, RollbackJournal& journal, const CatalogChang
   // where it differs from the old one.
   if ((r = JournalRegions(catalog, journal, ask, regions, WritesOf(change))) != io::Ok) return r;
   r = WriteAndSyncAll(catalog, change, ask);
-  if (r == io::Ok) r = Retrying(ask, true, [&] { return journal.Invalidate(); });
+  if (r == io::Ok) r = Retrying(ask, true, [&] { return journal.Invalidate(catalog); });
   if (r != io::Ok) {
     // Best effort now; a journal left valid puts the catalog back later.
     journal.RollBack(catalog);
@@ -277,7 +277,7 @@ IoResult StreamedChange::Commit(bool& rewrite) {
       return r;
     }
   }
-  if (r == io::Ok) r = Retrying(ask_, true, [&] { return journal_.Invalidate(); });
+  if (r == io::Ok) r = Retrying(ask_, true, [&] { return journal_.Invalidate(catalog_); });
   return r;
 }
 

@@ -621,6 +621,12 @@ IoResult RollbackJournal::Describe(File& catalog, JournalImage& image) {
   image.name = BaseNameOf(catalog_path_);
   if (const IoResult r = catalog.Size(image.old_size); r != io::Ok) return r;
   if (image.old_size > kMaxCatalogFileSize) return io::OtherError;
+  const KnownChecksum known = checksum_;
+  checksum_ = KnownChecksum{};
+  if (known.known && known.identity == image.identity && known.size == image.old_size) {
+    image.old_crc = known.crc;
+    return io::Ok;
+  }
   // The checksum of the whole file, read a piece at a time.
   if (const IoResult r = catalog.Seek(0); r != io::Ok) return r;
   std::vector<std::uint8_t> part(
@@ -784,7 +790,58 @@ IoResult RollbackJournal::Invalidate() {
   return io::Ok;
 }
 
+IoResult RollbackJournal::Invalidate(File& catalog) {
+  const IoResult r = Invalidate();
+  if (r == io::Ok) NoteChecksum(catalog);
+  return r;
+}
+
+// CRC-32 is affine: for texts A and B of one length, crc(A) ^ crc(B) is the checksum
+// without its start and end terms of A ^ B, and that of A ^ B followed by k zero bytes is
+// crc32_combine(crc(A) ^ crc(B), 0, k). So the old checksum of the whole file, with each
+// region's old and new checksums worked in at the region's distance from the old end,
+// is the checksum of the first old-size bytes as they now stand; the bytes past the old
+// end follow as a continuation. The new bytes are read back from the file: the checksum
+// is that of the file, not of what the change meant to write. A file cut below its old
+// size leaves the checksum unknown (the next change reads the file whole).
+void RollbackJournal::NoteChecksum(File& catalog) {
+  checksum_ = KnownChecksum{};
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  if (catalog.Identity(identity) != io::Ok || !(identity == image_.identity) ||
+      catalog.Size(size) != io::Ok || size < image_.old_size || size > kMaxCatalogFileSize) {
+    return;
+  }
+  uLong crc = image_.old_crc;
+  std::vector<std::uint8_t> now;
+  for (const JournalImage::Saved& saved : image_.regions) {
+    const std::uint64_t end = saved.offset + saved.bytes.size();
+    if (end > image_.old_size) return;
+    now.resize(saved.bytes.size());
+    if (catalog.Seek(saved.offset) != io::Ok ||
+        (!now.empty() && catalog.Read(now.data(), now.size()) != io::Ok)) {
+      return;
+    }
+    const uLong before =
+        crc32(crc32(0L, Z_NULL, 0), saved.bytes.data(), static_cast<uInt>(saved.bytes.size()));
+    const uLong after = crc32(crc32(0L, Z_NULL, 0), now.data(), static_cast<uInt>(now.size()));
+    crc ^= crc32_combine(before ^ after, 0, static_cast<z_off_t>(image_.old_size - end));
+  }
+  if (size > image_.old_size) {
+    now.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size - image_.old_size, kChunk)));
+    if (catalog.Seek(image_.old_size) != io::Ok) return;
+    for (std::uint64_t done = image_.old_size; done < size;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kChunk));
+      if (catalog.Read(now.data(), n) != io::Ok) return;
+      crc = crc32(crc, now.data(), static_cast<uInt>(n));
+      done += n;
+    }
+  }
+  checksum_ = KnownChecksum{true, identity, size, static_cast<std::uint32_t>(crc)};
+}
+
 IoResult RollbackJournal::RollBack(File& catalog) {
+  checksum_ = KnownChecksum{};
   for (const JournalImage::Saved& saved : image_.regions) {
     if (const IoResult r = WriteAt(catalog, saved.offset, saved.bytes.data(), saved.bytes.size());
         r != io::Ok) {
@@ -799,6 +856,7 @@ IoResult RollbackJournal::RollBack(File& catalog) {
 IoResult RollbackJournal::Recover(File& catalog, JournalRecovery& recovery,
                                   const FileStatus* known) {
   recovery = JournalRecovery{};
+  checksum_ = KnownChecksum{};
   FileStatus status;
   IoResult r = io::Ok;
   if (known != nullptr) {

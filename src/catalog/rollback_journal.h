@@ -264,6 +264,11 @@ class RollbackJournal {
   std::vector<JournalRegion> Regions() const;
   // Marks the operation as complete: the journal is cut to zero length and synced.
   IoResult Invalidate();
+  // The same, for a change that is written and synced: the catalog's size and checksum as
+  // it now stands are worked out from what the journal holds (the old checksum and the
+  // old bytes of every region written over) and what the file now holds there and past
+  // its old end, so that the next change need not read the whole catalog for them.
+  IoResult Invalidate(File& catalog);
   // Puts the captured bytes back into catalog, cuts it to the old size and syncs it; the
   // journal is then invalidated. Until this succeeds, NeedsRollBack is true.
   IoResult RollBack(File& catalog);
@@ -292,6 +297,19 @@ class RollbackJournal {
   bool dir_synced_ = false;
   bool armed_ = false;
   IoResult Describe(File& catalog, JournalImage& image);
+  void NoteChecksum(File& catalog);
+
+  // The catalog's checksum as the last completed change left it, for the file of that
+  // identity and size. Taken by the next Describe, and forgotten on every other way out
+  // of a change (a failure, a roll back, an opening), so that it never outlives the
+  // bytes it was worked out from.
+  struct KnownChecksum {
+    bool known = false;
+    FileIdentity identity;
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+  };
+  KnownChecksum checksum_;
   IoResult OpenFile();
   IoResult WriteStreamed(File* catalog, const JournalProducer& produce);
 

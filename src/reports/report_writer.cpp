@@ -1,6 +1,7 @@
 #include "report_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -19,30 +20,78 @@ std::string_view CheckMark(std::uint8_t flag) {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// An entry's lines are put together here and handed to the sink in one piece.
+// The most an entry's lines take: every field at its capacity, the longest category
+// label, the labels, padding and check marks, and the line ends.
+constexpr std::size_t kMaxEntryText = kFieldCount * kFieldCapacity + ShortString::kMaxCapacity +
+                                      20 * 14 + 35 + 2 * 38 + 25 + 2 * (3 + 8 + 3 + 4) +
+                                      20 * kLineEnd.size();
+
+// An entry's lines are put together here, in a buffer of its own on the stack (a report
+// of 2500 entries makes no allocation per entry or line), and handed to the sink in one
+// piece.
 class Lines {
  public:
-  Lines() { text_.reserve(2048); }
   // Label and value as one line; the value as it is, without padding.
   void Label(std::string_view label, std::string_view value) {
-    text_.append(label).append(value).append(kLineEnd);
+    Put(label);
+    Put(value);
+    Put(kLineEnd);
+  }
+  // The keyword list, its 0xFF separators as blanks.
+  void Keywords(std::string_view label, std::string_view list) {
+    Put(label);
+    const std::size_t from = size_;
+    Put(list);
+    std::replace(text_ + from, text_ + size_, '\xFF', ' ');
+    Put(kLineEnd);
   }
   // The value padded with blanks to width (a longer one whole), then the rest of the line.
   void Padded(std::string_view label, std::string_view value, std::size_t width,
               std::initializer_list<std::string_view> rest) {
-    text_.append(label).append(value);
-    if (value.size() < width) text_.append(width - value.size(), ' ');
-    for (const std::string_view part : rest) text_.append(part);
-    text_.append(kLineEnd);
+    Put(label);
+    Put(value);
+    if (value.size() < width) Fill(width - value.size());
+    for (const std::string_view part : rest) Put(part);
+    Put(kLineEnd);
   }
   void Empty(int count = 1) {
-    for (int i = 0; i < count; ++i) text_.append(kLineEnd);
+    for (int i = 0; i < count; ++i) Put(kLineEnd);
   }
-  void WriteTo(ReportSink& sink) const { sink.Write(text_); }
+  void WriteTo(ReportSink& sink) const { sink.Write({text_, size_}); }
 
  private:
-  std::string text_;
+  // Every text put here is bounded as kMaxEntryText counts it; anything beyond is cut.
+  void Put(std::string_view text) {
+    const std::size_t n = std::min(text.size(), sizeof text_ - size_);
+    std::memcpy(text_ + size_, text.data(), n);
+    size_ += n;
+  }
+  void Fill(std::size_t n) {
+    n = std::min(n, sizeof text_ - size_);
+    std::memset(text_ + size_, ' ', n);
+    size_ += n;
+  }
+
+  char text_[kMaxEntryText];
+  std::size_t size_ = 0;
 };
+
+// value right-aligned in width columns as LongToTextWidth gives it, without making a text
+// for the common case of a page number.
+void PutNumber(std::string& line, int value, int width) {
+  if (value < 0 || value > 9999 || width > 16) {
+    line += LongToTextWidth(value, static_cast<std::int16_t>(width)).View();
+    return;
+  }
+  char digits[16];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (width > n) line.append(static_cast<std::size_t>(width - n), ' ');
+  while (n > 0) line += digits[--n];
+}
 
 }  // namespace
 
@@ -66,14 +115,20 @@ void WriteReportLine(ReportSink& sink, std::string_view text) {
 
 void PageHeader(ReportSink& sink, std::string_view title, int page_no, int page_total,
                 int& line_count) {
-  std::string line(PadRight(title, 66).View());
-  line += "P.";
-  line += LongToTextWidth(page_no, 4).View();
-  line += " of";
-  line += LongToTextWidth(page_total, 4).View();
-  WriteReportLine(sink, {});
-  WriteReportLine(sink, line);
-  WriteReportLine(sink, {});
+  // The empty line, the title line and the empty line, in one piece.
+  std::string text;
+  text.reserve(2 + ShortString::kMaxCapacity + 2 + 2 * 16 + 3 + 4);
+  text += kLineEnd;
+  title = title.substr(0, std::min<std::size_t>(title.size(), ShortString::kMaxCapacity));
+  text += title;
+  if (title.size() < 66) text.append(66 - title.size(), ' ');
+  text += "P.";
+  PutNumber(text, page_no, 4);
+  text += " of";
+  PutNumber(text, page_total, 4);
+  text += kLineEnd;
+  text += kLineEnd;
+  sink.Write(text);
   line_count += 3;
 }
 
@@ -95,10 +150,6 @@ void SummaryLayout(ReportSink& sink, const EntryRecord& entry, int& line_count) 
 }
 
 void CompleteLayout(ReportSink& sink, const EntryRecord& entry, int& line_count) {
-  // Keywords are stored joined by a comma and 0xFF; on paper that is a comma and a blank.
-  ShortString keywords = entry.Field(KeywordsField);
-  ReplaceChars(keywords, 0xFF, ' ', 1, 255);
-
   Lines lines;
   lines.Label("      Title:  ", entry.Field(TitleField));
   lines.Empty();
@@ -107,7 +158,8 @@ void CompleteLayout(ReportSink& sink, const EntryRecord& entry, int& line_count)
   lines.Label("  Publisher:  ", entry.Field(PublisherField));
   lines.Empty();
   lines.Label("   Category:  ", CategoryLabel(entry.Category));
-  lines.Label("   Keywords:  ", keywords);
+  // Keywords are stored joined by a comma and 0xFF; on paper that is a comma and a blank.
+  lines.Keywords("   Keywords:  ", entry.Field(KeywordsField));
   lines.Empty();
   lines.Padded("        DOS:  ", entry.Field(DosField), 35, {"Video Adapters Supported:"});
   lines.Padded("     Memory:  ", entry.Field(MemoryField), 38,

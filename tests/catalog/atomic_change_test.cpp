@@ -49,7 +49,21 @@ struct Scenario {
   bool change_optional = false;
   // Loaded write-protected; the protection is removed while the change's prompt is up.
   bool write_protected = false;
+  // Changes made after the load and before the operation, outside the crash points and
+  // failures (the catalog before is the one they leave): the operation's journal then
+  // records the checksum these changes left, not one read from the whole file.
+  std::function<StoreResult(CatalogSession&, StoreEvents&)> prepare = nullptr;
 };
+
+// The slot of the entry titled title, 0 when there is none.
+int SlotTitled(const CatalogSession& s, const std::string& title) {
+  for (int i = 1; i <= s.index.RecordCount; ++i) {
+    if (s.index.Slots[i].Summary != nullptr && s.index.Slots[i].Summary->Title.Str() == title) {
+      return i;
+    }
+  }
+  return 0;
+}
 
 CatalogPath MergeSource(const CatalogSession& s) {
   CatalogPath p = s.path;
@@ -198,6 +212,47 @@ std::vector<Scenario> Scenarios() {
        [](CatalogSession& s, StoreEvents& e) { return CreateCatalog(s, e); },
        {},
        {}},
+      {"replace after an append and a replace",
+       CatalogBytes(3, Rec(50, "A") + Rec(60, "B") + Rec(70, "Z")),
+       true,
+       [](CatalogSession& s, StoreEvents& e) {
+         return ReplaceEntry(s, e, SlotTitled(s, "B"), Titled(90, "B2"));
+       },
+       {"A", "Z", "P"},
+       {"B", "B2"},
+       false,
+       false,
+       [](CatalogSession& s, StoreEvents& e) {
+         const StoreResult added = AddEntry(s, e, Titled(100, "P"));
+         if (added <= 0) return added;
+         return ReplaceEntry(s, e, SlotTitled(s, "A"), Titled(40, "A"));
+       }},
+      {"add after the last record was cut off",
+       CatalogBytes(4, Rec(50, "A") + Rec(70, "C") + FreeRecord(300) + Rec(60, "Z")),
+       true,
+       add(80, "New"),
+       {"A", "C", "P"},
+       {"New"},
+       false,
+       false,
+       [](CatalogSession& s, StoreEvents& e) {
+         int last = 4;
+         const StoreResult deleted = DeleteEntry(s, e, last);
+         if (deleted != StoreOk) return deleted;
+         return AddEntry(s, e, Titled(60, "P"));
+       }},
+      {"add after a merge",
+       CatalogBytes(3, Rec(50, "A") + FreeRecord(120) + Rec(60, "Z")),
+       true,
+       add(100, "New"),
+       {"A", "Z", "M1", "M2", "M3"},
+       {"New"},
+       false,
+       false,
+       [](CatalogSession& s, StoreEvents& e) {
+         const MergeOutcome m = MergeCatalogFile(s, e, MergeSource(s));
+         return m.stop == MergeStop::Done ? StoreResult{StoreOk} : StoreResult{StoreDamaged};
+       }},
   };
 }
 
@@ -255,7 +310,7 @@ TEST_F(AtomicChangeTest, EveryCrashPointGivesTheCatalogBeforeOrAfter) {
   for (const Scenario& sc : Scenarios()) {
     SCOPED_TRACE(sc.name);
     WriteStart(sc);
-    const std::optional<std::string> before = CatalogOf(dir_);
+    std::optional<std::string> before = CatalogOf(dir_);
     CrashRecorder crash(posix_);
     FaultFileSystem faults(crash);
     ScriptedStoreEvents events;
@@ -263,6 +318,10 @@ TEST_F(AtomicChangeTest, EveryCrashPointGivesTheCatalogBeforeOrAfter) {
     if (sc.write_protected) faults.RefuseWriting(io::WriteProtected);
     if (sc.load_first) {
       ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
+    }
+    if (sc.prepare) {
+      ASSERT_GE(sc.prepare(*session, events), StoreOk);
+      before = CatalogOf(dir_);
     }
     if (sc.write_protected) {
       ASSERT_EQ(session->write_protection, WriteProtection::ReadOnlyMedia);
@@ -437,7 +496,7 @@ TEST_F(AtomicChangeTest, EveryFailedWriteGivesTheCatalogBeforeOrAfter) {
     SCOPED_TRACE(sc.name);
     // The reference run: the file after, and how many calls of each kind it makes.
     WriteStart(sc);
-    const std::optional<std::string> before = CatalogOf(dir_);
+    std::optional<std::string> before = CatalogOf(dir_);
     std::map<FaultOp, int> calls;
     std::optional<std::string> after;
     {
@@ -446,6 +505,10 @@ TEST_F(AtomicChangeTest, EveryFailedWriteGivesTheCatalogBeforeOrAfter) {
       auto session = Session(faults);
       if (sc.load_first) {
         ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
+      }
+      if (sc.prepare) {
+        ASSERT_GE(sc.prepare(*session, events), StoreOk);
+        before = CatalogOf(dir_);
       }
       for (const FaultOp op : kWriteOps) calls[op] = -faults.Calls(op);
       ASSERT_GE(sc.run(*session, events), StoreOk);
@@ -465,6 +528,9 @@ TEST_F(AtomicChangeTest, EveryFailedWriteGivesTheCatalogBeforeOrAfter) {
             auto session = Session(faults);
             if (sc.load_first) {
               ASSERT_EQ(LoadCatalog(*session, events), StoreOk);
+            }
+            if (sc.prepare) {
+              ASSERT_GE(sc.prepare(*session, events), StoreOk);
             }
             std::vector<std::string> index_before;
             for (int i = 1; i <= session->index.RecordCount; ++i) {
