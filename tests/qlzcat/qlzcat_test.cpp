@@ -648,9 +648,10 @@ TEST_F(QlzcatTest, StatsStreamedFromTheRecordsEqualTheFiguresOfTheHeldEntries) {
   // More uses of one keyword than a node's count holds, its case varying; issues stored
   // as codes and as text; the default texts stored as markers; payloads with slack.
   for (int i = 0; i < 300; ++i) {
-    EntryRecord e = Entry("T" + std::to_string(i), (i % 2 ? "games" : "GAMES") + kSep + "Zap",
+    EntryRecord e = Entry(std::string(1, 'T').append(std::to_string(i)),
+                          (i % 2 ? "games" : "GAMES") + kSep + "Zap",
                           i % 3 ? std::string(kIssuePrefix) + std::to_string(i % 80 + 1)
-                                : "Bonus disk " + std::to_string(i));
+                                : std::string("Bonus disk ").append(std::to_string(i)));
     if (i % 4 == 0) e.Field(PublisherField) = FieldDefault(PublisherField);
     for (int d = Description1Field; d <= Description4Field; ++d)
       e.Field(d) = std::string(60, static_cast<char>('a' + d));
