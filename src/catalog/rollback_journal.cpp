@@ -240,24 +240,39 @@ std::uint32_t Crc32Of(const std::uint8_t* bytes, std::size_t size) {
   return static_cast<std::uint32_t>(crc);
 }
 
+namespace {
+
+// The lead of a journal: the head with its checksum, the catalog's name and the number of
+// written pieces; body is the length of everything after the head but the final checksum,
+// reserve the room the whole journal is expected to take.
+std::vector<std::uint8_t> JournalLead(const JournalImage& image, std::uint64_t body,
+                                      std::size_t writes, std::size_t reserve) {
+  const std::size_t name_size = std::min<std::size_t>(image.name.size(), kMaxJournalName);
+  std::vector<std::uint8_t> lead(kMagic, kMagic + sizeof kMagic);
+  lead.reserve(reserve);
+  Put(lead, image.identity.device, 8);
+  Put(lead, image.identity.inode, 8);
+  Put(lead, image.old_size, 8);
+  Put(lead, image.old_crc, 4);
+  Put(lead, image.regions.size(), 4);
+  Put(lead, body, 4);
+  Put(lead, Crc32Of(lead.data(), lead.size()), 4);
+  Put(lead, name_size, 2);
+  lead.insert(lead.end(), image.name.begin(),
+              image.name.begin() + static_cast<std::ptrdiff_t>(name_size));
+  Put(lead, writes, 4);
+  return lead;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> EncodeJournal(const JournalImage& image) {
-  std::vector<std::uint8_t> out(kMagic, kMagic + sizeof kMagic);
   const std::size_t name_size = std::min<std::size_t>(image.name.size(), kMaxJournalName);
   std::uint64_t body = 2 + name_size + 4;
   for (const JournalImage::Saved& r : image.written) body += kRegionHead + r.bytes.size();
   for (const JournalImage::Saved& r : image.regions) body += kRegionHead + r.bytes.size();
-  out.reserve(kJournalHeadSize + body + kCrcSize);
-  Put(out, image.identity.device, 8);
-  Put(out, image.identity.inode, 8);
-  Put(out, image.old_size, 8);
-  Put(out, image.old_crc, 4);
-  Put(out, image.regions.size(), 4);
-  Put(out, body, 4);
-  Put(out, Crc32Of(out.data(), out.size()), 4);
-  Put(out, name_size, 2);
-  out.insert(out.end(), image.name.begin(),
-             image.name.begin() + static_cast<std::ptrdiff_t>(name_size));
-  Put(out, image.written.size(), 4);
+  std::vector<std::uint8_t> out =
+      JournalLead(image, body, image.written.size(), kJournalHeadSize + body + kCrcSize);
   for (const JournalImage::Saved& r : image.written) {
     Put(out, r.offset, 8);
     Put(out, r.bytes.size(), 4);
@@ -706,19 +721,8 @@ IoResult RollbackJournal::WriteStreamed(File* catalog, const JournalProducer& pr
   std::uint64_t body = 2 + name_size + 4 + count.length;
   for (const JournalImage::Saved& saved : image_.regions) body += kRegionHead + saved.bytes.size();
   if (body > std::numeric_limits<std::uint32_t>::max()) return io::OtherError;
-  std::vector<std::uint8_t> lead(kMagic, kMagic + sizeof kMagic);
-  lead.reserve(kJournalHeadSize + 2 + name_size + 4);
-  Put(lead, image_.identity.device, 8);
-  Put(lead, image_.identity.inode, 8);
-  Put(lead, image_.old_size, 8);
-  Put(lead, image_.old_crc, 4);
-  Put(lead, image_.regions.size(), 4);
-  Put(lead, body, 4);
-  Put(lead, Crc32Of(lead.data(), lead.size()), 4);
-  Put(lead, name_size, 2);
-  lead.insert(lead.end(), image_.name.begin(),
-              image_.name.begin() + static_cast<std::ptrdiff_t>(name_size));
-  Put(lead, count.writes, 4);
+  const std::vector<std::uint8_t> lead =
+      JournalLead(image_, body, count.writes, kJournalHeadSize + 2 + name_size + 4);
 
   if ((r = OpenFile()) != io::Ok) return r;
   // Whatever an earlier attempt left goes first.
