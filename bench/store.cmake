@@ -13,4 +13,5 @@ target_link_libraries(qlz_store_rss PRIVATE qlz_store)
 # as one streamed change, and one edit of a full catalog beside its whole-catalog checksum.
 add_executable(qlz_atomic_bench
   atomic_bench.cpp)
-target_link_libraries(qlz_atomic_bench PRIVATE qlz_store ZLIB::ZLIB benchmark::benchmark)
+target_link_libraries(qlz_atomic_bench PRIVATE qlz_store qlz_test_support ZLIB::ZLIB
+  benchmark::benchmark)

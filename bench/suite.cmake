@@ -2,7 +2,7 @@
 # yardsticks (headless), and the real program on a pseudo-terminal.
 add_executable(qlz_catalog_suite_bench
   catalog_suite_bench.cpp)
-target_link_libraries(qlz_catalog_suite_bench PRIVATE qlz_store
+target_link_libraries(qlz_catalog_suite_bench PRIVATE qlz_store qlz_test_support
   benchmark::benchmark)
 
 add_executable(qlz_trivial_curses
