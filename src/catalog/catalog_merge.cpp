@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,16 +69,27 @@ PassEnd AddRecords(CatalogSession& s, StoreEvents& events, const OpenReader& ope
       end.stop = MergeStop::Cancelled;
       return end;
     }
-    EntryRecord entry;
-    if (!reader.ReadBody(record) ||
-        (record.payload != nullptr &&
-         DecodeEntry(record.payload, record.header.PayloadLength, entry) != StoreOk)) {
+    if (!reader.ReadBody(record)) {
       end.fault = reader.Fault();
       end.stop = MergeStop::Damaged;
       return end;
     }
     if (record.payload == nullptr) continue;  // a free record
-    const StoreResult slot = AddEntry(s, events, std::move(entry));
+    // An entry stored as this program stores it goes in as it is; any other is decoded
+    // and stored anew.
+    StoreResult slot = StoreOk;
+    if (const std::size_t n = CanonicalEncodingLength(record.payload, record.header.PayloadLength);
+        n != 0) {
+      slot = AddEncodedEntry(s, events, std::span(record.payload, n));
+    } else {
+      EntryRecord entry;
+      if (DecodeEntry(record.payload, record.header.PayloadLength, entry) != StoreOk) {
+        end.fault = reader.Fault();
+        end.stop = MergeStop::Damaged;
+        return end;
+      }
+      slot = AddEntry(s, events, std::move(entry));
+    }
     if (slot <= 0) {
       end.stop = MergeStop::StoreError;
       end.store_result = slot;
@@ -222,10 +234,10 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
                                    static_cast<std::size_t>(piece.Length()));
             if (written != io::Ok) return written;
           }
-          CatalogChange count;
-          PutRecordCount(count, session.index.RecordCount);
-          const std::vector<std::uint8_t>& bytes = count.Pieces().front().bytes;
-          written = to_journal.Written(kCatalogCountOffset, bytes.data(), bytes.size());
+          const std::uint16_t records = session.index.RecordCount;
+          const std::uint8_t count[2] = {static_cast<std::uint8_t>(records & 0xFF),
+                                         static_cast<std::uint8_t>(records >> 8)};
+          written = to_journal.Written(kCatalogCountOffset, count, sizeof count);
           return written;
         },
         planned);
