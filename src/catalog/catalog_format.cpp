@@ -189,15 +189,19 @@ std::string_view NextStored(const std::uint8_t* payload, std::size_t& at) {
 // Walks the encoding without storing anything: true when every item lies inside the
 // payload and every text fits its field.
 bool WellFormed(const std::uint8_t* payload, std::size_t length) {
-  std::size_t at = 2;
-  for (int f = 0; f < kFieldCount; ++f) {
-    if (at >= length || payload[at] > kFieldCapacity) return false;
-    at += std::size_t{payload[at]} + 1;
-  }
-  return at < length;  // the flags byte
+  return EncodedLength(payload, length) != 0;
 }
 
 }  // namespace
+
+std::size_t EncodedLength(const std::uint8_t* payload, std::size_t length) {
+  std::size_t at = 2;
+  for (int f = 0; f < kFieldCount; ++f) {
+    if (at >= length || payload[at] > kFieldCapacity) return 0;
+    at += std::size_t{payload[at]} + 1;
+  }
+  return at < length ? at + 1 : 0;  // the flags byte
+}
 
 int EncodeEntry(const EntryRecord& entry, std::uint8_t* out) {
   ByteCursor cursor = ByteCursor::ForWriting(out, kMaxEncodedEntry);

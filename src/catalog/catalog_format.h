@@ -101,6 +101,9 @@ int EncodeEntry(const EntryRecord& entry, std::uint8_t* out);
 // the payload ends inside the encoding.
 StoreResult DecodeEntry(const std::uint8_t* payload, std::size_t length, EntryRecord& out);
 
+// The length of the encoding at the start of a payload: every text inside it and within
+// its field's size; 0 when it is damaged so.
+std::size_t EncodedLength(const std::uint8_t* payload, std::size_t length);
 // The length of the encoding at the start of a payload when it is the one EncodeEntry
 // gives for what DecodeEntry reads from it (the bytes a rewrite would store anyway), so
 // that it can be stored as it is; 0 when it is not, or the payload is damaged.

@@ -1,5 +1,6 @@
 #include "catalog/rollback_journal.h"
 
+#include <xxhash.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -97,6 +98,12 @@ std::uint64_t SectorParts(std::uint64_t offset, std::uint64_t length) {
   return (offset + length - 1) / kJournalSector - offset / kJournalSector + 1;
 }
 
+// The checksum of a sector part of a checked piece: the low half of its 64-bit XXH3 hash,
+// many times faster than a CRC-32 over the same bytes.
+std::uint32_t PartSum(const std::uint8_t* bytes, std::size_t size) {
+  return static_cast<std::uint32_t>(XXH3_64bits(bytes, size));
+}
+
 // Calls part(start, size) for each sector part of the piece at offset, in order.
 template <typename Part>
 void ForEachSectorPart(std::uint64_t offset, std::uint64_t length, const Part& part) {
@@ -132,7 +139,7 @@ bool TornBetween(const JournalImage& image, const std::vector<std::uint8_t>& cat
       if (at >= size || !possible_parts) return;
       const std::uint64_t have = std::min<std::uint64_t>(length, size - at);
       if (AllZero(catalog.data() + at, static_cast<std::size_t>(have))) return;
-      if (have == length && Crc32Of(catalog.data() + at, static_cast<std::size_t>(have)) == sum) {
+      if (have == length && PartSum(catalog.data() + at, static_cast<std::size_t>(have)) == sum) {
         mark(at, at + have);
         return;
       }
@@ -674,7 +681,7 @@ class PieceEncoder : public JournalWriter {
     const std::uint8_t* part = bytes;
     ForEachSectorPart(offset, size, [&](std::uint64_t, std::uint64_t length) {
       const auto n = static_cast<std::size_t>(length);
-      const std::uint32_t sum = Crc32Of(part == nullptr ? kZeroSector : part, n);
+      const std::uint32_t sum = PartSum(part == nullptr ? kZeroSector : part, n);
       if (part != nullptr) part += n;
       const std::uint8_t b[4] = {
           static_cast<std::uint8_t>(sum), static_cast<std::uint8_t>(sum >> 8),

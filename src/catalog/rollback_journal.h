@@ -72,8 +72,9 @@
 //   48  2  length of the catalog file's name (its last component, at most 255)
 //   50  .. that name
 //   ..  4  number of writes of the change, then each: offset (8), length (4), the bytes;
-//          or, for a checked piece (length with its top bit set), the CRC-32 (4 each) of
-//          each part of it that one 512-byte sector of the file holds, in order. A checked
+//          or, for a checked piece (length with its top bit set), the checksum (4 each,
+//          the low half of the XXH3 64-bit hash) of each part of it that one 512-byte
+//          sector of the file holds, in order. A checked
 //          piece lies past the old size and past every write before it: bytes that rolling
 //          back cuts off anyway, which need not be copied to tell what they may hold.
 //   ..  .. regions, each: offset (8), length (4), the original bytes
