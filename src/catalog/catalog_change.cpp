@@ -1,5 +1,7 @@
 #include "catalog/catalog_change.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -218,6 +220,8 @@ StreamedChange::~StreamedChange() = default;
 IoResult StreamedChange::Begin(const std::vector<JournalRegion>& regions,
                                const std::vector<JournalImage::Saved>& written) {
   queued_.clear();
+  appended_ = {};
+  appended_in_one_run_ = true;
   if (const IoResult r = FinishRollBack(catalog_, journal_, ask_); r != io::Ok) return r;
   IoResult r = Retrying(ask_, false, [&] { return catalog_.Size(old_size_); });
   if (r != io::Ok) return r;
@@ -229,6 +233,8 @@ IoResult StreamedChange::Begin(const std::vector<JournalRegion>& regions,
 
 IoResult StreamedChange::Begin(const JournalProducer& produce) {
   queued_.clear();
+  appended_ = {};
+  appended_in_one_run_ = true;
   if (const IoResult r = FinishRollBack(catalog_, journal_, ask_); r != io::Ok) return r;
   IoResult r = Retrying(ask_, false, [&] { return catalog_.Size(old_size_); });
   if (r != io::Ok) return r;
@@ -257,6 +263,17 @@ IoResult StreamedChange::Flush() {
     if (const IoResult s = catalog_.Seek(queued_at_); s != io::Ok) return s;
     return catalog_.Write(queued_.data(), queued_.size());
   });
+  const std::uint64_t end = queued_at_ + queued_.size();
+  if (r == io::Ok && end > old_size_) {
+    const std::uint64_t from = std::max(queued_at_, old_size_);
+    if (from == old_size_ + appended_.length) {
+      appended_.crc = static_cast<std::uint32_t>(crc32(
+          appended_.crc, queued_.data() + (from - queued_at_), static_cast<uInt>(end - from)));
+      appended_.length += end - from;
+    } else {
+      appended_in_one_run_ = false;
+    }
+  }
   queued_.clear();
   return r;
 }
@@ -288,7 +305,11 @@ IoResult StreamedChange::Commit(bool& rewrite) {
       return r;
     }
   }
-  if (r == io::Ok) r = Retrying(ask_, true, [&] { return journal_.Invalidate(catalog_); });
+  if (r == io::Ok) {
+    r = Retrying(ask_, true, [&] {
+      return journal_.Invalidate(catalog_, appended_in_one_run_ ? &appended_ : nullptr);
+    });
+  }
   return r;
 }
 

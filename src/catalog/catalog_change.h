@@ -106,6 +106,10 @@ class StreamedChange {
   std::vector<JournalRegion> regions_;  // normalised
   std::vector<std::uint8_t> queued_;    // bytes that continue each other, from queued_at_
   std::uint64_t queued_at_ = 0;
+  // What the writes put past the old end, while they run on from it without a gap or an
+  // overlap: its checksum spares the journal reading it back.
+  RollbackJournal::Appended appended_;
+  bool appended_in_one_run_ = true;
 };
 
 // Puts the catalog back after an earlier ApplyChange could not; io::Ok when there is

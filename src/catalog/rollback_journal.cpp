@@ -974,9 +974,9 @@ IoResult RollbackJournal::Invalidate() {
   return io::Ok;
 }
 
-IoResult RollbackJournal::Invalidate(File& catalog) {
+IoResult RollbackJournal::Invalidate(File& catalog, const Appended* appended) {
   const IoResult r = Invalidate();
-  if (r == io::Ok) NoteChecksum(catalog);
+  if (r == io::Ok) NoteChecksum(catalog, appended);
   return r;
 }
 
@@ -986,9 +986,11 @@ IoResult RollbackJournal::Invalidate(File& catalog) {
 // region's old and new checksums worked in at the region's distance from the old end,
 // is the checksum of the first old-size bytes as they now stand; the bytes past the old
 // end follow as a continuation. The new bytes are read back from the file: the checksum
-// is that of the file, not of what the change meant to write. A file cut below its old
-// size leaves the checksum unknown (the next change reads the file whole).
-void RollbackJournal::NoteChecksum(File& catalog) {
+// is that of the file, not of what the change meant to write; those past the old end are
+// taken, when the change gives it, from the checksum of what its writes put there, all of
+// it in one run. A file cut below its old size leaves the checksum unknown (the next
+// change reads the file whole).
+void RollbackJournal::NoteChecksum(File& catalog, const Appended* appended) {
   checksum_ = KnownChecksum{};
   FileIdentity identity;
   std::uint64_t size = 0;
@@ -1011,7 +1013,9 @@ void RollbackJournal::NoteChecksum(File& catalog) {
     const uLong after = crc32(crc32(0L, Z_NULL, 0), now.data(), static_cast<uInt>(now.size()));
     crc ^= crc32_combine(before ^ after, 0, static_cast<z_off_t>(image_.old_size - end));
   }
-  if (size > image_.old_size) {
+  if (appended != nullptr && appended->length == size - image_.old_size) {
+    crc = crc32_combine(crc, appended->crc, static_cast<z_off_t>(appended->length));
+  } else if (size > image_.old_size) {
     now.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size - image_.old_size, kChunk)));
     if (catalog.Seek(image_.old_size) != io::Ok) return;
     for (std::uint64_t done = image_.old_size; done < size;) {
