@@ -66,7 +66,8 @@ IoResult WriteChangeAndSync(File& file, const CatalogChange& change, const Retry
 // same guarantee as ApplyChange. Its journal goes first, over the regions of the file as
 // it stands that the change may write over; bytes past the file's old end need none, as
 // rolling back cuts the file to that size. The pieces then go to the file as they come,
-// those that continue each other joined into one write of up to 64 KB, and Commit syncs
+// those that continue each other joined into writes that end at the file's 64 KB
+// boundaries, and Commit syncs
 // the file and invalidates the journal. Every write of the catalog below its old end is
 // checked against the journalled regions first: one outside them fails the change with
 // nothing written.
@@ -98,6 +99,8 @@ class StreamedChange {
  private:
   bool Journalled(std::uint64_t offset, std::uint64_t length) const;
   IoResult Flush();
+  // Writes the first size bytes queued.
+  IoResult Flush(std::size_t size);
 
   File& catalog_;
   RollbackJournal& journal_;
