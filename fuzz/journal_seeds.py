@@ -8,13 +8,17 @@ import sys
 import zlib
 
 
-def journal(device, inode, old, name, written, regions):
-    body = struct.pack('<H', len(name)) + name + struct.pack('<I', len(written))
+def journal(device, inode, old, name, written, regions, checked=()):
+    """checked: (offset, length, sums) of checked pieces of appends, in the current layout."""
+    body = struct.pack('<H', len(name)) + name + struct.pack('<I', len(written) + len(checked))
     for offset, data in written:
         body += struct.pack('<QI', offset, len(data)) + data
+    for offset, length, sums in checked:
+        body += struct.pack('<QI', offset, length | 0x80000000)
+        body += b''.join(struct.pack('<I', s) for s in sums)
     for offset, data in regions:
         body += struct.pack('<QI', offset, len(data)) + data
-    head = b'QLXJRNL2' + struct.pack('<QQQIII', device, inode, len(old), zlib.crc32(old),
+    head = (b'QLXJRNL3' if checked else b'QLXJRNL2') + struct.pack('<QQQIII', device, inode, len(old), zlib.crc32(old),
                                      len(regions), len(body))
     head += struct.pack('<I', zlib.crc32(head))
     whole = head + body
@@ -38,7 +42,15 @@ def main(folder):
         if k % 3 == 0:
             catalog += bytes(random.randrange(256) for _ in range(10))
             written.append((len(old), bytes(catalog[len(old):])))
-        seed = journal(3, 77, old, b'FUZZ.QLX', written, regions)
+        checked = []
+        if k % 3 == 1:
+            # Appends past the old end that never reached the disk: zeros, whatever the
+            # checksums of their sector parts say.
+            length = 1 + random.randrange(1200)
+            parts = (len(old) + length - 1) // 512 - len(old) // 512 + 1
+            checked.append((len(old), length, [random.randrange(1 << 32) for _ in range(parts)]))
+            catalog += bytes(length)
+        seed = journal(3, 77, old, b'FUZZ.QLX', written, regions, checked)
         repairs = random.choice([0, 1, 3, 7, 15])
         with open('%s/seed%d' % (folder, k), 'wb') as out:
             out.write(bytes([repairs]) + struct.pack('<H', len(catalog)) + bytes(catalog) + seed)
