@@ -346,6 +346,50 @@ TEST_F(JournalTest, AppendsAreJournalledAsChecksumsThatTellWhatACrashLeaves) {
   EXPECT_EQ(dir_.Read("GAMES.QLX"), before_);
 }
 
+// Writes too many to hold in memory are given twice, once to count and once for the file,
+// and a producer that does not give the same writes again fails the journal.
+TEST_F(JournalTest, WritesTooManyToHoldAreGivenTwice) {
+  dir_.Write("GAMES.QLX", std::string(400000, 'o'));
+  auto catalog = OpenCatalog(posix_);
+  RollbackJournal journal(posix_, Catalog());
+  const std::vector<std::uint8_t> block(1000, 'n');
+  int runs = 0;
+  const auto overwrite = [&](int pieces) {
+    return [&, pieces](JournalWriter& w) {
+      ++runs;
+      for (int i = 0; i < pieces; ++i) {
+        const std::uint64_t at = 1000 + 1000 * static_cast<std::uint64_t>(i);
+        w.Overwrites(JournalRegion{at, block.size()});
+        if (const IoResult r = w.Written(at, block.data(), block.size()); r != io::Ok) return r;
+      }
+      return IoResult{io::Ok};
+    };
+  };
+  ASSERT_EQ(journal.CaptureAndWrite(*catalog, overwrite(300)), io::Ok);
+  EXPECT_EQ(runs, 2);
+  const std::string written = JournalFile();
+  JournalImage image;
+  ASSERT_EQ(
+      DecodeJournal(reinterpret_cast<const std::uint8_t*>(written.data()), written.size(), image),
+      JournalFault::None);
+  EXPECT_EQ(image.written.size(), 300u);
+  ASSERT_EQ(image.regions.size(), 1u);
+  EXPECT_EQ(image.regions[0].offset, 1000u);
+  EXPECT_EQ(image.regions[0].bytes, std::vector<std::uint8_t>(300000, 'o'));
+  ASSERT_EQ(journal.Invalidate(), io::Ok);
+  // Fewer writes the second time: the head would not fit the journal.
+  runs = 0;
+  int pieces = 300;
+  ASSERT_NE(journal.CaptureAndWrite(*catalog,
+                                    [&](JournalWriter& w) {
+                                      const IoResult r = overwrite(pieces)(w);
+                                      pieces = 299;
+                                      return r;
+                                    }),
+            io::Ok);
+  EXPECT_FALSE(journal.NeedsRollBack());
+}
+
 TEST_F(JournalTest, AJournalThatCannotBeWrittenLeavesTheCatalogUntouched) {
   for (const FaultOp op :
        {FaultOp::Create, FaultOp::Write, FaultOp::Sync, FaultOp::SyncDirectory}) {
