@@ -629,7 +629,7 @@ namespace {
 // run of writes past the old size that continue each other there, past every write before
 // them (a run that no other write of the change overlaps, so that its bytes can only be as
 // written, zeros, or cut short). A write that starts below the old size and ends past it
-// is split there. A run goes out when a write does not continue it, and at Finish.
+// is split there. A run goes out when a write does not continue it, and at EndWrites.
 class PieceEncoder : public JournalWriter {
  public:
   PieceEncoder(std::uint64_t old_size, bool check_appends)

@@ -270,12 +270,13 @@ class RollbackJournal {
   // may run twice, as for CaptureAndWrite. Every write goes as bytes: the change may cut
   // the file between its writes.
   IoResult Write(const JournalProducer& written);
-  // Capture and Write in one, for a change whose writes come from produce one at a time
-  // and never cut the file: they go to the journal after the head, and the regions they
-  // overwrite are saved after them; a write past the old size and past every write before
-  // it goes as a checked piece. The file is the one EncodeJournal gives for the same image.
-  // produce runs once when what it gives fits in a bounded buffer (the head, written
-  // first, says how long the rest is), else twice: once to count, once to write.
+  // Capture and Write in one, for a change whose writes come from produce one at a time,
+  // never cut the file and never write a byte past its old end twice: they go to the
+  // journal after the head, and the regions they overwrite are saved after them; writes
+  // past the old size that run on from each other go as one checked piece. The file is
+  // the one EncodeJournal gives for the same image. produce runs once when what it gives
+  // fits in a bounded buffer (the head, written first, says how long the rest is), else
+  // twice: once to count, once to write.
   IoResult CaptureAndWrite(File& catalog, const JournalProducer& produce);
   // The regions the journal holds (after Capture or CaptureAndWrite).
   std::vector<JournalRegion> Regions() const;
