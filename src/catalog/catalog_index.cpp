@@ -360,10 +360,10 @@ RecordDamage ReadCheckedSummary(const std::uint8_t* payload, std::size_t length,
   summary.Title.AssignStored(payload + stored[0], readable - stored[0]);
   summary.Keywords.AssignStored(payload + stored[2], readable - stored[2]);
   const std::uint8_t* issue = payload + stored[1];
-  summary.IssueNo = issue[0] == 2 && issue[1] == IssueNumberCode
-                        ? issue[2]
-                        : IssueNumber(std::string_view(reinterpret_cast<const char*>(issue + 1),
-                                                       issue[0]));
+  summary.IssueNo =
+      issue[0] == 2 && issue[1] == IssueNumberCode
+          ? issue[2]
+          : IssueNumber(std::string_view(reinterpret_cast<const char*>(issue + 1), issue[0]));
   return RecordDamage::None;
 }
 

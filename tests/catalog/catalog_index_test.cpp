@@ -151,8 +151,13 @@ TEST_F(CatalogIndexTest, LoadBuildsSummariesAndKeywords) {
 // on every cut and every text made too long.
 TEST(ReadCheckedSummaryTest, AgreesWithTheCheckAndTheSummaryReadApart) {
   std::vector<std::string> payloads;
-  const std::string texts[] = {"", "A", std::string(15, 'b'), std::string(16, 'C'),
-                               std::string(17, 'd'), std::string(47, 'E'), std::string(60, 'f')};
+  const std::string texts[] = {"",
+                               "A",
+                               std::string(15, 'b'),
+                               std::string(16, 'C'),
+                               std::string(17, 'd'),
+                               std::string(47, 'E'),
+                               std::string(60, 'f')};
   const char* issues[] = {"", "QLZ #42", "Quarterlyzine Subscription"};
   for (std::size_t t = 0; t < std::size(texts); ++t) {
     EntryRecord e;
