@@ -350,7 +350,7 @@ RecordDamage ReadCheckedSummary(const std::uint8_t* payload, std::size_t length,
   std::size_t at = 2;
   for (int field = 0; field < kFieldCount; ++field) {
     if (at >= length) return RecordDamage::EncodingCut;
-    const std::uint8_t n = payload[at];
+    const std::size_t n = payload[at];
     if (n > kFieldCapacity) return RecordDamage::TextTooLong;
     if (field < 3) stored[field] = at;
     at += 1u + n;
@@ -477,7 +477,10 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
     if (s.index.RecordCount + coalesced != stored) return StoreDamaged;
     for (int i = 1; i <= s.index.RecordCount; ++i) {
       const EntrySummary* summary = s.index.Slots[i].Summary;
-      if (summary != nullptr && !keywords.AddList(summary->Keywords.View())) return StoreNoMemory;
+      if (summary != nullptr &&
+          !keywords.AddStoredList(summary->Keywords.Stored(), summary->Keywords.StoredSize())) {
+        return StoreNoMemory;
+      }
     }
     return StoreOk;
   };

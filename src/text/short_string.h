@@ -87,6 +87,11 @@ class ShortString {
     }
   }
 
+  // The stored image (the length byte, then the characters) and the number of bytes
+  // that can be read from it: 63 inline, else one more than the capacity.
+  const std::uint8_t* Stored() const { return Bytes(); }
+  std::size_t StoredSize() const { return OnHeap() ? StorageSize() : sizeof storage_; }
+
   int Length() const { return Bytes()[0]; }
   int Capacity() const { return capacity_; }
   bool Empty() const { return Bytes()[0] == 0; }
