@@ -10,7 +10,7 @@
 # Usage: deps.sh [run|test|ci|docs]   (default: test)
 set -euo pipefail
 purpose=${1:-test}
-run=(cmake g++ make pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev zlib1g-dev)
+run=(cmake g++ make pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev zlib1g-dev libxxhash-dev)
 # strace and python3 drive the fault and file checks, git the fresh-clone test, dpkg-dev
 # and file the package build (dpkg-shlibdeps), stress-ng the load the end-to-end tests are
 # tried under.

@@ -138,7 +138,18 @@ void CatalogChange::Write(std::uint64_t offset, const void* data, std::size_t si
       return;
     }
   }
-  pieces_.push_back(Piece{offset, std::vector<std::uint8_t>(bytes, bytes + size), 0, false});
+  Piece piece{offset, std::move(spare_), 0, false};
+  spare_ = {};
+  piece.bytes.assign(bytes, bytes + size);
+  pieces_.push_back(std::move(piece));
+}
+
+void CatalogChange::Clear() {
+  if (!pieces_.empty()) {
+    spare_ = std::move(pieces_.front().bytes);
+    spare_.clear();
+  }
+  pieces_.clear();
 }
 
 void CatalogChange::WriteZeros(std::uint64_t offset, std::size_t size) {

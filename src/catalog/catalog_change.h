@@ -28,7 +28,9 @@ class CatalogChange {
   void CutAt(std::uint64_t size);
   // Everything of other, after what is here (a batch of operations).
   void Append(const CatalogChange& other);
-  void Clear() { pieces_.clear(); }
+  // Empties the change; the room of its first piece's bytes is kept for the next piece
+  // (a merge empties its change after every entry it adds).
+  void Clear();
 
   bool Empty() const { return pieces_.empty(); }
   const std::vector<Piece>& Pieces() const { return pieces_; }
@@ -37,6 +39,7 @@ class CatalogChange {
 
  private:
   std::vector<Piece> pieces_;
+  std::vector<std::uint8_t> spare_;
 };
 
 // Asked after a failed transfer (writing: a write, cut or sync of the catalog or journal;

@@ -128,56 +128,89 @@ bool UnpackText(ByteCursor& cursor, ShortString& destination) {
 namespace {
 
 // A field as it is written: without trailing blanks (leading blanks stay).
-std::string_view Trimmed(const ShortString& field) {
-  std::string_view v = field.View();
+std::string_view Trimmed(std::string_view v) {
   while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
   return v;
+}
+
+bool HasDefault(int f) {
+  return f >= PublisherField && f <= HardwareField;
+}
+
+// How the text of field f is stored: without trailing blanks, or as the code standing for
+// it (an issue number, the renewal, a field's default in any case of A-Z).
+std::string_view StoredForm(int f, std::string_view text, char (&code)[2]) {
+  text = Trimmed(text);
+  if (f == IssueField) {
+    if (const std::uint8_t n = IssueNumber(text); n != 0) {
+      code[0] = static_cast<char>(IssueNumberCode);
+      code[1] = static_cast<char>(n);
+      return {code, 2};
+    }
+    if (text == kRenewalIssueText) {
+      code[0] = static_cast<char>(RenewalCode);
+      return {code, 1};
+    }
+  } else if (HasDefault(f) && !text.empty() && text.size() == FieldDefault(f).size() &&
+             CompareNoCase(text, FieldDefault(f), 1, 1, kWholeText) == 0) {
+    code[0] = static_cast<char>(DefaultMarker);
+    return {code, 1};
+  }
+  return text;
+}
+
+// The text a stored field decodes to: the issue number or the renewal its code stands
+// for, the field's default for its marker, else the stored text itself. built holds a
+// text made here.
+std::string_view DecodedText(int f, std::string_view stored, char (&built)[kFieldCapacity]) {
+  const auto first = stored.empty() ? 0 : static_cast<std::uint8_t>(stored[0]);
+  if (f == IssueField) {
+    if (stored.size() == 2 && first == IssueNumberCode) {
+      const ShortString number = LongToTextWidth(static_cast<std::uint8_t>(stored[1]), 2);
+      const std::string_view digits = number.View();
+      std::memcpy(built, kIssuePrefix.data(), kIssuePrefix.size());
+      std::memcpy(built + kIssuePrefix.size(), digits.data(), digits.size());
+      return {built, kIssuePrefix.size() + digits.size()};
+    }
+    if (!stored.empty() && stored.size() <= 2 && first == RenewalCode) return kRenewalIssueText;
+  } else if (HasDefault(f) && stored.size() == 1 && first == DefaultMarker) {
+    return FieldDefault(f);
+  }
+  return stored;
+}
+
+// Stored text n (1 to 12) of a payload known to be well formed, at at (moved past it).
+std::string_view NextStored(const std::uint8_t* payload, std::size_t& at) {
+  const std::string_view text(reinterpret_cast<const char*>(payload + at + 1), payload[at]);
+  at += text.size() + 1;
+  return text;
 }
 
 // Walks the encoding without storing anything: true when every item lies inside the
 // payload and every text fits its field.
 bool WellFormed(const std::uint8_t* payload, std::size_t length) {
-  std::size_t at = 2;
-  for (int f = 0; f < kFieldCount; ++f) {
-    if (at >= length || payload[at] > kFieldCapacity) return false;
-    at += std::size_t{payload[at]} + 1;
-  }
-  return at < length;  // the flags byte
+  return EncodedLength(payload, length) != 0;
 }
 
 }  // namespace
+
+std::size_t EncodedLength(const std::uint8_t* payload, std::size_t length) {
+  std::size_t at = 2;
+  for (int f = 0; f < kFieldCount; ++f) {
+    if (at >= length || payload[at] > kFieldCapacity) return 0;
+    at += std::size_t{payload[at]} + 1;
+  }
+  return at < length ? at + 1 : 0;  // the flags byte
+}
 
 int EncodeEntry(const EntryRecord& entry, std::uint8_t* out) {
   ByteCursor cursor = ByteCursor::ForWriting(out, kMaxEncodedEntry);
   const std::uint8_t category[2] = {static_cast<std::uint8_t>(entry.Category & 0xFF),
                                     static_cast<std::uint8_t>(entry.Category >> 8)};
   PackBytes(cursor, category, 2);
-  PackText(cursor, Trimmed(entry.Field(TitleField)));
-
-  const std::string_view issue = Trimmed(entry.Field(IssueField));
-  if (const std::uint8_t n = IssueNumber(issue); n != 0) {
-    const char code[2] = {static_cast<char>(IssueNumberCode), static_cast<char>(n)};
-    PackText(cursor, std::string_view(code, 2));
-  } else if (issue == kRenewalIssueText) {
-    const char code = static_cast<char>(RenewalCode);
-    PackText(cursor, std::string_view(&code, 1));
-  } else {
-    PackText(cursor, issue);
-  }
-
-  PackText(cursor, Trimmed(entry.Field(KeywordsField)));
-  PackText(cursor, Trimmed(entry.Field(AuthorField)));
-  for (int f = PublisherField; f <= HardwareField; ++f) {
-    const std::string_view text = Trimmed(entry.Field(f));
-    if (!text.empty() && CompareNoCase(text, FieldDefault(f), 1, 1, kWholeText) == 0) {
-      const char marker = static_cast<char>(DefaultMarker);
-      PackText(cursor, std::string_view(&marker, 1));
-    } else {
-      PackText(cursor, text);
-    }
-  }
-  for (int f = Description1Field; f <= Description4Field; ++f) {
-    PackText(cursor, Trimmed(entry.Field(f)));
+  for (int f = 1; f <= kFieldCount; ++f) {
+    char code[2];
+    PackText(cursor, StoredForm(f, entry.Field(f).View(), code));
   }
 
   std::uint8_t flags = 0;
@@ -193,33 +226,42 @@ int EncodeEntry(const EntryRecord& entry, std::uint8_t* out) {
 StoreResult DecodeEntry(const std::uint8_t* payload, std::size_t length, EntryRecord& out) {
   // Checked first, so that a damaged payload leaves out as it was without a scratch copy.
   if (!WellFormed(payload, length)) return StoreDamaged;
-  ByteCursor cursor = ByteCursor::ForReading(payload, length);
-  std::uint8_t category[2] = {0, 0};
-  UnpackBytes(cursor, category, 2);
-  out.Category = static_cast<std::uint16_t>(category[0] | (category[1] << 8));
-  for (ShortString& field : out.Fields) UnpackText(cursor, field);
-  std::uint8_t flags = 0;
-  UnpackBytes(cursor, &flags, 1);
-  if (cursor.failed) return StoreDamaged;  // cannot happen after the walk above
-
+  out.Category = static_cast<std::uint16_t>(payload[0] | (payload[1] << 8));
+  std::size_t at = 2;
+  for (int f = 1; f <= kFieldCount; ++f) {
+    char built[kFieldCapacity];
+    out.Field(f).Assign(DecodedText(f, NextStored(payload, at), built));
+  }
+  const std::uint8_t flags = payload[at];
   out.Mono = (flags & 1) != 0 ? 1 : 0;
   out.CGA = (flags & 2) != 0 ? 1 : 0;
   out.EGA = (flags & 4) != 0 ? 1 : 0;
   out.VGA = (flags & 8) != 0 ? 1 : 0;
-
-  ShortString& issue = out.Field(IssueField);
-  if (issue.Length() == 2 && issue[1] == IssueNumberCode) {
-    const std::uint8_t n = issue[2];
-    issue = kIssuePrefix;
-    issue.Append(LongToTextWidth(n, 2).View());
-  } else if (issue.Length() >= 1 && issue.Length() <= 2 && issue[1] == RenewalCode) {
-    issue = kRenewalIssueText;
-  }
-  for (int f = PublisherField; f <= HardwareField; ++f) {
-    ShortString& text = out.Field(f);
-    if (text.Length() == 1 && text[1] == DefaultMarker) text = FieldDefault(f);
-  }
   return StoreOk;
+}
+
+std::size_t CanonicalEncodingLength(const std::uint8_t* payload, std::size_t length) {
+  if (!WellFormed(payload, length)) return 0;
+  std::size_t at = 2;
+  for (int f = 1; f <= kFieldCount; ++f) {
+    const std::string_view stored = NextStored(payload, at);
+    const auto first = stored.empty() ? 0 : static_cast<std::uint8_t>(stored[0]);
+    if (f == IssueField && stored.size() == 2 && first == IssueNumberCode) {
+      // Issue n reads back as "#n" and is coded again as n, except 0, which is no number.
+      if (stored[1] == 0) return 0;
+    } else if (HasDefault(f) && stored.size() == 1 && first == DefaultMarker) {
+      // A default is always stored as the marker.
+    } else if (f == IssueField || HasDefault(f)) {
+      char built[kFieldCapacity];
+      char code[2];
+      if (StoredForm(f, DecodedText(f, stored, built), code) != stored) return 0;
+    } else if (!stored.empty() && stored.back() == ' ') {
+      return 0;
+    }
+  }
+  // Only the four video flags are read back.
+  if ((payload[at] & 0xF0) != 0) return 0;
+  return at + 1;
 }
 
 std::string_view StoredText(const std::uint8_t* payload, int n) {

@@ -101,6 +101,14 @@ int EncodeEntry(const EntryRecord& entry, std::uint8_t* out);
 // the payload ends inside the encoding.
 StoreResult DecodeEntry(const std::uint8_t* payload, std::size_t length, EntryRecord& out);
 
+// The length of the encoding at the start of a payload: every text inside it and within
+// its field's size; 0 when it is damaged so.
+std::size_t EncodedLength(const std::uint8_t* payload, std::size_t length);
+// The length of the encoding at the start of a payload when it is the one EncodeEntry
+// gives for what DecodeEntry reads from it (the bytes a rewrite would store anyway), so
+// that it can be stored as it is; 0 when it is not, or the payload is damaged.
+std::size_t CanonicalEncodingLength(const std::uint8_t* payload, std::size_t length);
+
 // The text of field n (1 to 12) as it is stored in a payload whose encoding is known to be
 // whole (CheckEntryEncoding found no damage), without decoding the rest: title, keywords,
 // author and descriptions read as they decode; the issue and the fields with defaults

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,11 +43,13 @@ struct PassEnd {
 // Adds the entries of the first `limit` records of file to the open change, one by one as
 // AddEntry places them, handing the writes of each add to take and forgetting them. The
 // records are counted on the events (which may cancel) and the reserve of memory is
-// checked before each one, except when planning.
+// checked before each one, except when planning. stored_as keeps, from the first pass for
+// the next, the length of each record's entry when it goes in as it is stored (0: encoded
+// anew).
 template <typename OpenReader>
 PassEnd AddRecords(CatalogSession& s, StoreEvents& events, const OpenReader& open_reader, int limit,
                    bool planning, const std::function<IoResult(const CatalogChange&)>& take,
-                   std::vector<const EntrySummary*>& added) {
+                   std::vector<const EntrySummary*>& added, std::vector<std::uint16_t>& stored_as) {
   PassEnd end;
   RecordReader reader = open_reader();
   if (!reader.HasBuffer()) {
@@ -68,16 +71,36 @@ PassEnd AddRecords(CatalogSession& s, StoreEvents& events, const OpenReader& ope
       end.stop = MergeStop::Cancelled;
       return end;
     }
-    EntryRecord entry;
-    if (!reader.ReadBody(record) ||
-        (record.payload != nullptr &&
-         DecodeEntry(record.payload, record.header.PayloadLength, entry) != StoreOk)) {
+    if (!reader.ReadBody(record)) {
       end.fault = reader.Fault();
       end.stop = MergeStop::Damaged;
       return end;
     }
+    const auto known = static_cast<std::size_t>(i) <= stored_as.size();
+    if (!known) stored_as.push_back(0);
     if (record.payload == nullptr) continue;  // a free record
-    const StoreResult slot = AddEntry(s, events, std::move(entry));
+    // An entry stored as this program stores it goes in as it is; any other is decoded
+    // and stored anew. A later pass takes the first one's finding for a record whose
+    // encoding still ends there.
+    std::size_t n = stored_as[static_cast<std::size_t>(i - 1)];
+    if (!known) {
+      n = CanonicalEncodingLength(record.payload, record.header.PayloadLength);
+      stored_as.back() = static_cast<std::uint16_t>(n);
+    } else if (n != 0 && EncodedLength(record.payload, record.header.PayloadLength) != n) {
+      n = CanonicalEncodingLength(record.payload, record.header.PayloadLength);
+    }
+    StoreResult slot = StoreOk;
+    if (n != 0) {
+      slot = AddEncodedEntry(s, events, std::span(record.payload, n));
+    } else {
+      EntryRecord entry;
+      if (DecodeEntry(record.payload, record.header.PayloadLength, entry) != StoreOk) {
+        end.fault = reader.Fault();
+        end.stop = MergeStop::Damaged;
+        return end;
+      }
+      slot = AddEntry(s, events, std::move(entry));
+    }
     if (slot <= 0) {
       end.stop = MergeStop::StoreError;
       end.store_result = slot;
@@ -205,6 +228,7 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
   // come, no further than that pass went.
   PassEnd plan;
   std::vector<const EntrySummary*> added;
+  std::vector<std::uint16_t> stored_as;
   const JournalProducer produce = [&](JournalWriter& to_journal) -> IoResult {
     to_journal.Overwrites(JournalRegion{kCatalogCountOffset, 2});
     IoResult written = io::Ok;
@@ -222,13 +246,13 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
                                    static_cast<std::size_t>(piece.Length()));
             if (written != io::Ok) return written;
           }
-          CatalogChange count;
-          PutRecordCount(count, session.index.RecordCount);
-          const std::vector<std::uint8_t>& bytes = count.Pieces().front().bytes;
-          written = to_journal.Written(kCatalogCountOffset, bytes.data(), bytes.size());
+          const std::uint16_t records = session.index.RecordCount;
+          const std::uint8_t count[2] = {static_cast<std::uint8_t>(records & 0xFF),
+                                         static_cast<std::uint8_t>(records >> 8)};
+          written = to_journal.Written(kCatalogCountOffset, count, sizeof count);
           return written;
         },
-        planned);
+        planned, stored_as);
     AbandonChange(session);
     return written;
   };
@@ -268,7 +292,7 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
     // No further than the journal's pass went: the journal covers exactly that much.
     PassEnd end = AddRecords(
         session, events, open_reader, plan.records, false,
-        [&](const CatalogChange& change) { return stream.Put(change); }, added);
+        [&](const CatalogChange& change) { return stream.Put(change); }, added, stored_as);
     if (!end.write_failed && end.stop == MergeStop::Done) end = plan;
     if (added.empty()) {
       // Nothing was written to the catalog: the journal only ends.

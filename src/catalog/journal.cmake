@@ -3,4 +3,4 @@
 add_library(qlz_journal STATIC
   rollback_journal.cpp
   catalog_change.cpp)
-target_link_libraries(qlz_journal PUBLIC qlz_options qlz_platform_files PRIVATE ZLIB::ZLIB)
+target_link_libraries(qlz_journal PUBLIC qlz_options qlz_platform_files PRIVATE ZLIB::ZLIB PkgConfig::XXHASH)

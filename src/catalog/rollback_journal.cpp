@@ -1,5 +1,6 @@
 #include "catalog/rollback_journal.h"
 
+#include <xxhash.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,13 +10,20 @@
 namespace qlz {
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'L', 'X', 'J', 'R', 'N', 'L', '2'};
+constexpr char kMagic[8] = {'Q', 'L', 'X', 'J', 'R', 'N', 'L', '3'};
+// The layout before checked pieces, still read.
+constexpr char kPlainMagic[8] = {'Q', 'L', 'X', 'J', 'R', 'N', 'L', '2'};
 constexpr char kOldMagic[8] = {'Q', 'L', 'X', 'J', 'R', 'N', 'L', '1'};
 constexpr std::size_t kHeadCrcAt = 44;
 constexpr std::size_t kRegionHead = 12;
 constexpr std::size_t kCrcSize = 4;
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::uint64_t kMinCatalogSize = 120;
+// The top bit of a written piece's length marks a checked piece.
+constexpr std::uint64_t kCheckedFlag = 0x80000000u;
+// What a journal's writes may take in memory before they are given a second time instead.
+constexpr std::size_t kHeldJournal = 256 * 1024;
+constexpr std::uint8_t kZeroSector[kJournalSector] = {};
 
 void Put(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -70,10 +78,41 @@ bool AllZero(const std::uint8_t* bytes, std::size_t size) {
   return std::all_of(bytes, bytes + size, [](std::uint8_t b) { return b == 0; });
 }
 
+// Whether bytes start with the magic of a layout this program reads (the current one, or
+// the one before it, which had no checked pieces): as far as they go, when partial.
+bool HasMagic(const std::uint8_t* bytes, std::size_t size, bool partial = false) {
+  const std::size_t n = partial ? std::min(size, sizeof kMagic) : sizeof kMagic;
+  return size >= n &&
+         (std::memcmp(bytes, kMagic, n) == 0 || std::memcmp(bytes, kPlainMagic, n) == 0);
+}
+
 // The head of a journal of the current format, whole and with its own checksum.
 bool HeadIsWhole(const std::uint8_t* bytes, std::size_t size) {
-  return size >= kJournalHeadSize && std::memcmp(bytes, kMagic, sizeof kMagic) == 0 &&
+  return size >= kJournalHeadSize && HasMagic(bytes, size) &&
          Crc32Of(bytes, kHeadCrcAt) == Get(bytes + kHeadCrcAt, 4);
+}
+
+// The number of parts into which the 512-byte sectors of the file cut a piece of length
+// bytes (at least 1) at offset.
+std::uint64_t SectorParts(std::uint64_t offset, std::uint64_t length) {
+  return (offset + length - 1) / kJournalSector - offset / kJournalSector + 1;
+}
+
+// The checksum of a sector part of a checked piece: the low half of its 64-bit XXH3 hash,
+// many times faster than a CRC-32 over the same bytes.
+std::uint32_t PartSum(const std::uint8_t* bytes, std::size_t size) {
+  return static_cast<std::uint32_t>(XXH3_64bits(bytes, size));
+}
+
+// Calls part(start, size) for each sector part of the piece at offset, in order.
+template <typename Part>
+void ForEachSectorPart(std::uint64_t offset, std::uint64_t length, const Part& part) {
+  for (std::uint64_t at = offset; at < offset + length;) {
+    const std::uint64_t next =
+        std::min(offset + length, (at / kJournalSector + 1) * kJournalSector);
+    part(at, next - at);
+    at = next;
+  }
 }
 
 // Whether the catalog can be what a crash in the middle of the journal's change left: in
@@ -84,6 +123,35 @@ bool HeadIsWhole(const std::uint8_t* bytes, std::size_t size) {
 bool TornBetween(const JournalImage& image, const std::vector<std::uint8_t>& catalog) {
   const std::size_t size = catalog.size();
   std::vector<bool> written(size, false);
+  // A checked piece: each sector part as it was written, never written (zeros, or past the
+  // end), or, once in all, cut short by the write a crash tore.
+  bool torn_part = false;
+  const auto mark = [&](std::uint64_t from, std::uint64_t to) {
+    std::fill(written.begin() + static_cast<std::ptrdiff_t>(from),
+              written.begin() + static_cast<std::ptrdiff_t>(to), true);
+  };
+  bool possible_parts = true;
+  for (const JournalImage::Saved& w : image.written) {
+    if (w.checked == 0) continue;
+    std::size_t i = 0;
+    ForEachSectorPart(w.offset, w.checked, [&](std::uint64_t at, std::uint64_t length) {
+      const std::uint32_t sum = w.sums[i++];
+      if (at >= size || !possible_parts) return;
+      const std::uint64_t have = std::min<std::uint64_t>(length, size - at);
+      if (AllZero(catalog.data() + at, static_cast<std::size_t>(have))) return;
+      if (have == length && PartSum(catalog.data() + at, static_cast<std::size_t>(have)) == sum) {
+        mark(at, at + have);
+        return;
+      }
+      if (torn_part) {
+        possible_parts = false;
+        return;
+      }
+      torn_part = true;
+      mark(at, at + have);
+    });
+  }
+  if (!possible_parts) return false;
   for (const JournalImage::Saved& w : image.written) {
     for (std::size_t i = 0; i < w.bytes.size() && w.offset + i < size; ++i) {
       const auto p = static_cast<std::size_t>(w.offset + i);
@@ -269,12 +337,19 @@ std::vector<std::uint8_t> JournalLead(const JournalImage& image, std::uint64_t b
 std::vector<std::uint8_t> EncodeJournal(const JournalImage& image) {
   const std::size_t name_size = std::min<std::size_t>(image.name.size(), kMaxJournalName);
   std::uint64_t body = 2 + name_size + 4;
-  for (const JournalImage::Saved& r : image.written) body += kRegionHead + r.bytes.size();
+  for (const JournalImage::Saved& r : image.written) {
+    body += kRegionHead + (r.checked != 0 ? 4 * r.sums.size() : r.bytes.size());
+  }
   for (const JournalImage::Saved& r : image.regions) body += kRegionHead + r.bytes.size();
   std::vector<std::uint8_t> out =
       JournalLead(image, body, image.written.size(), kJournalHeadSize + body + kCrcSize);
   for (const JournalImage::Saved& r : image.written) {
     Put(out, r.offset, 8);
+    if (r.checked != 0) {
+      Put(out, r.checked | kCheckedFlag, 4);
+      for (const std::uint32_t sum : r.sums) Put(out, sum, 4);
+      continue;
+    }
     Put(out, r.bytes.size(), 4);
     out.insert(out.end(), r.bytes.begin(), r.bytes.end());
   }
@@ -293,11 +368,18 @@ bool ValidateJournal(const JournalImage& image) {
       image.name.size() > kMaxJournalName) {
     return false;
   }
-  // What the change wrote lies inside the largest catalog.
+  // What the change wrote lies inside the largest catalog; a checked piece past the old
+  // size, with a checksum for each of its sector parts.
   for (const JournalImage::Saved& w : image.written) {
-    if (w.offset > kMaxCatalogFileSize || w.bytes.size() > kMaxCatalogFileSize - w.offset) {
+    const std::uint64_t length = w.checked != 0 ? w.checked : w.bytes.size();
+    if (w.offset > kMaxCatalogFileSize || length > kMaxCatalogFileSize - w.offset) {
       return false;
     }
+    if (w.checked != 0 && (w.offset < image.old_size || !w.bytes.empty() ||
+                           w.sums.size() != SectorParts(w.offset, w.checked))) {
+      return false;
+    }
+    if (w.checked == 0 && !w.sums.empty()) return false;
   }
   std::uint64_t end = 0;
   for (const JournalImage::Saved& r : image.regions) {
@@ -343,13 +425,30 @@ JournalFault DecodeJournal(const std::uint8_t* bytes, std::size_t size, JournalI
   const std::uint64_t pieces = Get(bytes + at, 4);
   at += 4;
   if (pieces > kMaxJournalRegions) return JournalFault::Damaged;
-  // One piece of bytes: its offset, its length, then the bytes, all inside the journal.
-  const auto take_piece = [&](std::vector<JournalImage::Saved>& into) {
+  const bool may_check = std::memcmp(bytes, kMagic, sizeof kMagic) == 0;
+  // One piece of bytes: its offset, its length, then the bytes, all inside the journal; or
+  // a checked piece (among the writes of the current layout) and its checksums.
+  const auto take_piece = [&](std::vector<JournalImage::Saved>& into, bool checked) {
     if (end - at < kRegionHead) return false;
     JournalImage::Saved piece;
     piece.offset = Get(bytes + at, 8);
     const std::uint64_t length = Get(bytes + at + 8, 4);
     at += kRegionHead;
+    if ((length & kCheckedFlag) != 0) {
+      piece.checked = length & ~kCheckedFlag;
+      if (!checked || piece.checked == 0 || piece.offset > kMaxCatalogFileSize ||
+          piece.checked > kMaxCatalogFileSize - piece.offset) {
+        return false;
+      }
+      const std::uint64_t parts = SectorParts(piece.offset, piece.checked);
+      if (parts > (end - at) / 4) return false;
+      piece.sums.reserve(static_cast<std::size_t>(parts));
+      for (std::uint64_t i = 0; i < parts; ++i, at += 4) {
+        piece.sums.push_back(static_cast<std::uint32_t>(Get(bytes + at, 4)));
+      }
+      into.push_back(std::move(piece));
+      return true;
+    }
     if (length > end - at) return false;
     piece.bytes.assign(bytes + at, bytes + at + length);
     at += static_cast<std::size_t>(length);
@@ -357,12 +456,12 @@ JournalFault DecodeJournal(const std::uint8_t* bytes, std::size_t size, JournalI
     return true;
   };
   for (std::uint64_t i = 0; i < pieces; ++i) {
-    if (!take_piece(decoded.written)) return JournalFault::Damaged;
+    if (!take_piece(decoded.written, may_check)) return JournalFault::Damaged;
   }
   decoded.regions.reserve(
       static_cast<std::size_t>(std::min<std::uint64_t>(count, body / kRegionHead)));
   for (std::uint64_t i = 0; i < count; ++i) {
-    if (!take_piece(decoded.regions)) return JournalFault::Damaged;
+    if (!take_piece(decoded.regions, false)) return JournalFault::Damaged;
   }
   if (at != end || !ValidateJournal(decoded)) return JournalFault::Damaged;
   image = std::move(decoded);
@@ -394,9 +493,7 @@ JournalFinding ClassifyJournal(
   // A head not yet whole: the journal was torn while being written (its first write
   // holds the head), unless it is something else altogether.
   const std::size_t head = std::min(size, kJournalHeadSize);
-  if (AllZero(journal, head) ||
-      (size < kJournalHeadSize &&
-       std::memcmp(journal, kMagic, std::min(size, sizeof kMagic)) == 0)) {
+  if (AllZero(journal, head) || (size < kJournalHeadSize && HasMagic(journal, size, true))) {
     finding.state = JournalState::Torn;
     return finding;
   }
@@ -527,30 +624,128 @@ std::vector<JournalRegion> NormalizeRegions(std::vector<JournalRegion> regions,
 
 namespace {
 
-// The part of a journal after its head, name and count of writes, written to the file
-// through a buffer of 64 KB as it comes, with its checksum kept as it goes.
-class JournalStream final : public JournalWriter {
+// Turns the writes of a change into the journal's written pieces, handed on to Emit as the
+// layout has them: as bytes, or, when appends are checked, as a checked piece for each run
+// past the old size and past every write before it there (a run that never overlaps
+// another of the change, so that its bytes can only be as written, zeros, or cut short).
+// A write that starts below the old size and ends past it is split there.
+class PieceEncoder : public JournalWriter {
  public:
-  // at: where the stream starts in the file; crc: the checksum of what lies before it.
-  JournalStream(File& file, std::uint64_t at, std::uint32_t crc) : file_(file), at_(at), crc_(crc) {
-    buffer_.reserve(kChunk);
-  }
+  PieceEncoder(std::uint64_t old_size, bool check_appends)
+      : old_size_(old_size), check_appends_(check_appends), tail_end_(old_size) {}
 
   IoResult Written(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) override {
-    // More writes than a journal may hold would make it one recovery refuses.
-    if (++writes_ > kMaxJournalRegions) return io::OtherError;
-    return Put(offset, bytes, size);
+    if (size >= kCheckedFlag || offset > kMaxCatalogFileSize) return io::OtherError;
+    const std::uint64_t end = offset + size;
+    IoResult r = io::Ok;
+    const std::uint64_t from = std::max(offset, old_size_);
+    if (check_appends_ && size > 0 && end > old_size_ && from >= tail_end_) {
+      if (from > offset) r = Bytes(offset, bytes, static_cast<std::size_t>(from - offset));
+      if (r == io::Ok) {
+        r = Checked(from, bytes == nullptr ? nullptr : bytes + (from - offset),
+                    static_cast<std::size_t>(end - from));
+      }
+    } else {
+      r = Bytes(offset, bytes, size);
+    }
+    tail_end_ = std::max(tail_end_, end);
+    return r;
   }
   void Overwrites(JournalRegion region) override { regions_.push_back(region); }
 
-  // One piece as the layout has it: offset, length, the bytes (or zeros).
-  IoResult Put(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) {
-    if (size > std::numeric_limits<std::uint32_t>::max()) return io::OtherError;
+  std::uint64_t writes() const { return writes_; }
+  const std::vector<JournalRegion>& regions() const { return regions_; }
+
+ protected:
+  // size bytes of the journal; zeros when bytes is null.
+  virtual IoResult Emit(const std::uint8_t* bytes, std::size_t size) = 0;
+
+  IoResult PieceHead(std::uint64_t offset, std::uint64_t length) {
     std::uint8_t head[kRegionHead];
     for (int i = 0; i < 8; ++i) head[i] = static_cast<std::uint8_t>(offset >> (8 * i));
-    for (int i = 0; i < 4; ++i) head[8 + i] = static_cast<std::uint8_t>(size >> (8 * i));
-    if (const IoResult r = Append(head, sizeof head); r != io::Ok) return r;
-    return Append(bytes, size);
+    for (int i = 0; i < 4; ++i) head[8 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    return Emit(head, sizeof head);
+  }
+
+ private:
+  IoResult Bytes(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) {
+    // More writes than a journal may hold would make it one recovery refuses.
+    if (++writes_ > kMaxJournalRegions) return io::OtherError;
+    if (const IoResult r = PieceHead(offset, size); r != io::Ok) return r;
+    return Emit(bytes, size);
+  }
+  IoResult Checked(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) {
+    if (++writes_ > kMaxJournalRegions) return io::OtherError;
+    if (const IoResult r = PieceHead(offset, size | kCheckedFlag); r != io::Ok) return r;
+    IoResult r = io::Ok;
+    const std::uint8_t* part = bytes;
+    ForEachSectorPart(offset, size, [&](std::uint64_t, std::uint64_t length) {
+      const auto n = static_cast<std::size_t>(length);
+      const std::uint32_t sum = PartSum(part == nullptr ? kZeroSector : part, n);
+      if (part != nullptr) part += n;
+      const std::uint8_t b[4] = {
+          static_cast<std::uint8_t>(sum), static_cast<std::uint8_t>(sum >> 8),
+          static_cast<std::uint8_t>(sum >> 16), static_cast<std::uint8_t>(sum >> 24)};
+      if (r == io::Ok) r = Emit(b, sizeof b);
+    });
+    return r;
+  }
+
+  std::uint64_t old_size_;
+  bool check_appends_;
+  std::uint64_t tail_end_;  // the end of the furthest write past the old size so far
+  std::uint64_t writes_ = 0;
+  std::vector<JournalRegion> regions_;
+};
+
+// The written pieces held in memory as they come, up to a bound; past it only counted
+// (the producer then gives them again, for the file).
+class HeldPieces final : public PieceEncoder {
+ public:
+  using PieceEncoder::PieceEncoder;
+
+  bool overflowed() const { return overflowed_; }
+  std::uint64_t length() const { return length_; }
+  const std::vector<std::uint8_t>& bytes() const { return held_; }
+
+ private:
+  IoResult Emit(const std::uint8_t* bytes, std::size_t size) override {
+    length_ += size;
+    if (overflowed_) return io::Ok;
+    if (held_.size() + size > kHeldJournal) {
+      overflowed_ = true;
+      std::vector<std::uint8_t>().swap(held_);
+      return io::Ok;
+    }
+    if (bytes != nullptr) {
+      held_.insert(held_.end(), bytes, bytes + size);
+    } else {
+      held_.insert(held_.end(), size, 0);
+    }
+    return io::Ok;
+  }
+
+  std::vector<std::uint8_t> held_;
+  std::uint64_t length_ = 0;
+  bool overflowed_ = false;
+};
+
+// The part of a journal after its head, name and count of writes, written to the file
+// through a buffer of 64 KB as it comes, with its checksum kept as it goes.
+class JournalStream final : public PieceEncoder {
+ public:
+  // at: where the stream starts in the file; crc: the checksum of what lies before it.
+  JournalStream(File& file, std::uint64_t at, std::uint32_t crc, std::uint64_t old_size,
+                bool check_appends)
+      : PieceEncoder(old_size, check_appends), file_(file), at_(at), crc_(crc) {
+    buffer_.reserve(kChunk);
+  }
+
+  // A saved region: offset, length, the original bytes.
+  IoResult Region(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) {
+    if (size >= kCheckedFlag) return io::OtherError;
+    if (const IoResult r = PieceHead(offset, size); r != io::Ok) return r;
+    return Emit(bytes, size);
   }
   IoResult Flush() {
     if (buffer_.empty()) return io::Ok;
@@ -571,20 +766,17 @@ class JournalStream final : public JournalWriter {
         static_cast<std::uint32_t>(crc32(crc_, buffer_.data(), static_cast<uInt>(buffer_.size())));
     std::uint8_t tail[kCrcSize];
     for (int i = 0; i < 4; ++i) tail[i] = static_cast<std::uint8_t>(crc >> (8 * i));
-    if (const IoResult r = Append(tail, sizeof tail); r != io::Ok) return r;
+    if (const IoResult r = Emit(tail, sizeof tail); r != io::Ok) return r;
     return Flush();
   }
-  // Bytes as they are (the lead of the journal).
-  IoResult Raw(const std::uint8_t* bytes, std::size_t size) { return Append(bytes, size); }
+  // Bytes as they are (the lead of the journal, pieces held before).
+  IoResult Raw(const std::uint8_t* bytes, std::size_t size) { return Emit(bytes, size); }
 
-  std::uint64_t writes() const { return writes_; }
-  std::uint64_t length() const { return length_; }  // written to the file so far
   std::uint64_t appended() const { return appended_; }
-  const std::vector<JournalRegion>& regions() const { return regions_; }
 
  private:
   // bytes null: zeros.
-  IoResult Append(const std::uint8_t* bytes, std::size_t size) {
+  IoResult Emit(const std::uint8_t* bytes, std::size_t size) override {
     appended_ += size;
     while (size > 0) {
       const std::size_t part = std::min(size, kChunk - buffer_.size());
@@ -608,24 +800,6 @@ class JournalStream final : public JournalWriter {
   std::uint32_t crc_;
   std::uint64_t length_ = 0;
   std::uint64_t appended_ = 0;
-  std::uint64_t writes_ = 0;
-  std::vector<JournalRegion> regions_;
-};
-
-// What a producer would write, counted, and the regions it names: the head that goes
-// first needs them.
-class JournalCount final : public JournalWriter {
- public:
-  IoResult Written(std::uint64_t, const std::uint8_t*, std::size_t size) override {
-    if (++writes > kMaxJournalRegions) return io::OtherError;
-    length += kRegionHead + size;
-    return io::Ok;
-  }
-  void Overwrites(JournalRegion region) override { regions.push_back(region); }
-
-  std::uint64_t writes = 0;
-  std::uint64_t length = 0;
-  std::vector<JournalRegion> regions;
 };
 
 }  // namespace
@@ -707,36 +881,42 @@ IoResult RollbackJournal::OpenFile() {
   return io::Ok;
 }
 
-IoResult RollbackJournal::WriteStreamed(File* catalog, const JournalProducer& produce) {
-  // The writes are counted first: the head, written first as it always is (a torn first
-  // write leaves less than a head: torn while being written), says how long the rest is.
-  JournalCount count;
-  IoResult r = produce(count);
+IoResult RollbackJournal::WriteStreamed(File* catalog, const JournalProducer& produce,
+                                        bool check_appends) {
+  // The writes are held (or counted) first: the head, written first as it always is (a
+  // torn first write leaves less than a head: torn while being written), says how long
+  // the rest is.
+  HeldPieces held(image_.old_size, check_appends);
+  IoResult r = produce(held);
   if (r != io::Ok) return r;
   if (catalog != nullptr) {
-    r = SaveRegions(*catalog, NormalizeRegions(count.regions, image_.old_size), image_.regions);
+    r = SaveRegions(*catalog, NormalizeRegions(held.regions(), image_.old_size), image_.regions);
     if (r != io::Ok) return r;
   }
   const std::size_t name_size = std::min<std::size_t>(image_.name.size(), kMaxJournalName);
-  std::uint64_t body = 2 + name_size + 4 + count.length;
+  std::uint64_t body = 2 + name_size + 4 + held.length();
   for (const JournalImage::Saved& saved : image_.regions) body += kRegionHead + saved.bytes.size();
   if (body > std::numeric_limits<std::uint32_t>::max()) return io::OtherError;
-  const std::vector<std::uint8_t> lead =
-      JournalLead(image_, body, count.writes, kJournalHeadSize + 2 + name_size + 4);
+  const std::vector<std::uint8_t> lead = JournalLead(
+      image_, body, static_cast<std::size_t>(held.writes()), kJournalHeadSize + 2 + name_size + 4);
 
   if ((r = OpenFile()) != io::Ok) return r;
   // Whatever an earlier attempt left goes first.
   if ((r = file_->Truncate(0)) != io::Ok) return r;
   // The lead goes first, in the first write (a small journal is one write in all).
-  JournalStream stream(*file_, 0, Crc32Of(nullptr, 0));
+  JournalStream stream(*file_, 0, Crc32Of(nullptr, 0), image_.old_size, check_appends);
   if ((r = stream.Raw(lead.data(), lead.size())) != io::Ok) return r;
-  if ((r = produce(stream)) != io::Ok) return r;
-  // A producer that does not repeat itself would make a journal its head contradicts.
-  if (stream.writes() != count.writes || stream.appended() != lead.size() + count.length) {
-    return io::OtherError;
+  if (!held.overflowed()) {
+    r = stream.Raw(held.bytes().data(), held.bytes().size());
+  } else if ((r = produce(stream)) == io::Ok &&
+             (stream.writes() != held.writes() ||
+              stream.appended() != lead.size() + held.length())) {
+    // A producer that does not repeat itself would make a journal its head contradicts.
+    r = io::OtherError;
   }
+  if (r != io::Ok) return r;
   for (const JournalImage::Saved& saved : image_.regions) {
-    if ((r = stream.Put(saved.offset, saved.bytes.data(), saved.bytes.size())) != io::Ok) {
+    if ((r = stream.Region(saved.offset, saved.bytes.data(), saved.bytes.size())) != io::Ok) {
       return r;
     }
   }
@@ -766,14 +946,14 @@ IoResult RollbackJournal::Write() {
 }
 
 IoResult RollbackJournal::Write(const JournalProducer& written) {
-  return WriteStreamed(nullptr, written);
+  return WriteStreamed(nullptr, written, false);
 }
 
 IoResult RollbackJournal::CaptureAndWrite(File& catalog, const JournalProducer& produce) {
   JournalImage image;
   if (const IoResult r = Describe(catalog, image); r != io::Ok) return r;
   image_ = std::move(image);
-  return WriteStreamed(&catalog, produce);
+  return WriteStreamed(&catalog, produce, true);
 }
 
 std::vector<JournalRegion> RollbackJournal::Regions() const {

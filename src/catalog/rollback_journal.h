@@ -59,7 +59,8 @@
 //        └──────────────────────────────┴───────────────────────────────────────────┘
 //
 // Journal file layout (numbers little-endian):
-//   0   8  magic "QLXJRNL2" (an older program wrote "QLXJRNL1" without identity: such a
+//   0   8  magic "QLXJRNL3" ("QLXJRNL2" is the same layout without checked pieces and is
+//          read as well; an older program wrote "QLXJRNL1" without identity: such a
 //          journal is set aside, never applied)
 //   8   8  device of the catalog file
 //   16  8  inode of the catalog file
@@ -70,7 +71,12 @@
 //   44  4  CRC-32 of bytes 0 to 43 (the head)
 //   48  2  length of the catalog file's name (its last component, at most 255)
 //   50  .. that name
-//   ..  4  number of writes of the change, then each: offset (8), length (4), the bytes
+//   ..  4  number of writes of the change, then each: offset (8), length (4), the bytes;
+//          or, for a checked piece (length with its top bit set), the checksum (4 each,
+//          the low half of the XXH3 64-bit hash) of each part of it that one 512-byte
+//          sector of the file holds, in order. A checked
+//          piece lies past the old size and past every write before it: bytes that rolling
+//          back cuts off anyway, which need not be copied to tell what they may hold.
 //   ..  .. regions, each: offset (8), length (4), the original bytes
 //   ..  4  CRC-32 of everything before it
 #pragma once
@@ -81,6 +87,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -101,6 +108,8 @@ constexpr std::uint64_t kMaxCatalogFileSize = 120 + 2500ull * 32768;
 constexpr std::size_t kJournalHeadSize = 48;
 constexpr std::uint64_t kMaxJournalRegions = 1u << 16;
 constexpr std::size_t kMaxJournalName = 255;
+// The sectors by which a checked piece is summed.
+constexpr std::uint64_t kJournalSector = 512;
 // The largest journal: its head and name, and writes and regions as large as the largest
 // catalog each.
 constexpr std::uint64_t kMaxJournalSize =
@@ -109,8 +118,15 @@ constexpr std::uint64_t kMaxJournalSize =
 // What a journal holds: what it belongs to, and the original bytes of the regions.
 struct JournalImage {
   struct Saved {
+    Saved() = default;
+    Saved(std::uint64_t at, std::vector<std::uint8_t> saved)
+        : offset(at), bytes(std::move(saved)) {}
     std::uint64_t offset = 0;
     std::vector<std::uint8_t> bytes;
+    // A checked piece of the writes: its length, and the checksums of its sector parts
+    // (bytes stays empty).
+    std::uint64_t checked = 0;
+    std::vector<std::uint32_t> sums;
   };
   FileIdentity identity;
   std::string name;  // the catalog file's own name, without its directory
@@ -251,14 +267,15 @@ class RollbackJournal {
   IoResult Write();
   // Write with the bytes the change writes handed over by written, one at a time, in
   // place of those captured (so that they need not be copied into the image); written
-  // runs twice, as for CaptureAndWrite.
+  // may run twice, as for CaptureAndWrite. Every write goes as bytes: the change may cut
+  // the file between its writes.
   IoResult Write(const JournalProducer& written);
-  // Capture and Write in one, for a change whose writes come from produce one at a time:
-  // they go to the journal file as they come, after the head, and the regions they
-  // overwrite are saved after them. The file is the one EncodeJournal gives for the same
-  // image. produce
-  // runs twice: once to count the writes (the head says how long the rest is), once to
-  // write them.
+  // Capture and Write in one, for a change whose writes come from produce one at a time
+  // and never cut the file: they go to the journal after the head, and the regions they
+  // overwrite are saved after them; a write past the old size and past every write before
+  // it goes as a checked piece. The file is the one EncodeJournal gives for the same image.
+  // produce runs once when what it gives fits in a bounded buffer (the head, written
+  // first, says how long the rest is), else twice: once to count, once to write.
   IoResult CaptureAndWrite(File& catalog, const JournalProducer& produce);
   // The regions the journal holds (after Capture or CaptureAndWrite).
   std::vector<JournalRegion> Regions() const;
@@ -311,7 +328,7 @@ class RollbackJournal {
   };
   KnownChecksum checksum_;
   IoResult OpenFile();
-  IoResult WriteStreamed(File* catalog, const JournalProducer& produce);
+  IoResult WriteStreamed(File* catalog, const JournalProducer& produce, bool check_appends);
 
   JournalImage image_;
 };

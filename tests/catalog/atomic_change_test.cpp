@@ -75,6 +75,19 @@ CatalogPath MergeSource(const CatalogSession& s) {
 const std::string kMergeSource = CatalogBytes(
     5, Rec(60, "M1") + FreeRecord(40) + Rec(200, "M2") + FreeRecord(90) + Rec(80, "M3"));
 
+// A merge source of 300 entries, 75 KB: appended past the end, its records go to the
+// catalog in two writes and cross many sectors.
+std::set<std::string> BigMergeTitles() {
+  std::set<std::string> titles;
+  for (int i = 1; i <= 300; ++i) titles.insert("B" + std::to_string(i));
+  return titles;
+}
+std::string BigMergeSource() {
+  std::string records;
+  for (int i = 1; i <= 300; ++i) records += Rec(250, "B" + std::to_string(i));
+  return CatalogBytes(300, records);
+}
+
 std::vector<Scenario> Scenarios() {
   const auto add = [](int length, const char* title) {
     return [=](CatalogSession& s, StoreEvents& e) { return AddEntry(s, e, Titled(length, title)); };
@@ -168,6 +181,17 @@ std::vector<Scenario> Scenarios() {
        merge(0),
        {"A", "Z"},
        {"M1", "M2", "M3"}},
+      {"merge of 300 past the end",
+       CatalogBytes(2, Rec(50, "A") + Rec(60, "Z")),
+       true,
+       [](CatalogSession& s, StoreEvents& e) {
+         CatalogPath big = MergeSource(s);
+         big.Name = "B";
+         const MergeOutcome m = MergeCatalogFile(s, e, big);
+         return m.stop == MergeStop::Done ? StoreResult{StoreOk} : m.store_result;
+       },
+       {"A", "Z"},
+       BigMergeTitles()},
       // Cancelled at the fourth record: M1 and M2 are merged, M3 never is.
       {"merge cancelled part-way",
        CatalogBytes(3, Rec(50, "A") + FreeRecord(500) + Rec(60, "Z")),
@@ -273,6 +297,7 @@ class AtomicChangeTest : public ::testing::Test {
     for (const std::string& n : names) std::remove(dir_.File(n).c_str());
     if (!sc.catalog.empty()) dir_.Write("TEST.QLX", sc.catalog);
     dir_.Write("M.QLX", kMergeSource);
+    dir_.Write("B.QLX", big_source_);
   }
   std::unique_ptr<CatalogSession> Session(FileSystem& files) {
     auto s = std::make_unique<CatalogSession>(files);
@@ -303,6 +328,7 @@ class AtomicChangeTest : public ::testing::Test {
 
   ScratchDir dir_;
   PosixFileSystem posix_;
+  const std::string big_source_ = BigMergeSource();
 };
 
 TEST_F(AtomicChangeTest, EveryCrashPointGivesTheCatalogBeforeOrAfter) {

@@ -375,6 +375,52 @@ TEST(EntryCodec, RoundTripGivesTheCanonicalForm) {
   }
 }
 
+// A payload is taken as it stands exactly when rewriting what it decodes to gives its own
+// bytes: over stored texts of every kind (codes, defaults in any case, trailing blanks,
+// raw issue texts), any flags byte, slack, and cuts.
+TEST(CanonicalEncodingLength, ExactlyWhenARewriteGivesTheSameBytes) {
+  EntryGenerator gen(7);
+  std::mt19937 rng(11);
+  int canonical = 0;
+  int other = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const EntryRecord e = gen.Next();
+    Bytes payload;
+    if (i % 2 == 0) {
+      payload = Encode(e);
+    } else {
+      // The generated texts as stored texts, coded or not.
+      payload = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+      for (int f = 1; f <= kFieldCount; ++f) {
+        const std::string text = e.Field(f).Str();
+        payload.push_back(static_cast<std::uint8_t>(text.size()));
+        payload.insert(payload.end(), text.begin(), text.end());
+      }
+      payload.push_back(static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() : rng() % 16));
+    }
+    const std::size_t length = payload.size();
+    if (i % 5 == 0) payload.insert(payload.end(), 1 + rng() % 4, 0xEE);
+    const std::size_t given = i % 7 == 0 ? rng() % (payload.size() + 1) : payload.size();
+    auto block = std::make_unique<std::uint8_t[]>(given == 0 ? 1 : given);
+    std::copy_n(payload.begin(), given, block.get());
+    const std::size_t n = CanonicalEncodingLength(block.get(), given);
+    EntryRecord decoded;
+    if (DecodeEntry(block.get(), given, decoded) != StoreOk) {
+      ASSERT_EQ(n, 0u) << "damaged payload " << i;
+      continue;
+    }
+    const Bytes rewritten = Encode(decoded);
+    const bool same =
+        given >= length &&
+        Bytes(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(length)) == rewritten;
+    ASSERT_EQ(n, same ? length : 0u) << "payload " << i;
+    (same ? canonical : other)++;
+  }
+  // Both kinds came up often.
+  EXPECT_GT(canonical, 5000);
+  EXPECT_GT(other, 3000);
+}
+
 TEST(DecodeEntry, DamagedPayloadsAreReportedAndLeaveTheEntryAlone) {
   EntryGenerator gen(9);
   EntryRecord sentinel;

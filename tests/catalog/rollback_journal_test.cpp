@@ -247,6 +247,95 @@ TEST_F(JournalTest, ARetriedSyncWritesTheWholeChangeAgain) {
   EXPECT_EQ(dir_.Read("GAMES.QLX"), after_);
 }
 
+// Bytes appended past the old end are journalled as the checksums of their sector parts,
+// not copied: the journal still tells every catalog a crash can leave (each part as
+// written, never written, or the one a torn write cut short) from one changed since.
+TEST_F(JournalTest, AppendsAreJournalledAsChecksumsThatTellWhatACrashLeaves) {
+  dir_.Write("GAMES.QLX", before_);
+  auto catalog = OpenCatalog(posix_);
+  RollbackJournal journal(posix_, Catalog());
+  std::string p(700, '\0'), q(300, '\0');
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<char>('a' + i % 26);
+  for (std::size_t i = 0; i < q.size(); ++i) q[i] = static_cast<char>('A' + i % 26);
+  const auto bytes = [](const std::string& t) {
+    return reinterpret_cast<const std::uint8_t*>(t.data());
+  };
+  // Parts: [10,14) as bytes; [200,512) [512,900); [900,1024) [1024,1200).
+  ASSERT_EQ(journal.CaptureAndWrite(*catalog,
+                                    [&](JournalWriter& w) {
+                                      w.Overwrites(JournalRegion{10, 4});
+                                      IoResult r = w.Written(10, bytes("ABCD"), 4);
+                                      if (r == io::Ok) r = w.Written(200, bytes(p), p.size());
+                                      if (r == io::Ok) r = w.Written(900, bytes(q), q.size());
+                                      return r;
+                                    }),
+            io::Ok);
+  const std::string written = JournalFile();
+  JournalImage image;
+  ASSERT_EQ(DecodeJournal(bytes(written), written.size(), image), JournalFault::None);
+  ASSERT_EQ(image.written.size(), 3u);
+  EXPECT_EQ(image.written[0].bytes.size(), 4u);
+  EXPECT_EQ(image.written[1].checked, 700u);
+  EXPECT_EQ(image.written[1].sums.size(), 2u);
+  EXPECT_EQ(image.written[2].checked, 300u);
+  EXPECT_EQ(image.written[2].sums.size(), 2u);
+  EXPECT_LT(written.size(), 200u);
+  EXPECT_EQ(EncodeJournal(image), std::vector<std::uint8_t>(written.begin(), written.end()));
+
+  const std::string after = before_.substr(0, 10) + "ABCD" + before_.substr(14) + p + q;
+  FileIdentity id;
+  ASSERT_EQ(catalog->Identity(id), io::Ok);
+  const auto with = [&](std::string t, std::size_t at, const std::string& part) {
+    return t.replace(at, part.size(), part);
+  };
+  struct Case {
+    const char* name;
+    std::string catalog;
+    bool applied;
+  } cases[] = {
+      {"as written", after, true},
+      {"appends never written", after.substr(0, 200) + std::string(1000, '\0'), true},
+      {"cut inside a part", after.substr(0, 700), true},
+      {"one part torn, the rest lost", with(after, 700, std::string(500, '\0')), true},
+      {"a part lost between written ones", with(after, 512, std::string(388, '\0')), true},
+      {"two parts changed", with(with(after, 300, "?"), 1100, "?"), false},
+      {"a part changed beside a torn one",
+       with(with(after, 600, "?"), 1000, std::string(200, '\0')), false},
+      {"bytes past every write", after + "x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> restored;
+    const JournalFinding f = ClassifyJournal(
+        bytes(written), written.size(), id, "GAMES.QLX",
+        [&](std::vector<std::uint8_t>& out) {
+          out.assign(c.catalog.begin(), c.catalog.end());
+          return IoResult{io::Ok};
+        },
+        restored);
+    if (c.applied) {
+      EXPECT_EQ(f.state, JournalState::Hot);
+      EXPECT_EQ(std::string(restored.begin(), restored.end()), before_);
+    } else {
+      EXPECT_EQ(f.state, JournalState::Refused);
+      EXPECT_EQ(f.fault, JournalFault::Stale);
+    }
+  }
+
+  // The layout before checked pieces holds none: such a journal is damaged.
+  std::string plain = written;
+  plain[7] = '2';
+  const auto put_crc = [&](std::size_t at, std::size_t covered) {
+    const std::uint32_t crc = Crc32Of(bytes(plain), covered);
+    for (std::size_t i = 0; i < 4; ++i) plain[at + i] = static_cast<char>(crc >> (8 * i));
+  };
+  put_crc(44, 44);
+  put_crc(plain.size() - 4, plain.size() - 4);
+  EXPECT_EQ(DecodeJournal(bytes(plain), plain.size(), image), JournalFault::Damaged);
+  ASSERT_EQ(journal.RollBack(*catalog), io::Ok);
+  EXPECT_EQ(dir_.Read("GAMES.QLX"), before_);
+}
+
 TEST_F(JournalTest, AJournalThatCannotBeWrittenLeavesTheCatalogUntouched) {
   for (const FaultOp op :
        {FaultOp::Create, FaultOp::Write, FaultOp::Sync, FaultOp::SyncDirectory}) {
