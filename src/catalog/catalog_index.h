@@ -72,9 +72,8 @@ bool ReadSummaryFields(const std::uint8_t* payload, std::size_t length, EntrySum
 
 // The check of CheckEntryEncoding and the fields of ReadSummaryFields in one walk over the
 // payload's length bytes: None with summary filled, or the damage CheckEntryEncoding finds
-// (summary then holds whatever was read). The payload lies in a buffer of which readable
-// bytes from payload on can be read (at least length), so that the texts can be taken in
-// whole steps.
+// (summary then untouched). The payload lies in a buffer of which readable bytes from
+// payload on can be read (at least length), so that the texts can be taken in whole steps.
 RecordDamage ReadCheckedSummary(const std::uint8_t* payload, std::size_t length,
                                 std::size_t readable, EntrySummary& summary);
 

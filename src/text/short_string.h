@@ -66,8 +66,8 @@ class ShortString {
   // The text of a stored image: a length byte n, then n characters, the way the inline
   // storage holds them. With readable bytes available from image (at least n + 1), the
   // text is cut to the capacity as Assign cuts it. When 63 bytes can be read and the text
-  // fits inline, the image goes into the storage in four sixteen-byte steps, the bytes
-  // after the text zero as Assign leaves them in a new text, without a copy of n bytes.
+  // fits inline, the image goes into the storage in four sixteen-byte steps instead of a
+  // copy of n bytes, the rest of the storage zeroed (as it is in a new text).
   void AssignStored(const std::uint8_t* image, std::size_t readable) {
     const std::uint8_t n = image[0];
     if (readable < sizeof storage_ || n > capacity_ || n > kInlineCapacity || OnHeap()) {
