@@ -1,5 +1,7 @@
 #include "catalog/catalog_change.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -218,6 +220,8 @@ StreamedChange::~StreamedChange() = default;
 IoResult StreamedChange::Begin(const std::vector<JournalRegion>& regions,
                                const std::vector<JournalImage::Saved>& written) {
   queued_.clear();
+  appended_ = {};
+  appended_in_one_run_ = true;
   if (const IoResult r = FinishRollBack(catalog_, journal_, ask_); r != io::Ok) return r;
   IoResult r = Retrying(ask_, false, [&] { return catalog_.Size(old_size_); });
   if (r != io::Ok) return r;
@@ -229,6 +233,8 @@ IoResult StreamedChange::Begin(const std::vector<JournalRegion>& regions,
 
 IoResult StreamedChange::Begin(const JournalProducer& produce) {
   queued_.clear();
+  appended_ = {};
+  appended_in_one_run_ = true;
   if (const IoResult r = FinishRollBack(catalog_, journal_, ask_); r != io::Ok) return r;
   IoResult r = Retrying(ask_, false, [&] { return catalog_.Size(old_size_); });
   if (r != io::Ok) return r;
@@ -252,12 +258,28 @@ bool StreamedChange::Journalled(std::uint64_t offset, std::uint64_t length) cons
 }
 
 IoResult StreamedChange::Flush() {
-  if (queued_.empty()) return io::Ok;
+  return Flush(queued_.size());
+}
+
+IoResult StreamedChange::Flush(std::size_t size) {
+  if (size == 0) return io::Ok;
   const IoResult r = Retrying(ask_, true, [&] {
     if (const IoResult s = catalog_.Seek(queued_at_); s != io::Ok) return s;
-    return catalog_.Write(queued_.data(), queued_.size());
+    return catalog_.Write(queued_.data(), size);
   });
-  queued_.clear();
+  const std::uint64_t end = queued_at_ + size;
+  if (r == io::Ok && end > old_size_) {
+    const std::uint64_t from = std::max(queued_at_, old_size_);
+    if (from == old_size_ + appended_.length) {
+      appended_.crc = static_cast<std::uint32_t>(crc32(
+          appended_.crc, queued_.data() + (from - queued_at_), static_cast<uInt>(end - from)));
+      appended_.length += end - from;
+    } else {
+      appended_in_one_run_ = false;
+    }
+  }
+  queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(size));
+  queued_at_ = end;
   return r;
 }
 
@@ -265,7 +287,7 @@ IoResult StreamedChange::Put(const CatalogChange& change) {
   for (const CatalogChange::Piece& piece : change.Pieces()) {
     if (piece.cut || !Journalled(piece.offset, piece.Length())) return io::OtherError;
     const bool continues = !queued_.empty() && piece.offset == queued_at_ + queued_.size();
-    if (!continues || queued_.size() + piece.Length() > kStreamBlock) {
+    if (!continues) {
       if (const IoResult r = Flush(); r != io::Ok) return r;
       queued_at_ = piece.offset;
     }
@@ -273,6 +295,16 @@ IoResult StreamedChange::Put(const CatalogChange& change) {
       queued_.insert(queued_.end(), piece.zeros, 0);
     } else {
       queued_.insert(queued_.end(), piece.bytes.begin(), piece.bytes.end());
+    }
+    // Joined writes end where the file's 64 KB blocks do: a write that a crash loses or
+    // tears then leaves whole sectors as they were, as the journal's checked pieces of
+    // appends need.
+    for (;;) {
+      const std::uint64_t boundary = (queued_at_ / kStreamBlock + 1) * kStreamBlock;
+      if (queued_at_ + queued_.size() < boundary) break;
+      if (const IoResult r = Flush(static_cast<std::size_t>(boundary - queued_at_)); r != io::Ok) {
+        return r;
+      }
     }
   }
   return io::Ok;
@@ -288,7 +320,11 @@ IoResult StreamedChange::Commit(bool& rewrite) {
       return r;
     }
   }
-  if (r == io::Ok) r = Retrying(ask_, true, [&] { return journal_.Invalidate(catalog_); });
+  if (r == io::Ok) {
+    r = Retrying(ask_, true, [&] {
+      return journal_.Invalidate(catalog_, appended_in_one_run_ ? &appended_ : nullptr);
+    });
+  }
   return r;
 }
 

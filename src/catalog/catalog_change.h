@@ -66,7 +66,8 @@ IoResult WriteChangeAndSync(File& file, const CatalogChange& change, const Retry
 // same guarantee as ApplyChange. Its journal goes first, over the regions of the file as
 // it stands that the change may write over; bytes past the file's old end need none, as
 // rolling back cuts the file to that size. The pieces then go to the file as they come,
-// those that continue each other joined into one write of up to 64 KB, and Commit syncs
+// those that continue each other joined into writes that end at the file's 64 KB
+// boundaries, and Commit syncs
 // the file and invalidates the journal. Every write of the catalog below its old end is
 // checked against the journalled regions first: one outside them fails the change with
 // nothing written.
@@ -98,6 +99,8 @@ class StreamedChange {
  private:
   bool Journalled(std::uint64_t offset, std::uint64_t length) const;
   IoResult Flush();
+  // Writes the first size bytes queued.
+  IoResult Flush(std::size_t size);
 
   File& catalog_;
   RollbackJournal& journal_;
@@ -106,6 +109,10 @@ class StreamedChange {
   std::vector<JournalRegion> regions_;  // normalised
   std::vector<std::uint8_t> queued_;    // bytes that continue each other, from queued_at_
   std::uint64_t queued_at_ = 0;
+  // What the writes put past the old end, while they run on from it without a gap or an
+  // overlap: its checksum spares the journal reading it back.
+  RollbackJournal::Appended appended_;
+  bool appended_in_one_run_ = true;
 };
 
 // Puts the catalog back after an earlier ApplyChange could not; io::Ok when there is

@@ -233,6 +233,7 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
     to_journal.Overwrites(JournalRegion{kCatalogCountOffset, 2});
     IoResult written = io::Ok;
     std::vector<const EntrySummary*> planned;
+    bool count_bytes_seen[2][256] = {};
     BeginChange(session);
     plan = AddRecords(
         session, events, open_reader, total, true,
@@ -246,10 +247,15 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
                                    static_cast<std::size_t>(piece.Length()));
             if (written != io::Ok) return written;
           }
+          // The journal tells a torn catalog by the bytes each place may hold: a count
+          // goes to it only when it brings a byte not yet among them.
           const std::uint16_t records = session.index.RecordCount;
           const std::uint8_t count[2] = {static_cast<std::uint8_t>(records & 0xFF),
                                          static_cast<std::uint8_t>(records >> 8)};
-          written = to_journal.Written(kCatalogCountOffset, count, sizeof count);
+          if (!count_bytes_seen[0][count[0]] || !count_bytes_seen[1][count[1]]) {
+            count_bytes_seen[0][count[0]] = count_bytes_seen[1][count[1]] = true;
+            written = to_journal.Written(kCatalogCountOffset, count, sizeof count);
+          }
           return written;
         },
         planned, stored_as);

@@ -625,10 +625,11 @@ std::vector<JournalRegion> NormalizeRegions(std::vector<JournalRegion> regions,
 namespace {
 
 // Turns the writes of a change into the journal's written pieces, handed on to Emit as the
-// layout has them: as bytes, or, when appends are checked, as a checked piece for each run
-// past the old size and past every write before it there (a run that never overlaps
-// another of the change, so that its bytes can only be as written, zeros, or cut short).
-// A write that starts below the old size and ends past it is split there.
+// layout has them: as bytes, or, when appends are checked, as one checked piece for each
+// run of writes past the old size that continue each other there, past every write before
+// them (a run that no other write of the change overlaps, so that its bytes can only be as
+// written, zeros, or cut short). A write that starts below the old size and ends past it
+// is split there. A run goes out when a write does not continue it, and at Finish.
 class PieceEncoder : public JournalWriter {
  public:
   PieceEncoder(std::uint64_t old_size, bool check_appends)
@@ -641,9 +642,13 @@ class PieceEncoder : public JournalWriter {
     const std::uint64_t from = std::max(offset, old_size_);
     if (check_appends_ && size > 0 && end > old_size_ && from >= tail_end_) {
       if (from > offset) r = Bytes(offset, bytes, static_cast<std::size_t>(from - offset));
+      if (r == io::Ok && !(run_length_ > 0 && from == run_start_ + run_length_)) {
+        r = EndRun();
+        run_start_ = from;
+      }
       if (r == io::Ok) {
-        r = Checked(from, bytes == nullptr ? nullptr : bytes + (from - offset),
-                    static_cast<std::size_t>(end - from));
+        Run(bytes == nullptr ? nullptr : bytes + (from - offset),
+            static_cast<std::size_t>(end - from));
       }
     } else {
       r = Bytes(offset, bytes, size);
@@ -652,6 +657,8 @@ class PieceEncoder : public JournalWriter {
     return r;
   }
   void Overwrites(JournalRegion region) override { regions_.push_back(region); }
+  // The run of checked writes still open goes out.
+  IoResult EndWrites() { return EndRun(); }
 
   std::uint64_t writes() const { return writes_; }
   const std::vector<JournalRegion>& regions() const { return regions_; }
@@ -674,20 +681,44 @@ class PieceEncoder : public JournalWriter {
     if (const IoResult r = PieceHead(offset, size); r != io::Ok) return r;
     return Emit(bytes, size);
   }
-  IoResult Checked(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) {
-    if (++writes_ > kMaxJournalRegions) return io::OtherError;
-    if (const IoResult r = PieceHead(offset, size | kCheckedFlag); r != io::Ok) return r;
-    IoResult r = io::Ok;
-    const std::uint8_t* part = bytes;
-    ForEachSectorPart(offset, size, [&](std::uint64_t, std::uint64_t length) {
-      const auto n = static_cast<std::size_t>(length);
-      const std::uint32_t sum = PartSum(part == nullptr ? kZeroSector : part, n);
-      if (part != nullptr) part += n;
+  // size more bytes of the open run (zeros when bytes is null), summed a sector part at
+  // a time; a part cut by the end of these bytes waits in part_ for the next.
+  void Run(const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+      const std::uint64_t at = run_start_ + run_length_;
+      const auto room = static_cast<std::size_t>(kJournalSector - at % kJournalSector);
+      const std::size_t n = std::min(size, room);
+      const std::uint8_t* source = bytes == nullptr ? kZeroSector : bytes;
+      if (part_.empty() && n == room) {
+        sums_.push_back(PartSum(source, n));
+      } else {
+        part_.insert(part_.end(), source, source + n);
+        if (n == room) {
+          sums_.push_back(PartSum(part_.data(), part_.size()));
+          part_.clear();
+        }
+      }
+      run_length_ += n;
+      if (bytes != nullptr) bytes += n;
+      size -= n;
+    }
+  }
+  IoResult EndRun() {
+    if (run_length_ == 0) return io::Ok;
+    if (!part_.empty()) sums_.push_back(PartSum(part_.data(), part_.size()));
+    const std::uint64_t length = run_length_;
+    run_length_ = 0;
+    part_.clear();
+    if (++writes_ > kMaxJournalRegions || length >= kCheckedFlag) return io::OtherError;
+    IoResult r = PieceHead(run_start_, length | kCheckedFlag);
+    for (std::size_t i = 0; i < sums_.size() && r == io::Ok; ++i) {
+      const std::uint32_t sum = sums_[i];
       const std::uint8_t b[4] = {
           static_cast<std::uint8_t>(sum), static_cast<std::uint8_t>(sum >> 8),
           static_cast<std::uint8_t>(sum >> 16), static_cast<std::uint8_t>(sum >> 24)};
-      if (r == io::Ok) r = Emit(b, sizeof b);
-    });
+      r = Emit(b, sizeof b);
+    }
+    sums_.clear();
     return r;
   }
 
@@ -696,6 +727,11 @@ class PieceEncoder : public JournalWriter {
   std::uint64_t tail_end_;  // the end of the furthest write past the old size so far
   std::uint64_t writes_ = 0;
   std::vector<JournalRegion> regions_;
+  // The open run of checked writes.
+  std::uint64_t run_start_ = 0;
+  std::uint64_t run_length_ = 0;
+  std::vector<std::uint32_t> sums_;
+  std::vector<std::uint8_t> part_;
 };
 
 // The written pieces held in memory as they come, up to a bound; past it only counted
@@ -888,6 +924,7 @@ IoResult RollbackJournal::WriteStreamed(File* catalog, const JournalProducer& pr
   // the rest is.
   HeldPieces held(image_.old_size, check_appends);
   IoResult r = produce(held);
+  if (r == io::Ok) r = held.EndWrites();
   if (r != io::Ok) return r;
   if (catalog != nullptr) {
     r = SaveRegions(*catalog, NormalizeRegions(held.regions(), image_.old_size), image_.regions);
@@ -908,7 +945,7 @@ IoResult RollbackJournal::WriteStreamed(File* catalog, const JournalProducer& pr
   if ((r = stream.Raw(lead.data(), lead.size())) != io::Ok) return r;
   if (!held.overflowed()) {
     r = stream.Raw(held.bytes().data(), held.bytes().size());
-  } else if ((r = produce(stream)) == io::Ok &&
+  } else if ((r = produce(stream)) == io::Ok && (r = stream.EndWrites()) == io::Ok &&
              (stream.writes() != held.writes() ||
               stream.appended() != lead.size() + held.length())) {
     // A producer that does not repeat itself would make a journal its head contradicts.
@@ -974,9 +1011,9 @@ IoResult RollbackJournal::Invalidate() {
   return io::Ok;
 }
 
-IoResult RollbackJournal::Invalidate(File& catalog) {
+IoResult RollbackJournal::Invalidate(File& catalog, const Appended* appended) {
   const IoResult r = Invalidate();
-  if (r == io::Ok) NoteChecksum(catalog);
+  if (r == io::Ok) NoteChecksum(catalog, appended);
   return r;
 }
 
@@ -986,9 +1023,11 @@ IoResult RollbackJournal::Invalidate(File& catalog) {
 // region's old and new checksums worked in at the region's distance from the old end,
 // is the checksum of the first old-size bytes as they now stand; the bytes past the old
 // end follow as a continuation. The new bytes are read back from the file: the checksum
-// is that of the file, not of what the change meant to write. A file cut below its old
-// size leaves the checksum unknown (the next change reads the file whole).
-void RollbackJournal::NoteChecksum(File& catalog) {
+// is that of the file, not of what the change meant to write; those past the old end are
+// taken, when the change gives it, from the checksum of what its writes put there, all of
+// it in one run. A file cut below its old size leaves the checksum unknown (the next
+// change reads the file whole).
+void RollbackJournal::NoteChecksum(File& catalog, const Appended* appended) {
   checksum_ = KnownChecksum{};
   FileIdentity identity;
   std::uint64_t size = 0;
@@ -1011,7 +1050,9 @@ void RollbackJournal::NoteChecksum(File& catalog) {
     const uLong after = crc32(crc32(0L, Z_NULL, 0), now.data(), static_cast<uInt>(now.size()));
     crc ^= crc32_combine(before ^ after, 0, static_cast<z_off_t>(image_.old_size - end));
   }
-  if (size > image_.old_size) {
+  if (appended != nullptr && appended->length == size - image_.old_size) {
+    crc = crc32_combine(crc, appended->crc, static_cast<z_off_t>(appended->length));
+  } else if (size > image_.old_size) {
     now.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size - image_.old_size, kChunk)));
     if (catalog.Seek(image_.old_size) != io::Ok) return;
     for (std::uint64_t done = image_.old_size; done < size;) {

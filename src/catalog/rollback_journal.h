@@ -285,7 +285,13 @@ class RollbackJournal {
   // it now stands are worked out from what the journal holds (the old checksum and the
   // old bytes of every region written over) and what the file now holds there and past
   // its old end, so that the next change need not read the whole catalog for them.
-  IoResult Invalidate(File& catalog);
+  // appended, when given, is the checksum of everything written past the old end, from
+  // there to the file's end in one run, in place of reading those bytes back.
+  struct Appended {
+    std::uint64_t length = 0;
+    std::uint32_t crc = 0;
+  };
+  IoResult Invalidate(File& catalog, const Appended* appended = nullptr);
   // Puts the captured bytes back into catalog, cuts it to the old size and syncs it; the
   // journal is then invalidated. Until this succeeds, NeedsRollBack is true.
   IoResult RollBack(File& catalog);
@@ -314,7 +320,7 @@ class RollbackJournal {
   bool dir_synced_ = false;
   bool armed_ = false;
   IoResult Describe(File& catalog, JournalImage& image);
-  void NoteChecksum(File& catalog);
+  void NoteChecksum(File& catalog, const Appended* appended);
 
   // The catalog's checksum as the last completed change left it, for the file of that
   // identity and size. Taken by the next Describe, and forgotten on every other way out

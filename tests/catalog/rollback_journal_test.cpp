@@ -260,13 +260,18 @@ TEST_F(JournalTest, AppendsAreJournalledAsChecksumsThatTellWhatACrashLeaves) {
   const auto bytes = [](const std::string& t) {
     return reinterpret_cast<const std::uint8_t*>(t.data());
   };
-  // Parts: [10,14) as bytes; [200,512) [512,900); [900,1024) [1024,1200).
+  const std::string tail(100, 'r');
+  // [10,14) as bytes; the run [200,1200) in parts [200,512) [512,1024) [1024,1200); after
+  // a gap, the run [1300,1400).
   ASSERT_EQ(journal.CaptureAndWrite(*catalog,
                                     [&](JournalWriter& w) {
                                       w.Overwrites(JournalRegion{10, 4});
                                       IoResult r = w.Written(10, bytes("ABCD"), 4);
                                       if (r == io::Ok) r = w.Written(200, bytes(p), p.size());
                                       if (r == io::Ok) r = w.Written(900, bytes(q), q.size());
+                                      if (r == io::Ok) {
+                                        r = w.Written(1300, bytes(tail), tail.size());
+                                      }
                                       return r;
                                     }),
             io::Ok);
@@ -275,14 +280,17 @@ TEST_F(JournalTest, AppendsAreJournalledAsChecksumsThatTellWhatACrashLeaves) {
   ASSERT_EQ(DecodeJournal(bytes(written), written.size(), image), JournalFault::None);
   ASSERT_EQ(image.written.size(), 3u);
   EXPECT_EQ(image.written[0].bytes.size(), 4u);
-  EXPECT_EQ(image.written[1].checked, 700u);
-  EXPECT_EQ(image.written[1].sums.size(), 2u);
-  EXPECT_EQ(image.written[2].checked, 300u);
-  EXPECT_EQ(image.written[2].sums.size(), 2u);
+  EXPECT_EQ(image.written[1].offset, 200u);
+  EXPECT_EQ(image.written[1].checked, 1000u);
+  EXPECT_EQ(image.written[1].sums.size(), 3u);
+  EXPECT_EQ(image.written[2].offset, 1300u);
+  EXPECT_EQ(image.written[2].checked, 100u);
+  EXPECT_EQ(image.written[2].sums.size(), 1u);
   EXPECT_LT(written.size(), 200u);
   EXPECT_EQ(EncodeJournal(image), std::vector<std::uint8_t>(written.begin(), written.end()));
 
-  const std::string after = before_.substr(0, 10) + "ABCD" + before_.substr(14) + p + q;
+  const std::string after =
+      before_.substr(0, 10) + "ABCD" + before_.substr(14) + p + q + std::string(100, '\0') + tail;
   FileIdentity id;
   ASSERT_EQ(catalog->Identity(id), io::Ok);
   const auto with = [&](std::string t, std::size_t at, const std::string& part) {
@@ -294,13 +302,15 @@ TEST_F(JournalTest, AppendsAreJournalledAsChecksumsThatTellWhatACrashLeaves) {
     bool applied;
   } cases[] = {
       {"as written", after, true},
-      {"appends never written", after.substr(0, 200) + std::string(1000, '\0'), true},
+      {"appends never written", after.substr(0, 200) + std::string(1200, '\0'), true},
       {"cut inside a part", after.substr(0, 700), true},
-      {"one part torn, the rest lost", with(after, 700, std::string(500, '\0')), true},
-      {"a part lost between written ones", with(after, 512, std::string(388, '\0')), true},
+      {"one part torn, the rest lost", with(after, 700, std::string(700, '\0')), true},
+      {"parts lost between written ones",
+       with(with(after, 512, std::string(512, '\0')), 1300, std::string(100, '\0')), true},
       {"two parts changed", with(with(after, 300, "?"), 1100, "?"), false},
-      {"a part changed beside a torn one",
-       with(with(after, 600, "?"), 1000, std::string(200, '\0')), false},
+      {"a part changed beside a torn one", with(with(after, 300, "?"), 1000, std::string(24, '\0')),
+       false},
+      {"a byte in the gap between runs", with(after, 1250, "?"), false},
       {"bytes past every write", after + "x", false},
   };
   for (const Case& c : cases) {
