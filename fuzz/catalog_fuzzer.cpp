@@ -3,8 +3,10 @@
 // plain store events: no terminal, no cancel, device errors given up at once.
 //
 // Beyond the sanitizers it checks what must hold whatever the bytes are: the merged file
-// is never written, and the open catalog stays loadable with exactly the entries the
-// merge reported.
+// is never written, the open catalog stays loadable with exactly the entries the merge
+// reported, and the bytes read as one entry payload by the load's single walk give what
+// the check of the encoding and the reading of the summary give apart.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_merge.h"
 #include "catalog/catalog_session.h"
+#include "catalog/record_reader.h"
 #include "catalog/store_events.h"
 #include "dialogs/file_chooser.h"
 #include "platform/posix_file_system.h"
@@ -94,6 +97,19 @@ CatalogPath Location(const Rig& rig, const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The bytes as one entry payload, at most as long as one, the rest of them readable.
+  const std::size_t length = std::min<std::size_t>(size, kMaxEntryPayload);
+  EntrySummary fused;
+  const RecordDamage damage = ReadCheckedSummary(data, length, size, fused);
+  if (damage != CheckEntryEncoding(data, length)) Fail("the single walk checks differently");
+  EntrySummary apart;
+  if (damage == RecordDamage::None &&
+      (!ReadSummaryFields(data, length, apart) || fused.Category != apart.Category ||
+       fused.Title != apart.Title || fused.IssueNo != apart.IssueNo ||
+       fused.Keywords != apart.Keywords)) {
+    Fail("the single walk reads another summary");
+  }
+
   Rig& rig = TheRig();
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string in_path = rig.dir + "IN.QLX";

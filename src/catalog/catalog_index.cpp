@@ -11,6 +11,7 @@
 #include "catalog/record_reader.h"
 #include "catalog/restored_file.h"
 #include "catalog/store_transaction.h"
+#include "entries/entry_record.h"
 #include "entries/issue_number.h"
 
 namespace qlz {
@@ -48,13 +49,26 @@ StoreResult ReadNextRecord(CatalogSession& s, RecordReader& reader, IndexSlot& s
   slot.RecordLength = static_cast<std::uint16_t>(record.Length());
   if (record.header.RecordKind == kEntryRecordKind) {
     if (s.largest_free_block && s.largest_free_block() <= kLoadReserve) return StoreNoMemory;
-    // The whole payload must decode, though only its first items are kept here.
-    if (!reader.ReadBody(record)) return LoadResultOf(reader.Fault());
+    // The whole payload must decode, though only its first items are kept here: both in
+    // one walk over its length bytes.
+    std::size_t readable = 0;
+    if (!reader.TakeBody(record, readable)) return LoadResultOf(reader.Fault());
+    const std::size_t length = record.header.PayloadLength;
     EntrySummary* summary = s.summaries->Allocate();
-    if (summary == nullptr) return StoreNoMemory;
+    if (summary == nullptr) {
+      // A damaged entry is reported as such, memory or not.
+      if (const RecordDamage d = CheckEntryEncoding(record.payload, length);
+          d != RecordDamage::None) {
+        reader.SetFault(d, record);
+        return LoadResultOf(reader.Fault());
+      }
+      return StoreNoMemory;
+    }
     slot.Summary = summary;
-    if (!ReadSummaryFields(record.payload, record.header.PayloadLength, *summary)) {
-      return StoreDamaged;
+    if (const RecordDamage d = ReadCheckedSummary(record.payload, length, readable, *summary);
+        d != RecordDamage::None) {
+      reader.SetFault(d, record);
+      return LoadResultOf(reader.Fault());
     }
     return StoreOk;
   }
@@ -328,6 +342,31 @@ bool ReadSummaryFields(const std::uint8_t* payload, std::size_t length, EntrySum
   return true;
 }
 
+RecordDamage ReadCheckedSummary(const std::uint8_t* payload, std::size_t length,
+                                std::size_t readable, EntrySummary& summary) {
+  // Where the title, the issue and the keywords are stored (their length bytes), found on
+  // the way through every field.
+  std::size_t stored[3] = {};
+  std::size_t at = 2;
+  for (int field = 0; field < kFieldCount; ++field) {
+    if (at >= length) return RecordDamage::EncodingCut;
+    const std::size_t n = payload[at];
+    if (n > kFieldCapacity) return RecordDamage::TextTooLong;
+    if (field < 3) stored[field] = at;
+    at += 1u + n;
+  }
+  if (at >= length) return RecordDamage::EncodingCut;  // the flags byte
+  summary.Category = static_cast<std::uint16_t>(payload[0] | (payload[1] << 8));
+  summary.Title.AssignStored(payload + stored[0], readable - stored[0]);
+  summary.Keywords.AssignStored(payload + stored[2], readable - stored[2]);
+  const std::uint8_t* issue = payload + stored[1];
+  summary.IssueNo =
+      issue[0] == 2 && issue[1] == IssueNumberCode
+          ? issue[2]
+          : IssueNumber(std::string_view(reinterpret_cast<const char*>(issue + 1), issue[0]));
+  return RecordDamage::None;
+}
+
 SummaryPool::~SummaryPool() {
   // Every summary has been released by now (the session empties its index first).
   while (blocks_ != nullptr) {
@@ -438,7 +477,10 @@ StoreResult LoadCatalog(CatalogSession& s, StoreEvents& events) {
     if (s.index.RecordCount + coalesced != stored) return StoreDamaged;
     for (int i = 1; i <= s.index.RecordCount; ++i) {
       const EntrySummary* summary = s.index.Slots[i].Summary;
-      if (summary != nullptr && !keywords.AddList(summary->Keywords.View())) return StoreNoMemory;
+      if (summary != nullptr &&
+          !keywords.AddStoredList(summary->Keywords.Stored(), summary->Keywords.StoredSize())) {
+        return StoreNoMemory;
+      }
     }
     return StoreOk;
   };

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "catalog/catalog_session.h"
+#include "catalog/record_reader.h"
 #include "catalog/store_result.h"
 
 namespace qlz {
@@ -68,6 +69,13 @@ void ClearIndex(CatalogSession& session, bool release);
 // Fills summary from the first items of an entry payload (category, title, issue number,
 // keywords) as stored. False when the payload ends inside them or a text is too long.
 bool ReadSummaryFields(const std::uint8_t* payload, std::size_t length, EntrySummary& summary);
+
+// The check of CheckEntryEncoding and the fields of ReadSummaryFields in one walk over the
+// payload's length bytes: None with summary filled, or the damage CheckEntryEncoding finds
+// (summary then untouched). The payload lies in a buffer of which readable bytes from
+// payload on can be read (at least length), so that the texts can be taken in whole steps.
+RecordDamage ReadCheckedSummary(const std::uint8_t* payload, std::size_t length,
+                                std::size_t readable, EntrySummary& summary);
 
 // The entry slot (1 to RecordCount) holding summary, 0 when none does.
 int SlotOfSummary(const CatalogIndex& index, const EntrySummary* summary);

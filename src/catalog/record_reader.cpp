@@ -153,6 +153,18 @@ bool RecordReader::ReadBody(RecordInfo& record) {
   return true;
 }
 
+bool RecordReader::TakeBody(RecordInfo& record, std::size_t& readable) {
+  const std::uint8_t* payload =
+      Take(record.header.PayloadLength, record, RecordDamage::PayloadPastEnd);
+  if (payload == nullptr) return false;
+  record.payload = payload;
+  // Up to the end of the data, or of the block that holds it.
+  const std::uint64_t position = position_ - record.header.PayloadLength;
+  readable = static_cast<std::size_t>(data_ != nullptr ? end_ - position
+                                                       : block_start_ + block_length_ - position);
+  return true;
+}
+
 bool RecordReader::SkipBody(const RecordInfo& record) {
   return Skip(record.header.PayloadLength, record);
 }

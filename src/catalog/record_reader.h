@@ -85,6 +85,10 @@ class RecordReader {
   // After NextHeader: an entry's payload is read (record.payload) and its encoding
   // checked; a free record is passed over unread.
   bool ReadBody(RecordInfo& record);
+  // After NextHeader of an entry: its payload is read (record.payload) but its encoding
+  // left to the caller, who checks it as CheckEntryEncoding does. readable is the number
+  // of bytes that can be read from the payload on (its length at least).
+  bool TakeBody(RecordInfo& record, std::size_t& readable);
   // After NextHeader: the payload is passed over unread, whatever the kind.
   bool SkipBody(const RecordInfo& record);
 

@@ -8,6 +8,10 @@
 
 #include "text/text_ops.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qlz {
 namespace {
 
@@ -132,10 +136,12 @@ constexpr KeyMasks MakeKeyMasks() {
 }
 constexpr KeyMasks kKeyMasks = MakeKeyMasks();
 
+#if !defined(__SSE2__)
 // The high bits of the eight bytes of w packed into its eight low bits, byte i's at bit i.
 std::uint64_t PackHighBits(std::uint64_t w) {
   return (((w & kHighBits) >> 7) * 0x0102040810204080u) >> 56;
 }
+#endif
 
 // Sixteen bytes at once, and the constants they are compared with.
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
@@ -147,6 +153,28 @@ constexpr Bytes16 kFF16 = Splat16(static_cast<std::uint8_t>(kKeywordSeparator[1]
 constexpr Bytes16 kA16 = Splat16('A');
 constexpr Bytes16 kZ16 = Splat16('Z');
 constexpr Bytes16 kCaseBit16 = Splat16(0x20);
+
+// The separator bytes of v as bits, byte i's at bit i: one instruction where there is one
+// for the high bits of sixteen bytes.
+std::uint64_t SeparatorBits(Bytes16 v) {
+  const auto separator = (v == kComma16) | (v == kFF16);
+#if defined(__SSE2__)
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(reinterpret_cast<const __m128i&>(separator)));
+#else
+  std::uint64_t halves[2];
+  std::memcpy(halves, &separator, sizeof halves);
+  return PackHighBits(halves[0]) | PackHighBits(halves[1]) << 8;
+#endif
+}
+
+// v folded as FoldCase folds.
+Bytes16 Folded(Bytes16 v) {
+  const auto upper = (v >= kA16) & (v <= kZ16);
+  return v | (reinterpret_cast<const Bytes16&>(upper) & kCaseBit16);
+}
+
+// The bytes of a stored list's image: its length byte and the room for its characters.
+constexpr std::size_t kStoredImage = 63;
 
 std::uint32_t KeyHash(const std::uint64_t (&words)[3]) {
   std::uint64_t h = words[0] * 0x9E3779B97F4A7C15u;
@@ -363,18 +391,50 @@ bool KeywordBuild::AddList(std::string_view list) {
   std::uint64_t separators = ~in_list & (in_list + 1);
   for (std::size_t c = 0; c * sizeof(Bytes16) < list.size(); ++c) {
     const Bytes16 v = chunks[c];
-    const auto separator = (v == kComma16) | (v == kFF16);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &separator, sizeof halves);
-    separators |= (PackHighBits(halves[0]) | PackHighBits(halves[1]) << 8) << (c * sizeof(Bytes16));
-    const auto upper = (v >= kA16) & (v <= kZ16);
-    chunks[c] = v | (reinterpret_cast<const Bytes16&>(upper) & kCaseBit16);
+    separators |= SeparatorBits(v) << (c * sizeof(Bytes16));
+    chunks[c] = Folded(v);
   }
+  return CountKeywords(folded, reinterpret_cast<const std::uint8_t*>(list.data()), in_list,
+                       separators);
+}
+
+bool KeywordBuild::AddStoredList(const std::uint8_t* image, std::size_t readable) {
+  const std::size_t length = std::min<std::size_t>(image[0], kKeywordListCapacity);
+  if (length == 0) return true;
+  if (readable < kStoredImage) {
+    return AddList(std::string_view(reinterpret_cast<const char*>(image + 1), length));
+  }
+  if (index_capacity_ == 0 && !Seed()) return false;
+  // As AddList, the characters at their places in the image (from 1, after the length
+  // byte), read in four sixteen-byte steps straight from it, the last overlapping the third
+  // so as to end with the image.
+  Bytes16 chunks[6];
+  static_assert(sizeof chunks >= kPaddedList + 1);
+  constexpr std::size_t kSteps[] = {0, 16, 32, kStoredImage - 16};
+  const Bytes16 zero{};
+  chunks[4] = zero, chunks[5] = zero;
+  auto* folded = reinterpret_cast<std::uint8_t*>(chunks);
+  const std::uint64_t in_list = ((std::uint64_t{1} << length) - 1) << 1;
+  std::uint64_t separators = std::uint64_t{1} << (length + 1);
+  for (const std::size_t at : kSteps) {
+    Bytes16 v;
+    std::memcpy(&v, image + at, sizeof v);
+    separators |= SeparatorBits(v) << at;
+    v = Folded(v);
+    std::memcpy(folded + at, &v, sizeof v);
+  }
+  return CountKeywords(folded, image, in_list, separators);
+}
+
+// The keywords of a folded list, by the bits of the list's characters (in_list) and of
+// the separators after them; text holds the list as it came, at the same places.
+bool KeywordBuild::CountKeywords(const std::uint8_t* folded, const std::uint8_t* text,
+                                 std::uint64_t in_list, std::uint64_t separators) {
   // A keyword starts at a character after a separator (or at the start), and ends at the
   // separator after its last character: the empty pieces between separators give none.
-  const std::uint64_t text = ~separators & in_list;
-  std::uint64_t starts = text & ~(text << 1);
-  std::uint64_t ends = separators & (text << 1);
+  const std::uint64_t characters = ~separators & in_list;
+  std::uint64_t starts = characters & ~(characters << 1);
+  std::uint64_t ends = separators & (characters << 1);
 
   bool recorded = true;
   while (starts != 0) {
@@ -389,7 +449,10 @@ bool KeywordBuild::AddList(std::string_view list) {
     }
     key.words[2] |= std::uint64_t{n} << kLengthShift;
     const std::uint32_t hash = KeyHash(key.words);
-    if (!CountKnown(key, hash) && !AddNew(key, hash, list.substr(start, n))) recorded = false;
+    if (!CountKnown(key, hash) &&
+        !AddNew(key, hash, std::string_view(reinterpret_cast<const char*>(text + start), n))) {
+      recorded = false;
+    }
   }
   return recorded;
 }

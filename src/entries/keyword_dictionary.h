@@ -104,6 +104,10 @@ class KeywordBuild {
   // when a new node or room in the hash was needed and no memory was left; the other
   // keywords of the list are still counted.
   bool AddList(std::string_view list);
+  // The same for a list stored as an image: a length byte, then the characters; readable
+  // bytes from image on can be read (the length byte and the characters at least). An
+  // image of 63 bytes is read in whole steps.
+  bool AddStoredList(const std::uint8_t* image, std::size_t readable);
   // Links the new nodes into the dictionary and applies the counts. Never fails; the
   // build is empty again afterwards.
   void Finish();
@@ -124,6 +128,8 @@ class KeywordBuild {
     std::uint64_t words[3];
     KeywordNode* node;
   };
+  bool CountKeywords(const std::uint8_t* folded, const std::uint8_t* text, std::uint64_t in_list,
+                     std::uint64_t separators);
   bool CountKnown(const Key& key, std::uint32_t hash);
   bool AddNew(const Key& key, std::uint32_t hash, std::string_view text);
   bool Seed();

@@ -63,6 +63,35 @@ class ShortString {
     bytes[0] = static_cast<std::uint8_t>(n);
   }
 
+  // The text of a stored image: a length byte n, then n characters, the way the inline
+  // storage holds them. With readable bytes available from image (at least n + 1), the
+  // text is cut to the capacity as Assign cuts it. When 63 bytes can be read and the text
+  // fits inline, the image goes into the storage in four sixteen-byte steps instead of a
+  // copy of n bytes, the rest of the storage zeroed (as it is in a new text).
+  void AssignStored(const std::uint8_t* image, std::size_t readable) {
+    const std::uint8_t n = image[0];
+    if (readable < sizeof storage_ || n > capacity_ || n > kInlineCapacity || OnHeap()) {
+      Assign(std::string_view(reinterpret_cast<const char*>(image + 1), n));
+      return;
+    }
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    constexpr Bytes16 kPositions = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    // The last step overlaps the third, ending at the last byte of the storage.
+    constexpr std::size_t kSteps[] = {0, 16, 32, sizeof storage_ - 16};
+    for (const std::size_t at : kSteps) {
+      Bytes16 v;
+      std::memcpy(&v, image + at, sizeof v);
+      const auto keep = kPositions + static_cast<std::uint8_t>(at) <= n;
+      v &= reinterpret_cast<const Bytes16&>(keep);
+      std::memcpy(storage_ + at, &v, sizeof v);
+    }
+  }
+
+  // The stored image (the length byte, then the characters) and the number of bytes
+  // that can be read from it: 63 inline, else one more than the capacity.
+  const std::uint8_t* Stored() const { return Bytes(); }
+  std::size_t StoredSize() const { return OnHeap() ? StorageSize() : sizeof storage_; }
+
   int Length() const { return Bytes()[0]; }
   int Capacity() const { return capacity_; }
   bool Empty() const { return Bytes()[0] == 0; }

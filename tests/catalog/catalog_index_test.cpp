@@ -145,6 +145,67 @@ TEST_F(CatalogIndexTest, LoadBuildsSummariesAndKeywords) {
   EXPECT_EQ(SlotOfSummary(session().index, nullptr), 0);
 }
 
+// The one walk of a load reads and checks an entry exactly as the check of its encoding
+// and the reading of its summary do one after the other: on whole payloads of every text
+// length about the sixteen-byte steps, with and without bytes after them in the buffer, and
+// on every cut and every text made too long.
+TEST(ReadCheckedSummaryTest, AgreesWithTheCheckAndTheSummaryReadApart) {
+  std::vector<std::string> payloads;
+  const std::string texts[] = {"",
+                               "A",
+                               std::string(15, 'b'),
+                               std::string(16, 'C'),
+                               std::string(17, 'd'),
+                               std::string(47, 'E'),
+                               std::string(60, 'f')};
+  const char* issues[] = {"", "QLZ #42", "Quarterlyzine Subscription"};
+  for (std::size_t t = 0; t < std::size(texts); ++t) {
+    EntryRecord e;
+    e.Category = static_cast<std::uint16_t>(0x0102 * t);
+    e.Field(TitleField) = texts[t];
+    e.Field(IssueField) = issues[t % std::size(issues)];
+    e.Field(KeywordsField) = texts[std::size(texts) - 1 - t];
+    e.Field(AuthorField) = "Author";
+    std::uint8_t bytes[kMaxEncodedEntry];
+    const std::string whole(reinterpret_cast<const char*>(bytes),
+                            static_cast<std::size_t>(EncodeEntry(e, bytes)));
+    payloads.push_back(whole + "slack");
+    for (std::size_t n = 0; n <= whole.size(); ++n) payloads.push_back(whole.substr(0, n));
+    // Each length byte in turn made 61, found by walking the fields.
+    std::size_t at = 2;
+    for (int field = 0; field < kFieldCount; ++field) {
+      std::string too_long = whole;
+      too_long[at] = 61;
+      payloads.push_back(too_long);
+      at += 1u + static_cast<std::uint8_t>(whole[at]);
+    }
+  }
+  for (const std::string& payload : payloads) {
+    // Alone in its buffer, and followed by bytes the summary must not take in.
+    for (const std::size_t after : {std::size_t{0}, std::size_t{80}}) {
+      SCOPED_TRACE(::testing::PrintToString(payload) + " +" + std::to_string(after));
+      std::vector<std::uint8_t> buffer(payload.begin(), payload.end());
+      buffer.resize(payload.size() + after, 0xEE);
+      const std::uint8_t* data = buffer.data();
+      EntrySummary fused;
+      const RecordDamage damage = ReadCheckedSummary(data, payload.size(), buffer.size(), fused);
+      ASSERT_EQ(damage, CheckEntryEncoding(data, payload.size()));
+      if (damage != RecordDamage::None) continue;
+      EntrySummary apart;
+      ASSERT_TRUE(ReadSummaryFields(data, payload.size(), apart));
+      EXPECT_EQ(fused.Category, apart.Category);
+      EXPECT_EQ(fused.IssueNo, apart.IssueNo);
+      // Every position up to the capacity, so that the bytes after the texts agree too.
+      for (int i = 1; i <= kFieldCapacity; ++i) {
+        ASSERT_EQ(fused.Title[i], apart.Title[i]) << i;
+        ASSERT_EQ(fused.Keywords[i], apart.Keywords[i]) << i;
+      }
+      EXPECT_EQ(fused.Title, apart.Title);
+      EXPECT_EQ(fused.Keywords, apart.Keywords);
+    }
+  }
+}
+
 TEST_F(CatalogIndexTest, LoadEmptyAndShortCounts) {
   rig_.WriteFile(CatalogBytes(0, ""));
   ASSERT_EQ(Load(), StoreOk);

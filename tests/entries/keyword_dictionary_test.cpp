@@ -384,18 +384,43 @@ TEST(KeywordBuild, GivesWhatTheWalkGives) {
     KeywordDictionary walked;
     WalkLists(walked, c.before);
     WalkLists(walked, c.lists);
-    KeywordDictionary built;
-    WalkLists(built, c.before);
-    KeywordBuild build(built);
-    for (const std::string& list : c.lists) ASSERT_TRUE(build.AddList(list));
-    build.Finish();
-    ExpectSameDictionary(built, walked);
-    // The dictionary goes on working with single changes afterwards.
-    for (const std::string& list : c.lists) {
-      UpdateKeywords(built, list, "");
-      UpdateKeywords(walked, list, "");
+    // The lists as texts, and as the images of stored lists: in the storage of a keyword
+    // list (read in whole steps), and alone in a buffer of their own bytes.
+    enum class Given { Text, Stored, StoredAlone };
+    for (const Given given : {Given::Text, Given::Stored, Given::StoredAlone}) {
+      SCOPED_TRACE(static_cast<int>(given));
+      KeywordDictionary built;
+      WalkLists(built, c.before);
+      KeywordBuild build(built);
+      for (const std::string& list : c.lists) {
+        const ShortString stored(list, kKeywordListCapacity);
+        const std::string alone = static_cast<char>(stored.Length()) + stored.Str();
+        switch (given) {
+          case Given::Text:
+            ASSERT_TRUE(build.AddList(list));
+            break;
+          case Given::Stored:
+            ASSERT_TRUE(build.AddStoredList(stored.Stored(), stored.StoredSize()));
+            break;
+          case Given::StoredAlone:
+            ASSERT_TRUE(build.AddStoredList(reinterpret_cast<const std::uint8_t*>(alone.data()),
+                                            alone.size()));
+            break;
+        }
+      }
+      build.Finish();
+      ExpectSameDictionary(built, walked);
+      if (given != Given::Text) continue;
+      // The dictionary goes on working with single changes afterwards.
+      KeywordDictionary after;
+      WalkLists(after, c.before);
+      WalkLists(after, c.lists);
+      for (const std::string& list : c.lists) {
+        UpdateKeywords(built, list, "");
+        UpdateKeywords(after, list, "");
+      }
+      ExpectSameDictionary(built, after);
     }
-    ExpectSameDictionary(built, walked);
   }
 }
 

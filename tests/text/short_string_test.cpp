@@ -107,6 +107,40 @@ TEST(ShortString, GrowingPastTheInlinePartKeepsEveryCharacter) {
   EXPECT_EQ(assigned.View(), std::string(50, 'z'));
 }
 
+// A stored image (length byte, characters) gives what assigning its text gives, whatever
+// the capacity, the text held before and the bytes readable after the image; a new text
+// keeps zeros after its characters either way.
+TEST(ShortString, AssigningAStoredImageAssignsItsText) {
+  for (int capacity : kCapacities) {
+    for (const int length : {0, 1, 15, 16, 47, 60, 62, 63, 200, 255}) {
+      const auto n = static_cast<std::uint8_t>(length);
+      for (const std::size_t after : {std::size_t{0}, std::size_t{100}}) {
+        SCOPED_TRACE(::testing::Message() << capacity << " " << length << " +" << after);
+        std::uint8_t image[1 + 255 + 100];
+        std::fill(std::begin(image), std::end(image), 0xEE);
+        image[0] = n;
+        for (std::size_t i = 1; i <= n; ++i) image[i] = static_cast<std::uint8_t>('a' + i % 26);
+        const std::string_view text(reinterpret_cast<const char*>(image + 1), n);
+        for (const bool fresh : {true, false}) {
+          ShortString stored(capacity);
+          ShortString assigned(capacity);
+          if (!fresh) stored = assigned = std::string(300, 'Q');
+          stored.AssignStored(image, 1u + n + after);
+          assigned.Assign(text);
+          ASSERT_EQ(stored.View(), assigned.View());
+          if (fresh) {
+            // Up to the capacity of the storage the text is in.
+            const int room = stored.Length() > ShortString::kInlineCapacity
+                                 ? capacity
+                                 : std::min(capacity, ShortString::kInlineCapacity);
+            for (int i = stored.Length() + 1; i <= room; ++i) ASSERT_EQ(stored[i], 0) << i;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ShortString, DefaultIsTheLargestCapacity) {
   ShortString s;
   EXPECT_EQ(s.Capacity(), 255);
