@@ -329,7 +329,9 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
     outcome.merged = static_cast<int>(added.size());
     // The dictionary gets the keywords as the catalog now holds them.
     KeywordBuild keywords(session.keywords);
-    for (const EntrySummary* summary : added) keywords.AddList(summary->Keywords.View());
+    for (const EntrySummary* summary : added) {
+      keywords.AddStoredList(summary->Keywords.Stored(), summary->Keywords.StoredSize());
+    }
     keywords.Finish();
     return finish(end);
   }

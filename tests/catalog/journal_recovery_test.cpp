@@ -75,7 +75,7 @@ class JournalRecoveryTest : public ::testing::Test {
     file->Size(size);
     RollbackJournal journal(posix_, Path(name));
     // The change: a new record count and the start of a record over the first one.
-    const std::string change = "\x03\x00\x07\x07\x07";
+    const std::string change("\x03\x00\x07\x07\x07", 5);
     EXPECT_EQ(journal.Capture(*file, {{118, size - 118}},
                               {{118, std::vector<std::uint8_t>(change.begin(), change.end())}}),
               io::Ok);
