@@ -67,10 +67,9 @@ IoResult WriteChangeAndSync(File& file, const CatalogChange& change, const Retry
 // it stands that the change may write over; bytes past the file's old end need none, as
 // rolling back cuts the file to that size. The pieces then go to the file as they come,
 // those that continue each other joined into writes that end at the file's 64 KB
-// boundaries, and Commit syncs
-// the file and invalidates the journal. Every write of the catalog below its old end is
-// checked against the journalled regions first: one outside them fails the change with
-// nothing written.
+// boundaries, and Commit syncs the file and invalidates the journal. Every write of the
+// catalog below its old end is checked against the journalled regions first: one outside
+// them fails the change with nothing written.
 class StreamedChange {
  public:
   StreamedChange(File& catalog, RollbackJournal& journal, RetryAsk ask);

@@ -222,10 +222,10 @@ MergeOutcome MergeCatalogFile(CatalogSession& session, StoreEvents& events,
   // The whole merge is one change of the catalog. Its journal is written by a pass that
   // places every entry as the merge will and hands the journal, one add at a time, the
   // regions of the file as it stands that get written over (the free records filled, and
-  // the record count) and the bytes the change writes, every record count it can end
-  // with among them (a cancel keeps what was merged so far); nothing of it is kept in
-  // memory. The change is then made for real, its writes streamed to the file as they
-  // come, no further than that pass went.
+  // the record count) and the bytes the change writes, the bytes of every record count
+  // it can end with among them (a cancel keeps what was merged so far); the journal holds
+  // what appends past the end only as checksums. The change is then made for real, its
+  // writes streamed to the file as they come, no further than that pass went.
   PassEnd plan;
   std::vector<const EntrySummary*> added;
   std::vector<std::uint16_t> stored_as;
