@@ -79,12 +79,12 @@ const std::string kMergeSource = CatalogBytes(
 // catalog in two writes and cross many sectors.
 std::set<std::string> BigMergeTitles() {
   std::set<std::string> titles;
-  for (int i = 1; i <= 300; ++i) titles.insert("B" + std::to_string(i));
+  for (int i = 1; i <= 300; ++i) titles.insert(std::string(1, 'B').append(std::to_string(i)));
   return titles;
 }
 std::string BigMergeSource() {
   std::string records;
-  for (int i = 1; i <= 300; ++i) records += Rec(250, "B" + std::to_string(i));
+  for (int i = 1; i <= 300; ++i) records += Rec(250, std::string(1, 'B').append(std::to_string(i)));
   return CatalogBytes(300, records);
 }
 
