@@ -104,17 +104,6 @@ std::uint32_t PartSum(const std::uint8_t* bytes, std::size_t size) {
   return static_cast<std::uint32_t>(XXH3_64bits(bytes, size));
 }
 
-// Calls part(start, size) for each sector part of the piece at offset, in order.
-template <typename Part>
-void ForEachSectorPart(std::uint64_t offset, std::uint64_t length, const Part& part) {
-  for (std::uint64_t at = offset; at < offset + length;) {
-    const std::uint64_t next =
-        std::min(offset + length, (at / kJournalSector + 1) * kJournalSector);
-    part(at, next - at);
-    at = next;
-  }
-}
-
 // Whether the catalog can be what a crash in the middle of the journal's change left: in
 // each region and past the old size, every byte the old one, zero (a cut, an extension)
 // or one that a write of the change puts there. Together with the checksum of the
@@ -124,34 +113,28 @@ bool TornBetween(const JournalImage& image, const std::vector<std::uint8_t>& cat
   const std::size_t size = catalog.size();
   std::vector<bool> written(size, false);
   // A checked piece: each sector part as it was written, never written (zeros, or past the
-  // end), or, once in all, cut short by the write a crash tore.
+  // end), or, once in all, cut short by the write a crash tore. Its checksums come one per
+  // part, in order (ValidateJournal).
   bool torn_part = false;
-  const auto mark = [&](std::uint64_t from, std::uint64_t to) {
-    std::fill(written.begin() + static_cast<std::ptrdiff_t>(from),
-              written.begin() + static_cast<std::ptrdiff_t>(to), true);
-  };
-  bool possible_parts = true;
   for (const JournalImage::Saved& w : image.written) {
-    if (w.checked == 0) continue;
-    std::size_t i = 0;
-    ForEachSectorPart(w.offset, w.checked, [&](std::uint64_t at, std::uint64_t length) {
-      const std::uint32_t sum = w.sums[i++];
-      if (at >= size || !possible_parts) return;
-      const std::uint64_t have = std::min<std::uint64_t>(length, size - at);
-      if (AllZero(catalog.data() + at, static_cast<std::size_t>(have))) return;
-      if (have == length && PartSum(catalog.data() + at, static_cast<std::size_t>(have)) == sum) {
-        mark(at, at + have);
-        return;
+    std::uint64_t at = w.offset;
+    for (const std::uint32_t sum : w.sums) {
+      const std::uint64_t end =
+          std::min(w.offset + w.checked, (at / kJournalSector + 1) * kJournalSector);
+      const std::uint64_t length = end - at;
+      const std::uint64_t from = at;
+      at = end;
+      if (from >= size) continue;
+      const auto have = static_cast<std::size_t>(std::min<std::uint64_t>(length, size - from));
+      const std::uint8_t* bytes = catalog.data() + from;
+      if (AllZero(bytes, have)) continue;
+      if (have != length || PartSum(bytes, have) != sum) {
+        if (torn_part) return false;
+        torn_part = true;
       }
-      if (torn_part) {
-        possible_parts = false;
-        return;
-      }
-      torn_part = true;
-      mark(at, at + have);
-    });
+      std::fill_n(written.begin() + static_cast<std::ptrdiff_t>(from), have, true);
+    }
   }
-  if (!possible_parts) return false;
   for (const JournalImage::Saved& w : image.written) {
     for (std::size_t i = 0; i < w.bytes.size() && w.offset + i < size; ++i) {
       const auto p = static_cast<std::size_t>(w.offset + i);
